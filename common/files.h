@@ -1,0 +1,63 @@
+// The file layer: every file, directory and free-space operation of the suite goes through this seam.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tc {
+
+// All operations throw TcError (common/errors.h) with the suite's error number and `operation`
+// naming what failed. Paths here are host paths; DOS paths are resolved by DriveTable first.
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at off; returns how many were read (fewer only at the end of the file).
+  virtual size_t read_at(uint64_t off, void* buf, size_t n) = 0;
+  virtual void write_at(uint64_t off, const void* buf, size_t n) = 0;
+  virtual void append(const void* buf, size_t n) = 0;
+  virtual uint64_t size() = 0;
+  virtual void truncate(uint64_t len) = 0;
+  virtual void sync() = 0;
+};
+
+enum class OpenMode {
+  Read,       // existing file, read only
+  ReadWrite,  // existing or new file, read and write, not truncated
+  Create,     // new or truncated file, read and write
+  Append,     // existing or new file, writes go to the end
+};
+
+struct DirEntry {
+  std::string name;  // as on the host
+  bool is_dir = false;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  virtual bool exists(const std::string& path) = 0;  // a file or a directory
+  virtual bool is_dir(const std::string& path) = 0;
+  virtual void remove(const std::string& path) = 0;
+  // Never replaces an existing target: that fails with ERR_FILE_EXISTS.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Moves a completed temporary file over its target on purpose.
+  virtual void replace(const std::string& from, const std::string& to) = 0;
+  virtual std::vector<DirEntry> list(const std::string& dir) = 0;
+  virtual uint64_t free_bytes(const std::string& path) = 0;
+  virtual void sync_dir(const std::string& dir) = 0;
+};
+
+// The host file system.
+FileSystem& host_files();
+
+// Whole-file helpers on top of the seam.
+std::string read_whole_file(FileSystem& fs, const std::string& path, const std::string& operation);
+// Writes beside the target, syncs, renames over it and syncs the directory.
+void write_file_atomic(FileSystem& fs, const std::string& path, const std::string& data,
+                       const std::string& operation);
+
+}  // namespace tc

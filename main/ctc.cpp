@@ -1,0 +1,2 @@
+// TC-MAIN: start-up, main menu and program transfer.
+namespace tc {}

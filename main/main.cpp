@@ -1,0 +1,2 @@
+// tc-main: the hub of the suite.
+int main() { return 0; }

@@ -1,0 +1,2 @@
+// tallycrafter: the suite's start-up program.
+int main() { return 0; }
