@@ -1,0 +1,34 @@
+// DOS-style paths (C:\DATA\MYDB.HDR) on the host: drive letters, case-insensitive components.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+
+namespace tc {
+
+class DriveTable {
+ public:
+  DriveTable() = default;
+  // From HANDOVER.DRIVES ("C=/host/dir" entries) and the current drive letter.
+  DriveTable(const std::vector<std::string>& entries, char current);
+
+  void map(char letter, const std::string& host_dir);
+  bool mapped(char letter) const;
+  char current() const { return current_; }
+  const std::string& host_root(char letter) const;
+
+  // The host path of a DOS path. Existing components match without regard to case; the last
+  // component may be missing and keeps the case it was given (upper case by the callers).
+  // Throws TcError: ERR_DISK_NOT_READY for an unmapped drive, ERR_PATH_NOT_FOUND for a missing
+  // directory on the way.
+  std::string resolve(FileSystem& fs, const std::string& dos_path) const;
+
+ private:
+  std::map<char, std::string> roots_;
+  char current_ = 'C';
+};
+
+}  // namespace tc
