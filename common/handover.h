@@ -23,7 +23,7 @@ struct HANDOVER {
   bool STARTMARK = false;
 
   // Keys for the roles the suite leaves open (codes as GETINKEY returns them).
-  int16_t KEY_SAVE = 0;        // second save key besides F10
+  int16_t KEY_SAVE = 0;        // the save key besides F10 (F10 itself: Ctrl-W arrives as F10)
   int16_t KEY_QUICKLABEL = 0;  // print a quick label (an ordinary key: the editor ends on it)
   int16_t KEY_MACROSETUP = 0;
   int16_t KEY_CLEAR = 0;       // clear a masked field
