@@ -7,7 +7,6 @@
 
 #include "tests/fakes/headless_console.h"
 #include "ui/allsubs.h"
-#include "ui/cp437.h"
 #include "ui/keys.h"
 
 namespace tc {
@@ -72,11 +71,6 @@ class MainMenuTest : public ::testing::Test {
   }
 
   std::string row(int r) { return con.row(r); }
-  // n cells of row r from column c, as UTF-8.
-  std::string text(int r, int c, int n) {
-    return cp437_to_utf8(con.screen().row_text(r).substr(static_cast<size_t>(c - 1),
-                                                          static_cast<size_t>(n)));
-  }
   uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
 
   HANDOVER ho;
@@ -142,16 +136,16 @@ TEST_F(MainMenuTest, MenuScreenColourRoles) {
 TEST_F(MainMenuTest, NoLastSortLineWithoutASortState) {
   ho.LASTSORTFIELD = -1;
   run();
-  EXPECT_EQ(text(23, 1, 20), std::string(20, ' '));
+  EXPECT_EQ(con.text(23, 1, 20), std::string(20, ' '));
 }
 
 TEST_F(MainMenuTest, SortNoticeWhileTheIndexNeedsSorting) {
   ho.REINDEX = true;
   ho.DBOPEN = true;
   run();
-  EXPECT_EQ(text(4, 22, 13), "4) Sort Index");
+  EXPECT_EQ(con.text(4, 22, 13), "4) Sort Index");
   EXPECT_EQ(attr(4, 22), 0x1F | 0x80);
-  EXPECT_EQ(text(7, 22, 23), "database must be sorted");
+  EXPECT_EQ(con.text(7, 22, 23), "database must be sorted");
 }
 
 struct ChoiceCase {
@@ -233,7 +227,7 @@ TEST_F(MainMenuTest, MissingProgramAsksForTheDiskAndEscGivesUp) {
   con.press(key::ESC);
   EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_FALSE(ho.DBOPEN);
-  EXPECT_EQ(text(25, 5, 21), "Please make Selection");
+  EXPECT_EQ(con.text(25, 5, 21), "Please make Selection");
 }
 
 TEST_F(MainMenuTest, MissingProgramMessageThenAnyKeyRetries) {
@@ -244,7 +238,7 @@ TEST_F(MainMenuTest, MissingProgramMessageThenAnyKeyRetries) {
   run();
   EXPECT_EQ(exists_checks.size(), 2u);
   const std::string msg = "Please insert the disk with TC-RPT program  Press any key";
-  EXPECT_EQ(text(25, centre_col(static_cast<int>(msg.size())), static_cast<int>(msg.size())), msg);
+  EXPECT_EQ(con.text(25, centre_col(static_cast<int>(msg.size())), static_cast<int>(msg.size())), msg);
 }
 
 struct QuitCase {
@@ -261,7 +255,7 @@ TEST_P(QuitTest, QuitDialogAnswers) {
     ASSERT_EQ(e, Ending::Ended);
     EXPECT_EQ(ended->status, 0);
     EXPECT_TRUE(ended->normal_termination);
-    EXPECT_EQ(text(12, 1, 60),
+    EXPECT_EQ(con.text(12, 1, 60),
               "Tallycrafter normal termination.  (Remember to make backups)");
     EXPECT_EQ(attr(12, 1), 0x07);
     EXPECT_EQ(attr(12, 35), 0x0E);
@@ -283,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, QuitTest,
 TEST_F(MainMenuTest, QuitDialogScreen) {
   con.type("9");
   run();
-  EXPECT_EQ(text(6, 21, 38), "Are you sure you want to Quit (Y/N)? Y");
+  EXPECT_EQ(con.text(6, 21, 38), "Are you sure you want to Quit (Y/N)? Y");
   EXPECT_EQ(attr(6, 58), 0x70);
   EXPECT_EQ(con.screen().cursor, (Pos{6, 58}));
 }
@@ -332,12 +326,12 @@ TEST_F(MainMenuTest, ClockChangesOnlyWhenTheMinuteChanges) {
   con.clk.t = {2026, 12, 12, 13, 4, 58, 0};
   con.idle_limit = 600;
   run();  // a minute of idle polling passes before the script gives up
-  EXPECT_EQ(text(5, 60, 15), "Time: 1:05 PM  ");
+  EXPECT_EQ(con.text(5, 60, 15), "Time: 1:05 PM  ");
   MainState quiet;
   quiet.shown_time = "13:05";
   print_at(ui, 5, 60, "untouched", 0x30);
   show_clock(ui, quiet);
-  EXPECT_EQ(text(5, 60, 9), "untouched");
+  EXPECT_EQ(con.text(5, 60, 9), "untouched");
 }
 
 }  // namespace

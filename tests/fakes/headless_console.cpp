@@ -1,6 +1,8 @@
 // Scripted keys and a fake clock for headless screen tests.
 #include "tests/fakes/headless_console.h"
 
+#include "ui/cp437.h"
+
 namespace tc {
 
 namespace {
@@ -44,6 +46,10 @@ void HeadlessConsole::wait_input(int max_ms) {
   if (!keys.empty()) return;
   clk.advance_ms(max_ms);
   if (++idle_waits > idle_limit) throw ScriptExhausted();
+}
+
+std::string HeadlessConsole::text(int r, int c, int n) const {
+  return cp437_to_utf8(screen_.row_text(r).substr(static_cast<size_t>(c - 1), static_cast<size_t>(n)));
 }
 
 void HeadlessConsole::type(const std::string& text) {

@@ -44,8 +44,10 @@ class HeadlessConsole : public Console {
   // Queues one key code: 1-254 ordinary, 256 + scan code extended.
   void press(int code);
 
-  // Row r as UTF-8 text, and its first n characters.
+  // Row r as UTF-8 text.
   std::string row(int r) const { return screen_.row_utf8(r); }
+  // n cells of row r from column c, as UTF-8 text.
+  std::string text(int r, int c, int n) const;
 
   FakeClock clk;
   std::deque<RawKey> keys;
