@@ -7,9 +7,10 @@
 
 namespace tc {
 
-// Non-blocking. mode < 0 asks for a look-ahead (the key stays queued). Returns a key code or 0.
+// Non-blocking. mode < 0 asks for a look-ahead (the key stays queued; the screen-dump and shell
+// keys act only on the read that takes them). Returns a key code, 1 after a screen dump, or 0.
 int GETINKEY(Ui& ui, int mode = 0);
-// Replaces a macro text in key-name notation by its keystroke bytes.
+// A macro text in key-name notation as keystroke bytes ("<NUL>" gives one 0 byte, for printers).
 std::string convert_macro(const std::string& text, const std::string& ctrlprefix);
 // The key-name notation of one key code, as recording writes it.
 std::string key_name(int code);

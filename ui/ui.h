@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "common/handover.h"
@@ -21,6 +23,8 @@ struct KeyboardState {
   std::string FIELDCLIP;
   int LASTKEY = 0;
   int PREVKEY = 0;
+  // Keystrokes taken off the keyboard while a box held the screen, served before the keyboard.
+  std::deque<RawKey> typeahead;
 };
 
 // The line editor's request block (see ui/editor.h).
@@ -59,6 +63,16 @@ struct EditorHooks {
   std::function<std::string()> record_number_text;      // the current record number as text
 };
 
+// DIRSEARCH's search record: what the first step found, handed out one name per next step.
+struct DirSearchState {
+  struct Found {
+    std::string name;  // upper-cased 8.3 name
+    int attribute = 0;
+  };
+  std::vector<Found> found;
+  size_t next = 0;
+};
+
 struct Ui {
   Ui(HANDOVER& h, Console& c, FileSystem& f) : ho(h), con(c), fs(f) {}
 
@@ -79,6 +93,9 @@ struct Ui {
   KeyboardState kb;
   EditRequest ed;
   EditorHooks hooks;
+
+  DirSearchState dirsearch;
+  std::array<std::string, 3> print_jobs;  // printer output of LPT1..LPT3 waiting to be sent
 };
 
 }  // namespace tc

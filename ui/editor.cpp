@@ -1,0 +1,419 @@
+// The field line editor: typing, insert and overwrite, scrolling, numeric entry and ending keys.
+#include "ui/editor.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+
+namespace tc {
+
+namespace {
+
+constexpr int kOverwriteTop = 6, kOverwriteTopDef = 5, kCursorBottom = 7;
+constexpr int kInsertTop = 4, kInsertBottom = 9;
+constexpr int kShortTop = 7;  // the cursor waiting right of a full field
+
+class LineEditor {
+ public:
+  LineEditor(Ui& ui, bool def) : ui_(ui), ed_(ui.ed), ho_(ui.ho), def_(def) {}
+
+  void run() {
+    start();
+    for (;;) {
+      if (!def_ && ed_.EDSHOWCOL) show_column();
+      if (ed_.EDPOS >= ed_.EDMAX) {
+        if (!def_ && ed_.AUTOADVANCE) {
+          set_key(key::ENTER);
+          break;
+        }
+        if (wait_right_of_window()) break;
+        continue;
+      }
+      if (ed_.EDCURSOR >= ed_.EDWIDTH) {
+        ++ed_.EDSCROLL;
+        --ed_.EDCURSOR;
+        edit_redraw(ui_);
+      }
+      SETCURSOR(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDCURSOR);
+      WAITKEY(ui_);
+      const int k = ui_.K;
+      if (!ui_.EXTENDED) {
+        if (k == '.' && ed_.EDNUMERIC && second_point()) {
+          error_beep(ui_);
+          continue;
+        }
+        if (allowed(k)) {
+          type(static_cast<char>(k));
+          continue;
+        }
+      }
+      if (handle(k)) break;
+    }
+    finish();
+  }
+
+ private:
+  char fill() const { return static_cast<char>(ho_.FILLCHAR); }
+  int overwrite_top() const { return def_ ? kOverwriteTopDef : kOverwriteTop; }
+
+  void restore_shape() {
+    if (ed_.insert)
+      cursor_shape(ui_, kInsertTop, kInsertBottom);
+    else
+      cursor_shape(ui_, overwrite_top(), kCursorBottom);
+  }
+
+  void set_key(int code) {
+    ui_.K = code;
+    ui_.EXTENDED = code > 254;
+    ui_.KS = ui_.EXTENDED ? std::string(1, '\x01') : std::string(1, static_cast<char>(code));
+  }
+
+  void put_mark(char ch, int attr) {
+    const int col = ed_.EDCOL + ed_.EDWIDTH;
+    if (col >= 1 && col <= Screen::kCols && ed_.EDROW >= 1 && ed_.EDROW <= Screen::kRows)
+      ui_.scr().put({ed_.EDROW, col}, static_cast<uint8_t>(ch), static_cast<uint8_t>(attr));
+  }
+
+  void start() {
+    ed_.insert = false;
+    cursor_show(ui_, true);
+    restore_shape();
+    ed_.EDMAX = std::max(ed_.EDMAX, 0);
+    if (!ed_.EDKEEPSCROLL) ed_.EDSCROLL = 1;
+    if (ed_.EDWIDTH <= 0 || ed_.EDWIDTH > ed_.EDMAX) ed_.EDWIDTH = ed_.EDMAX;
+    narrow_ = ed_.EDMAX > ed_.EDWIDTH;
+    if (narrow_) put_mark('+', def_ ? ho_.LABELCOLOR : ed_.EDMARKCOLOR);
+    if (ed_.EDKEEP)
+      adopt_kept_text();
+    else
+      clear_field();
+  }
+
+  // A kept text is taken as the caller left it, made consistent with the window.
+  void adopt_kept_text() {
+    ed_.EDTEXT.resize(static_cast<size_t>(ed_.EDMAX), fill());
+    ed_.EDLEN = std::clamp(ed_.EDLEN, 0, ed_.EDMAX);
+    ed_.EDPOS = std::clamp(ed_.EDPOS, 0, ed_.EDMAX);
+    const int before = ed_.EDSCROLL;
+    ed_.EDSCROLL = std::max(ed_.EDSCROLL, 1);
+    if (ed_.EDPOS < ed_.EDSCROLL - 1)
+      ed_.EDSCROLL = ed_.EDPOS + 1;
+    else if (ed_.EDPOS > ed_.EDSCROLL - 1 + ed_.EDWIDTH)
+      ed_.EDSCROLL = ed_.EDPOS - ed_.EDWIDTH + 1;
+    ed_.EDCURSOR = ed_.EDPOS - (ed_.EDSCROLL - 1);
+    if (ed_.EDSCROLL != before) edit_redraw(ui_);
+  }
+
+  // An empty field; the window goes back to its start so that cursor and text agree.
+  void clear_field() {
+    ed_.EDPOS = ed_.EDLEN = ed_.EDCURSOR = 0;
+    ed_.EDSCROLL = 1;
+    ed_.EDTEXT.assign(static_cast<size_t>(ed_.EDMAX), fill());
+    ho_.FINDREQ = false;
+    edit_redraw(ui_);
+  }
+
+  void finish() {
+    ed_.EDLEN = std::clamp(ed_.EDLEN, 0, static_cast<int>(ed_.EDTEXT.size()));
+    ed_.EDTEXT.resize(static_cast<size_t>(ed_.EDLEN));
+    if (ed_.EDNUMERIC) {
+      ed_.EDVALUE = edit_value(ed_.EDTEXT);
+      ed_.EDNUMERIC = false;
+    }
+    click(ui_);
+    if (def_) click(ui_);
+    ed_.EDWIDTH = ed_.EDCURSOR = ed_.EDPOS = 0;
+    ed_.insert = false;
+    cursor_shape(ui_, overwrite_top(), kCursorBottom);
+    ed_.EDKEEP = false;
+  }
+
+  void show_column() {
+    print_at(ui_, 2, 75, " " + std::to_string(ed_.EDPOS + 1) + "  ", ho_.STATUSCOLOR);
+  }
+
+  // The field is full: the cursor waits right of the window, where only the key tables act.
+  bool wait_right_of_window() {
+    SETCURSOR(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDWIDTH);
+    cursor_shape(ui_, kShortTop, kCursorBottom);
+    if (narrow_) put_mark(' ', ho_.LABELCOLOR);
+    WAITKEY(ui_);
+    if (narrow_) put_mark('+', ho_.LABELCOLOR);
+    restore_shape();
+    return handle(ui_.K);
+  }
+
+  bool allowed(int k) const {
+    return k >= 1 && k <= 255 && ed_.EDALLOWED.find(static_cast<char>(k)) != std::string::npos;
+  }
+
+  // A second point is refused; overtyping the one point with itself is not a second one.
+  bool second_point() const {
+    if (ed_.EDTEXT.find('.') == std::string::npos) return false;
+    return ed_.insert || ed_.EDTEXT[static_cast<size_t>(ed_.EDPOS)] != '.';
+  }
+
+  void type(char c) {
+    const auto pos = static_cast<size_t>(ed_.EDPOS);
+    if (ed_.insert) {
+      ed_.EDTEXT.insert(pos, 1, c);
+      ed_.EDTEXT.resize(static_cast<size_t>(ed_.EDMAX));
+      edit_redraw(ui_);
+      ++ed_.EDPOS;
+      ++ed_.EDCURSOR;
+      ed_.EDLEN = std::min(ed_.EDMAX, std::max(ed_.EDLEN + 1, ed_.EDPOS));
+    } else {
+      print_at(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDCURSOR, std::string(1, c), ho_.ANSWERCOLOR);
+      ed_.EDTEXT[pos] = c;
+      ++ed_.EDPOS;
+      ++ed_.EDCURSOR;
+      ed_.EDLEN = std::max(ed_.EDLEN, ed_.EDPOS);
+    }
+  }
+
+  void erase_to_end() {
+    for (int i = ed_.EDPOS; i < ed_.EDMAX; ++i) ed_.EDTEXT[static_cast<size_t>(i)] = fill();
+    ed_.EDLEN = ed_.EDPOS;
+    edit_redraw(ui_);
+  }
+
+  void backspace() {
+    if (ed_.EDPOS == 0 || ed_.EDCURSOR == 0) {
+      error_beep(ui_);
+      return;
+    }
+    ed_.EDTEXT.erase(static_cast<size_t>(ed_.EDPOS - 1), 1);
+    ed_.EDTEXT += fill();
+    if (ed_.EDLEN >= ed_.EDPOS) --ed_.EDLEN;
+    --ed_.EDPOS;
+    --ed_.EDCURSOR;
+    edit_redraw(ui_);
+  }
+
+  void del() {
+    if (ed_.EDPOS >= ed_.EDMAX) {
+      error_beep(ui_);
+      return;
+    }
+    ed_.EDTEXT.erase(static_cast<size_t>(ed_.EDPOS), 1);
+    ed_.EDTEXT += fill();
+    edit_redraw(ui_);
+    if (ed_.EDLEN > ed_.EDPOS) --ed_.EDLEN;
+  }
+
+  void right() {
+    if (ed_.EDPOS < ed_.EDMAX && ed_.EDPOS < ed_.EDLEN) {
+      ++ed_.EDPOS;
+      ++ed_.EDCURSOR;
+    } else {
+      error_beep(ui_);
+    }
+  }
+
+  void left() {
+    if (ed_.EDPOS == 0) {
+      error_beep(ui_);
+      return;
+    }
+    if (ed_.EDCURSOR == 0) {
+      --ed_.EDSCROLL;
+      edit_redraw(ui_);
+    } else {
+      --ed_.EDCURSOR;
+    }
+    --ed_.EDPOS;
+  }
+
+  void move_to_end() {
+    ed_.EDPOS = ed_.EDLEN;
+    if (ed_.EDLEN < ed_.EDWIDTH) {
+      ed_.EDCURSOR = ed_.EDLEN;
+      ed_.EDSCROLL = 1;
+    } else if (ed_.EDLEN == ed_.EDMAX) {
+      ed_.EDCURSOR = ed_.EDWIDTH;
+      ed_.EDSCROLL = ed_.EDLEN - ed_.EDWIDTH + 1;
+    } else {
+      ed_.EDCURSOR = ed_.EDWIDTH - 1;
+      ed_.EDSCROLL = ed_.EDLEN - ed_.EDWIDTH + 2;
+    }
+    edit_redraw(ui_);
+  }
+
+  void move_to_start() {
+    ed_.EDPOS = ed_.EDCURSOR = 0;
+    ed_.EDSCROLL = 1;
+    edit_redraw(ui_);
+  }
+
+  void show_page(int page) {
+    ui_.hooks.current_page = page;
+    if (ui_.hooks.show_page) ui_.hooks.show_page(page);
+  }
+
+  void replicate() {
+    std::string v = ui_.hooks.last_value(ed_.EDFIELDNO);
+    if (v.size() > static_cast<size_t>(ed_.EDMAX)) v.resize(static_cast<size_t>(ed_.EDMAX));
+    ed_.EDLEN = static_cast<int>(v.size());
+    v.resize(static_cast<size_t>(ed_.EDMAX), fill());
+    ed_.EDTEXT = v;
+  }
+
+  // The keys that are not typed; true when the key ends the edit.
+  bool handle(int k) {
+    if (!def_ && handle_context_key(k)) return ended_;
+    if (!ui_.EXTENDED && ed_.EDNUMERIC && k == ho_.LINECHAR) {
+      erase_to_end();
+      return false;
+    }
+    if (def_ && k == ho_.KEY_ERASE2) {
+      erase_to_end();
+      return false;
+    }
+    switch (k) {
+      case key::ENTER:
+      case key::ESC:
+      case key::F10:
+      case key::DOWN:
+      case key::UP:
+      case key::SHIFT_TAB:
+        return true;
+      case key::BACKSPACE:
+        backspace();
+        return false;
+      case key::CTRL_HOME:
+        clear_field();
+        return false;
+      case key::CTRL_END:
+        erase_to_end();
+        return false;
+      case key::RIGHT:
+        right();
+        return false;
+      case key::LEFT:
+        left();
+        return false;
+      case key::END:
+        if (!def_ && ed_.EDPOS == ed_.EDLEN) return true;
+        move_to_end();
+        return false;
+      case key::HOME:
+        if (!def_ && ed_.EDPOS == 0) return true;
+        move_to_start();
+        return false;
+      case key::PGUP:
+        if (def_) return true;
+        if (ui_.hooks.current_page > 1) {
+          if (!ed_.EDPAGING) return true;
+          show_page(ui_.hooks.current_page - 1);
+          return false;
+        }
+        break;
+      case key::PGDN:
+        if (def_) return true;
+        if (ed_.EDPAGING) {
+          if (ui_.hooks.page_count > ui_.hooks.current_page) {
+            show_page(ui_.hooks.current_page + 1);
+            return false;
+          }
+        } else if (ho_.FT.NPAGES > ui_.hooks.current_page) {
+          return true;
+        }
+        break;
+      case key::INS:
+        ed_.insert = !ed_.insert;
+        restore_shape();
+        return false;
+      case key::DEL:
+        del();
+        return false;
+      default:
+        break;
+    }
+    error_beep(ui_);
+    return false;
+  }
+
+  // The keys TC-MAIN's editor knows beyond the definition program's; true when k was one of
+  // them, with ended_ telling whether it ends the edit.
+  bool handle_context_key(int k) {
+    ended_ = false;
+    if (ed_.EDLABELKEY && k == ho_.KEY_QUICKLABEL) return ended_ = true;
+    if (!ui_.EXTENDED && k == '~' && !ed_.EDNUMERIC && ed_.EDPOS > 0 && ed_.EDPOS < ed_.EDMAX) {
+      type('~');
+      return true;
+    }
+    // Without the record screen there is no last value to copy: the key is not handled.
+    if (k == ho_.KEY_REPLICATE && ui_.hooks.last_value) {
+      replicate();
+      return ended_ = true;
+    }
+    if (ed_.EDFIELDKEY == 1 && k == ho_.KEY_FIELD) return ended_ = true;
+    if (k == ho_.KEY_COPYREC && ui_.hooks.record_number_text) {
+      ui_.kb.RECNOCLIP = ui_.hooks.record_number_text();
+      return true;
+    }
+    if (k == ho_.KEY_COPYFIELD) {
+      ui_.kb.FIELDCLIP = ed_.EDTEXT.substr(0, static_cast<size_t>(std::max(ed_.EDLEN, 0)));
+      return true;
+    }
+    if (ed_.EDFINDKEY && (k == ho_.KEY_FIND1 || k == ho_.KEY_FIND2)) {
+      ho_.FINDREQ = true;
+      set_key(key::ESC);
+      return ended_ = true;
+    }
+    if (k == key::ALT_C || k == key::ALT_D || k == key::ALT_E || k == key::ALT_R)
+      return ended_ = true;
+    if (k == key::TAB) {
+      set_key(key::DOWN);
+      return ended_ = true;
+    }
+    return false;
+  }
+
+  Ui& ui_;
+  EditRequest& ed_;
+  HANDOVER& ho_;
+  const bool def_;
+  bool narrow_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+void GETCHAR1(Ui& ui) { LineEditor(ui, false).run(); }
+
+void GETCHAR1_DEF(Ui& ui) { LineEditor(ui, true).run(); }
+
+void edit_redraw(Ui& ui) {
+  const EditRequest& ed = ui.ed;
+  const int width = (ed.EDWIDTH <= 0 || ed.EDWIDTH > ed.EDMAX) ? ed.EDMAX : ed.EDWIDTH;
+  if (width <= 0) return;
+  const auto from = static_cast<size_t>(std::max(ed.EDSCROLL, 1) - 1);
+  std::string shown =
+      from < ed.EDTEXT.size() ? ed.EDTEXT.substr(from, static_cast<size_t>(width)) : std::string{};
+  shown.resize(static_cast<size_t>(width), static_cast<char>(ui.ho.FILLCHAR));
+  print_at(ui, ed.EDROW, ed.EDCOL, shown, ui.ho.ANSWERCOLOR);
+}
+
+double edit_value(const std::string& text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+  size_t end = i;
+  bool point = false;
+  while (end < text.size() &&
+         ((text[end] >= '0' && text[end] <= '9') || (text[end] == '.' && !point))) {
+    if (text[end] == '.') point = true;
+    ++end;
+  }
+  double v = 0;
+  if (end == i || std::from_chars(text.data() + i, text.data() + end, v).ec != std::errc{})
+    return 0;
+  return negative ? -v : v;
+}
+
+}  // namespace tc
