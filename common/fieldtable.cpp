@@ -1,6 +1,8 @@
 // Derived values of the field table.
 #include "common/fieldtable.h"
 
+#include <algorithm>
+
 namespace tc {
 
 int16_t compute_npages(const FIELDTABLE& ft) {
@@ -30,7 +32,8 @@ int16_t compute_finitial(const std::string& name) {
 }
 
 std::string numeric_pattern(int16_t flen, int16_t fdec) {
-  if (fdec > flen - 1) fdec = 0;
+  // A negative count would ask std::string for a huge length.
+  if (fdec < 0 || fdec > flen - 1) fdec = 0;
   if (fdec == 0) return std::string(flen > 0 ? flen : 0, '#');
   return std::string(flen - fdec - 1, '#') + "." + std::string(fdec, '#');
 }
@@ -40,7 +43,8 @@ void derive_field_values(FIELDTABLE& ft) {
   int idxlen = 0;
   bool masks = false;
   int keypos = 1;
-  for (int f = 1; f <= ft.NFIELDS; ++f) {
+  const int nfields = std::clamp<int>(ft.NFIELDS, 0, FIELDSLOTS - 1);
+  for (int f = 1; f <= nfields; ++f) {
     reclen += ft.FLEN[f];
     idxlen += ft.FIDXLEN[f];
     if (!ft.FMASK[f].empty()) masks = true;
