@@ -25,10 +25,23 @@ class DriveTable {
   // Throws TcError: ERR_DISK_NOT_READY for an unmapped drive, ERR_PATH_NOT_FOUND for a missing
   // directory on the way.
   std::string resolve(FileSystem& fs, const std::string& dos_path) const;
+  // The host directory a DOS path names: every component must exist and the last be a directory
+  // (ERR_PATH_NOT_FOUND otherwise). "C:" and "C:\" give the drive's root.
+  std::string resolve_dir(FileSystem& fs, const std::string& dos_path) const;
+
+  // The drive letter a DOS path names (upper case), or the current drive when it names none.
+  char drive_of(const std::string& dos_path) const;
 
  private:
   std::map<char, std::string> roots_;
   char current_ = 'C';
 };
+
+// Splits a DOS path after its last separator (backslash, slash or the drive's colon):
+// "C:\DATA\*.HDR" gives "C:\DATA\" and "*.HDR".
+void split_dos_path(const std::string& dos_path, std::string& dir, std::string& name);
+
+// Upper-cases the letters a to z only.
+std::string dos_upper(std::string s);
 
 }  // namespace tc

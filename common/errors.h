@@ -8,11 +8,14 @@ namespace tc {
 
 // Error numbers the error traps choose by.
 enum ErrorNumber : int {
+  ERR_OVERFLOW = 6,
   ERR_DEVICE_FAULT = 25,
   ERR_FILE_NOT_FOUND = 53,
   ERR_DEVICE_IO = 57,
   ERR_FILE_EXISTS = 58,
   ERR_DISK_FULL = 61,
+  ERR_BAD_RECORD_NUMBER = 63,
+  ERR_DEVICE_UNAVAILABLE = 68,
   ERR_PERMISSION = 70,
   ERR_DISK_NOT_READY = 71,
   ERR_MEDIA = 72,

@@ -28,7 +28,26 @@ enum class OpenMode {
   ReadWrite,  // existing or new file, read and write, not truncated
   Create,     // new or truncated file, read and write
   Append,     // existing or new file, writes go to the end
+  Device,     // existing file or device, write only at its end; never created, never waits for a
+              // modem line, never becomes the controlling terminal
 };
+
+// The operation names the file layer puts into TcError.
+constexpr char OP_OPEN[] = "open";
+constexpr char OP_READ[] = "read";
+constexpr char OP_WRITE[] = "write";
+constexpr char OP_APPEND[] = "append";
+constexpr char OP_SIZE[] = "size";
+constexpr char OP_TRUNCATE[] = "truncate";
+constexpr char OP_SYNC[] = "sync";
+constexpr char OP_EXISTS[] = "exists";
+constexpr char OP_IS_DIR[] = "is_dir";
+constexpr char OP_REMOVE[] = "remove";
+constexpr char OP_RENAME[] = "rename";
+constexpr char OP_REPLACE[] = "replace";
+constexpr char OP_LIST[] = "list";
+constexpr char OP_FREE_BYTES[] = "free_bytes";
+constexpr char OP_SYNC_DIR[] = "sync_dir";
 
 struct DirEntry {
   std::string name;  // as on the host
@@ -38,14 +57,19 @@ struct DirEntry {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // A missing file is ERR_FILE_NOT_FOUND, a missing directory on the way ERR_PATH_NOT_FOUND, a
+  // directory ERR_PATH_ACCESS.
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
   virtual bool exists(const std::string& path) = 0;  // a file or a directory
   virtual bool is_dir(const std::string& path) = 0;
+  // Removes a file (not a directory).
   virtual void remove(const std::string& path) = 0;
   // Never replaces an existing target: that fails with ERR_FILE_EXISTS.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Moves a completed temporary file over its target on purpose.
   virtual void replace(const std::string& from, const std::string& to) = 0;
+  // The entries of a directory but "." and "..", sorted by name; a missing one is
+  // ERR_PATH_NOT_FOUND.
   virtual std::vector<DirEntry> list(const std::string& dir) = 0;
   virtual uint64_t free_bytes(const std::string& path) = 0;
   virtual void sync_dir(const std::string& dir) = 0;
@@ -54,7 +78,7 @@ class FileSystem {
 // The host file system.
 FileSystem& host_files();
 
-// Whole-file helpers on top of the seam.
+// Whole-file helpers on top of the seam; their failures carry the caller's operation.
 std::string read_whole_file(FileSystem& fs, const std::string& path, const std::string& operation);
 // Writes beside the target, syncs, renames over it and syncs the directory.
 void write_file_atomic(FileSystem& fs, const std::string& path, const std::string& data,
