@@ -1,0 +1,283 @@
+// Index keys and pointers, entry reads and writes, the sort state, and the checks over both files.
+#include "common/indexfile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/errors.h"
+#include "common/handover.h"
+#include "common/mbf.h"
+
+namespace tc {
+
+namespace {
+
+[[noreturn]] void rethrow_as(const TcError& e, const char* op) {
+  throw TcError(e.number(), op, e.what());
+}
+
+int clamped_fields(const FIELDTABLE& ft) { return std::clamp<int>(ft.NFIELDS, 0, FIELDMAX); }
+
+int ptrsize_of(const FIELDTABLE& ft) {
+  return ft.IDXPTRSIZE == LARGEPTRSIZE ? LARGEPTRSIZE : SMALLPTRSIZE;
+}
+
+// A back walk of more steps than this gives up: the slots it passed are enough to look at.
+constexpr int BACKWALKSTEPS = 101;
+
+}  // namespace
+
+std::string key_part(int16_t ftype, std::string_view text, int idxlen) {
+  if (idxlen <= 0) return {};
+  std::string t(text);
+  if (ftype == TYPE_N) {
+    const size_t lead = std::min(t.find_first_not_of(' '), t.size());
+    t = t.substr(lead) + std::string(lead, ' ');
+  } else {
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  t.resize(static_cast<size_t>(idxlen), ' ');
+  return t;
+}
+
+std::string build_key(const FIELDTABLE& ft, std::string_view record) {
+  std::string key;
+  size_t pos = 0;
+  for (int f = 1; f <= clamped_fields(ft); ++f) {
+    const size_t len = static_cast<size_t>(std::max<int>(ft.FLEN[f], 0));
+    const std::string_view text =
+        pos < record.size() ? record.substr(pos, len) : std::string_view{};
+    key += key_part(ft.FTYPE[f], text, ft.FIDXLEN[f]);
+    pos += len;
+  }
+  return key;
+}
+
+std::string_view key_part_of(const FIELDTABLE& ft, std::string_view key, int f) {
+  if (f < 1 || f > clamped_fields(ft)) throw std::out_of_range("field " + std::to_string(f));
+  size_t pos = 0;
+  for (int i = 1; i < f; ++i) pos += static_cast<size_t>(std::max<int>(ft.FIDXLEN[i], 0));
+  if (pos >= key.size()) return {};
+  return key.substr(pos, static_cast<size_t>(std::max<int>(ft.FIDXLEN[f], 0)));
+}
+
+std::string encode_pointer(float n, int ptrsize) {
+  if (ptrsize == LARGEPTRSIZE) {
+    const auto m = float_to_mbf(n);
+    if (!m) throw TcError(ERR_OVERFLOW, OP_INDEX_POINTER, "no MBF form");
+    return std::string(m->begin(), m->end());
+  }
+  const float whole = std::nearbyint(n);
+  if (!(whole >= -32768.0f && whole <= 32767.0f))
+    throw TcError(ERR_OVERFLOW, OP_INDEX_POINTER, "record number above a SMALL index");
+  const auto bits = static_cast<uint16_t>(static_cast<int16_t>(whole));
+  return {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8)};
+}
+
+float decode_pointer(std::string_view bytes) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  if (bytes.size() == static_cast<size_t>(LARGEPTRSIZE))
+    return mbf_to_float({byte(0), byte(1), byte(2), byte(3)});
+  if (bytes.size() != static_cast<size_t>(SMALLPTRSIZE))
+    throw std::invalid_argument("pointer of " + std::to_string(bytes.size()) + " bytes");
+  return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(byte(0) | byte(1) << 8)));
+}
+
+int64_t IndexEntry::record() const {
+  const float a = std::fabs(pointer);
+  if (!(a >= 1.0f)) return 0;
+  // Beyond every valid record number, so that reading it fails as a bad record number.
+  if (a > static_cast<float>(RECORDNUMBERLIMIT)) return RECORDNUMBERLIMIT + 1;
+  return static_cast<int64_t>(a);
+}
+
+IndexFile::IndexFile(FileSystem& fs, const FIELDTABLE& ft, std::string host_path)
+    : fs_(fs), ft_(ft), path_(std::move(host_path)) {
+  bind_layout();
+}
+
+void IndexFile::bind_layout() {
+  keylen_ = 0;
+  for (int f = 1; f <= clamped_fields(ft_); ++f) keylen_ += std::max<int>(ft_.FIDXLEN[f], 0);
+  ptrsize_ = ptrsize_of(ft_);
+}
+
+void IndexFile::open_index_file() {
+  if (file_) return;
+  bind_layout();
+  file_ = fs_.open(path_, OpenMode::ReadWrite);
+}
+
+void IndexFile::close_index_file() { file_.reset(); }
+
+void IndexFile::sync_index_file() {
+  need_open();
+  try {
+    file_->sync();
+  } catch (const TcError& e) {
+    rethrow_as(e, OP_INDEX_WRITE);
+  }
+}
+
+void IndexFile::need_open() const {
+  if (!file_) throw std::logic_error("index file " + path_ + " is not open");
+}
+
+IndexEntry IndexFile::parse_entry(std::string_view bytes) const {
+  IndexEntry e;
+  e.key = std::string(bytes.substr(0, keylen_));
+  e.pointer = decode_pointer(bytes.substr(keylen_, ptrsize_));
+  return e;
+}
+
+IndexEntry IndexFile::read_entry(int64_t e) {
+  need_open();
+  const uint64_t off = record_offset(e, entry_length(), OP_INDEX_READ);
+  std::string bytes(entry_length(), '\0');
+  size_t got = 0;
+  try {
+    got = file_->read_at(off, bytes.data(), bytes.size());
+  } catch (const TcError& err) {
+    rethrow_as(err, OP_INDEX_READ);
+  }
+  if (got < bytes.size()) return IndexEntry{0.0f, std::string(keylen_, ' ')};
+  return parse_entry(bytes);
+}
+
+void IndexFile::write_entry(int64_t e, float n, std::string_view key) {
+  need_open();
+  std::string bytes(key.substr(0, std::min<size_t>(key.size(), keylen_)));
+  bytes.resize(keylen_, ' ');
+  bytes += encode_pointer(n, ptrsize_);
+  const uint64_t off = record_offset(e, entry_length(), OP_INDEX_WRITE);
+  try {
+    file_->write_at(off, bytes.data(), bytes.size());
+  } catch (const TcError& err) {
+    rethrow_as(err, OP_INDEX_WRITE);
+  }
+}
+
+int64_t IndexFile::find_entry(int64_t n, float RECCOUNT) {
+  need_open();
+  if (n < 1) return 0;
+  const int64_t last = whole_count(RECCOUNT);
+  const auto len = static_cast<size_t>(entry_length());
+  const float wanted = static_cast<float>(n);
+  // Entries are read many at a time: a look-up may cross the whole index.
+  const int64_t per_read = std::max<int64_t>(1, 65536 / static_cast<int64_t>(len));
+  std::string chunk;
+  for (int64_t first = 1; first <= last; first += per_read) {
+    const int64_t count = std::min(per_read, last - first + 1);
+    chunk.resize(static_cast<size_t>(count) * len);
+    size_t got = 0;
+    try {
+      got = file_->read_at(static_cast<uint64_t>(first - 1) * len, chunk.data(), chunk.size());
+    } catch (const TcError& err) {
+      rethrow_as(err, OP_INDEX_READ);
+    }
+    for (size_t i = 0; (i + 1) * len <= got; ++i) {
+      const float p = decode_pointer(std::string_view(chunk).substr(i * len + keylen_, ptrsize_));
+      if (std::fabs(p) == wanted) return first + static_cast<int64_t>(i);
+    }
+    if (got < chunk.size()) break;
+  }
+  return 0;
+}
+
+std::string format_sort_state(const SortState& s) {
+  return std::to_string(s.LASTSORTFIELD) + "," + std::to_string(s.LASTSORTDIR) + "\r\n";
+}
+
+std::optional<SortState> parse_sort_state(std::string_view bytes) {
+  const auto line_end = bytes.find_first_of("\r\n");
+  std::string_view line = bytes.substr(0, line_end);
+  const auto blanks = [&] {
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  };
+  const auto number = [&](int16_t& out) {
+    blanks();
+    const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), out);
+    if (ec != std::errc{}) return false;
+    line.remove_prefix(static_cast<size_t>(ptr - line.data()));
+    blanks();
+    return true;
+  };
+  SortState s;
+  if (!number(s.LASTSORTFIELD) || line.empty() || line.front() != ',') return std::nullopt;
+  line.remove_prefix(1);
+  if (!number(s.LASTSORTDIR) || !line.empty()) return std::nullopt;
+  return s;
+}
+
+SortState read_sort_state(FileSystem& fs, const std::string& host_path) {
+  // The line is a few bytes; more than this is not a sort state file.
+  constexpr size_t SRTREADMAX = 64;
+  try {
+    auto f = fs.open(host_path, OpenMode::Read);
+    std::string bytes(SRTREADMAX, '\0');
+    bytes.resize(f->read_at(0, bytes.data(), bytes.size()));
+    return parse_sort_state(bytes).value_or(SortState{});
+  } catch (const TcError& e) {
+    // A drive that fails is the error trap's; anything else only means "never sorted".
+    if (e.number() == ERR_DEVICE_IO || e.number() == ERR_DISK_NOT_READY || e.number() == ERR_MEDIA)
+      rethrow_as(e, OP_READ_SORT_STATE);
+    return SortState{};
+  }
+}
+
+void write_sort_state(FileSystem& fs, const std::string& host_path, const SortState& s) {
+  write_file_atomic(fs, host_path, format_sort_state(s), OP_WRITE_SORT_STATE);
+}
+
+bool check_index_on_open(DataFile& dta, IndexFile& idx, FileSystem& fs, const std::string& srt_path,
+                         HANDOVER& h) {
+  const bool was_set = h.REINDEX;
+  dta.open_data_file();
+  idx.open_index_file();
+  const float first_pointer = idx.read_entry(1).pointer;
+  const bool marker = dta.count_records(h);
+  if (first_pointer == 0.0f && h.RECCOUNT >= 1) h.REINDEX = true;
+  if (h.RECCOUNT == 0 && !(was_set && !marker)) h.REINDEX = false;
+  const SortState s = read_sort_state(fs, srt_path);
+  h.LASTSORTFIELD = s.LASTSORTFIELD;
+  h.LASTSORTDIR = s.LASTSORTDIR;
+  if (s.LASTSORTFIELD == SORT_REBUILD && h.RECCOUNT > 0) h.REINDEX = true;
+  return h.REINDEX;
+}
+
+NewRecord choose_new_record(DataFile& dta, IndexFile& idx, const HANDOVER& h) {
+  const int64_t reccount = whole_count(h.RECCOUNT);
+  const auto result = [&](int64_t rec, int64_t entry) {
+    NewRecord r{rec, entry, RecordLimit::none};
+    if (rec > SMALLRECORDMAX && !idx.large())
+      r.limit = RecordLimit::small_index;
+    else if (rec > RECORDNUMBERMAX)
+      r.limit = RecordLimit::record_count;
+    return r;
+  };
+
+  int64_t e = reccount < 1 ? 1 : reccount;
+  for (int steps = 0; e >= 1 && steps < BACKWALKSTEPS; ++steps) {
+    const IndexEntry entry = idx.read_entry(e);
+    // An entry without a record (pointer 0) has nothing to read; it is passed like a deleted one.
+    bool passed = entry.record() < 1 || entry.pointer < 0;
+    if (!passed) {
+      dta.read_record(entry.record());
+      passed = dta.is_deleted(h.DELMARK);
+    }
+    if (!passed) break;
+    --e;
+  }
+  for (int64_t f = e + 1; f <= reccount; ++f) {
+    const IndexEntry entry = idx.read_entry(f);
+    if (entry.record() < 1) continue;
+    dta.read_record(entry.record());
+    if (dta.is_deleted(h.DELMARK)) return result(entry.record(), f);
+  }
+  return result(reccount + 1, reccount + 1);
+}
+
+}  // namespace tc

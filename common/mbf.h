@@ -1,0 +1,33 @@
+// Microsoft Binary Format singles: the 4-byte record pointers of a LARGE index.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tc {
+
+// Four bytes in file order:
+//
+//   byte 0     byte 1     byte 2       byte 3
+//   +----------+----------+-+--------+----------+
+//   | mantissa | mantissa |s|mantissa| exponent |
+//   | bits 0-7 | bits 8-15| | 16-22  | + 128    |
+//   +----------+----------+-+--------+----------+
+//
+//   value = (-1)^s x 0.1mmm...m (binary: an implied 1, then the 23 stored bits) x 2^(exponent-128)
+//   An exponent byte of 0 is the value 0, whatever the other bytes hold.
+//
+// Examples: 1 = 00 00 00 81, -1 = 00 00 80 81, 32767 = 00 fe 7f 8f, 0 = 00 00 00 00.
+using MbfSingle = std::array<uint8_t, 4>;
+
+// The MBF form of v, exact for every finite float of magnitude 2^-128 up to (not including)
+// 2^127, which covers every whole number up to 16777216 and its negative; smaller magnitudes
+// and -0 give 0; infinities, NaN and magnitudes from 2^127 up have no MBF form: nullopt.
+std::optional<MbfSingle> float_to_mbf(float v);
+
+// The value of an MBF single; exact for exponent bytes 3 to 255, the two smallest exponents
+// (values below 2^-126) become the nearest float.
+float mbf_to_float(const MbfSingle& b);
+
+}  // namespace tc
