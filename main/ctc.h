@@ -18,6 +18,9 @@ struct MainState {
   bool data_open = false;
   bool index_open = false;
 
+  // Closes whatever data and index files a screen holds open (set by the screen that opens them).
+  std::function<void()> close_files;
+
   // Seams for starting other programs: the real ones exec(), tests record the request.
   std::function<bool(const std::string& exe)> program_exists;
   std::function<void(const HANDOVER&, const std::string& exe)> start_program;
