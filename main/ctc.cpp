@@ -51,7 +51,7 @@ void draw_sort_notice(Ui& ui) {
 }
 
 std::string two(int v) {
-  char b[8];
+  char b[16];
   std::snprintf(b, sizeof b, "%02d", v);
   return b;
 }

@@ -44,7 +44,7 @@ void FASTPRINT(Ui& ui, const std::string& text, int attr) {
 }
 
 void PRINTMSG(Ui& ui) {
-  if (ui.MSG.empty()) ui.MSG = " ";
+  if (ui.MSG.empty()) ui.MSG.assign(1, ' ');
   FASTPRINT(ui, ui.MSG, ui.MSGCOLOR);
 }
 
