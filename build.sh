@@ -36,7 +36,10 @@ case "${1:-}" in
   demo)
     install_missing
     configure_and_build build
-    exec build/bin/tallycrafter --data demo
+    # Work on a copy so the bundled files stay as the generator wrote them.
+    mkdir -p build/demo-data
+    cp -n demo/ADDRESS.* build/demo-data/
+    exec build/bin/tallycrafter --data build/demo-data
     ;;
   test)
     install_missing
