@@ -35,7 +35,7 @@ failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t" "$root/fuzz/corpus/$t" "$work/generated/$t"
   log="$work/$t.log"
-  # The first directory takes what the run finds; the seed directories are only read.
+  # The first directory takes what the run finds; the corpus directories are only read.
   if "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/$t-" -print_final_stats=1 \
       "$work/$t" "$root/fuzz/corpus/$t" "$work/generated/$t" >"$log" 2>&1; then
