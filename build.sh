@@ -23,11 +23,15 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-configure_and_build() {  # dir, extra cmake args...
+configure() {  # dir, extra cmake args...
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  ninja -C "$dir"
+}
+
+configure_and_build() {  # dir, extra cmake args...
+  configure "$@"
+  ninja -C "$1"
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -35,7 +39,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
   demo)
     install_missing
-    configure_and_build build
+    configure build
+    ninja -C build programs
     # Work on a copy so the bundled files stay as the generator wrote them.
     mkdir -p build/demo-data
     cp -n demo/ADDRESS.* build/demo-data/
