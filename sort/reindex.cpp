@@ -1,0 +1,91 @@
+// The sort on disk: the record count, the new index and .SRT line, and their replacement in order.
+#include "sort/reindex.h"
+
+#include "common/datafile.h"
+#include "common/errors.h"
+#include "common/indexfile.h"
+#include "ui/readdir.h"
+
+namespace tc {
+
+namespace {
+
+// Not an 8.3 name, so a leftover never shows in the suite's directory listings.
+constexpr const char* TEMPSUFFIX = ".tc-new";
+
+std::string dir_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void write_synced(FileSystem& fs, const std::string& path, const std::string& bytes) {
+  auto f = fs.open(path, OpenMode::Create);
+  f->append(bytes.data(), bytes.size());
+  f->sync();
+}
+
+void remove_quietly(FileSystem& fs, const std::string& path) {
+  try {
+    if (fs.exists(path)) fs.remove(path);
+  } catch (const TcError&) {
+    // The failure being reported matters more; a leftover temporary file is harmless.
+  }
+}
+
+}  // namespace
+
+DatabasePaths database_paths(FileSystem& fs, const HANDOVER& h) {
+  const DriveTable drives = drives_of(h);
+  return {drives.resolve(fs, h.DTAFILE), drives.resolve(fs, h.IDXFILE),
+          drives.resolve(fs, h.SRTFILE)};
+}
+
+void reindex(FileSystem& fs, HANDOVER& h, const SortChoice& choice, const Progress& progress) {
+  const DatabasePaths p = database_paths(fs, h);
+
+  HANDOVER counted;
+  DataFile dta(fs, h.FT, p.data);
+  dta.open_data_file();
+  dta.count_records(counted);
+  dta.close_data_file();
+  const int64_t reccount = whole_count(counted.RECCOUNT);
+
+  std::string index;
+  {
+    auto data = fs.open(p.data, OpenMode::Read);
+    index = sorted_index(*data, h.FT, reccount, h.DELMARK, choice, progress);
+  }
+  const SortState state{static_cast<int16_t>(choice.field),
+                        static_cast<int16_t>(choice.ascending ? 1 : 0)};
+
+  const std::string index_temp = p.index + TEMPSUFFIX;
+  const std::string state_temp = p.sort_state + TEMPSUFFIX;
+  try {
+    write_synced(fs, index_temp, index);
+    write_synced(fs, state_temp, format_sort_state(state));
+    fs.replace(index_temp, p.index);
+  } catch (const TcError&) {
+    remove_quietly(fs, index_temp);
+    remove_quietly(fs, state_temp);
+    throw;
+  }
+  try {
+    fs.replace(state_temp, p.sort_state);
+  } catch (const TcError&) {
+    // The old line would claim an order the new index does not have; no line means never sorted.
+    remove_quietly(fs, p.sort_state);
+    remove_quietly(fs, state_temp);
+    throw;
+  }
+  fs.sync_dir(dir_of(p.index));
+  if (dir_of(p.sort_state) != dir_of(p.index)) fs.sync_dir(dir_of(p.sort_state));
+
+  h.RECCOUNT = counted.RECCOUNT;
+  h.REINDEX = false;
+  h.LASTSORTFIELD = state.LASTSORTFIELD;
+  h.LASTSORTDIR = state.LASTSORTDIR;
+}
+
+}  // namespace tc
