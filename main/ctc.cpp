@@ -1,10 +1,13 @@
-// TC-MAIN: start-up, the main menu with its clock, program transfer and the quit dialog.
+// TC-MAIN: start-up and its resume rules, the main menu with its clock, transfer and quit dialog.
 #include "main/ctc.h"
 
 #include <cctype>
 #include <cstdio>
 
+#include "main/attention.h"
+#include "main/dblist.h"
 #include "main/errtrap.h"
+#include "main/open.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
 #include "ui/keys.h"
@@ -110,39 +113,44 @@ int row_for_choice(HANDOVER& h, char c) {
   return 0;
 }
 
-void run_row(Ui& ui, MainState& st, int row) {
+// Runs a row's action; MainMenu when the menu goes on, else the place the action leads to.
+Place run_row(Ui& ui, MainState& st, int row) {
   HANDOVER& h = ui.ho;
   switch (row) {
-    case 1:  // the database list arrives with opening databases
-      break;
-    case 2:  // record entry arrives later; REINDEX already refuses it
+    case 1:
+      return Place::DatabaseList;
+    case 2:
+      if (h.REINDEX) break;
+      // Record entry starts from the number chosen here; a full SMALL index is refused here.
+      new_record_number(ui, st);
       break;
     case 3:
       h.FINDREQ = false;
       break;
     case 4:
-      if (h.RECCOUNT == 0) return;
+      if (h.RECCOUNT == 0) break;
       h.RETURNPROG = "TC-MAIN.EXE";
       transfer(ui, st, "Sort ", "TC-SORT");
       break;
     case 5:
-      if (h.REINDEX) return;
+      if (h.REINDEX) break;
       transfer(ui, st, "Report ", "TC-RPT");
       break;
     case 6:
-      if (h.REINDEX) return;
+      if (h.REINDEX) break;
       transfer(ui, st, "Mailing Labels ", "TC-LBL");
       break;
     case 7:
       break;
     case 8:
-      if (h.REINDEX) return;
+      if (h.REINDEX) break;
       transfer(ui, st, "Import / Export ", "TC-EXP");
       break;
     case 9:
       quit_dialog(ui, st);
       break;
   }
+  return Place::MainMenu;
 }
 
 // Step 2: a choice that skips drawing, or 0.
@@ -225,7 +233,7 @@ void draw_menu_screen(Ui& ui) {
   for (int i = 0; i < 9; ++i) print_at(ui, 5 + i, 50 + 2 * i, kTitle.substr(i, 1), h.VALUECOLOR);
 }
 
-void main_menu(Ui& ui, MainState& st) {
+Place main_menu(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
     // Step 1.
@@ -246,8 +254,7 @@ void main_menu(Ui& ui, MainState& st) {
       int row = 0;
       if (choice == 0) {
         // Step 7: every handler opens what it needs.
-        st.data_open = false;
-        st.index_open = false;
+        st.close_files();
         // Step 8.
         SETCURSOR(ui, 25, 27);
         cursor_show(ui, true);
@@ -280,7 +287,13 @@ void main_menu(Ui& ui, MainState& st) {
         continue;  // step 7 without redrawing
       }
       click(ui);
-      run_row(ui, st, row);
+      const Place next = run_row(ui, st, row);
+      if (next != Place::MainMenu) return next;
+      // Step 12.
+      if (h.KEYCODE == key::ALT_C) {
+        st.FROMLIST = false;
+        return Place::DataDriveDialog;
+      }
       redraw = true;
     }
   }
@@ -303,8 +316,7 @@ void transfer(Ui& ui, MainState& st, const std::string& title, const std::string
     SETCURSOR(ui, 1, 1);
     ui.con.present();
     if (st.program_exists(exe)) {
-      st.data_open = false;
-      st.index_open = false;
+      st.close_files();
       ui.con.restore();
       try {
         st.start_program(h, exe);
@@ -332,14 +344,73 @@ void quit_dialog(Ui& ui, MainState& st) {
   if (!yes) return;
   const int exit_attr = (h.EXITFG & 0x0F) + 16 * (h.EXITBG & 0x07);
   ui.scr().fill(' ', static_cast<uint8_t>(exit_attr));
-  st.data_open = false;
-  st.index_open = false;
+  st.close_files();
   cursor_show(ui, false);
   print_at(ui, 12, 1, kTerminationText, exit_attr);
   print_at(ui, 12, 1 + static_cast<int>(std::string(kTerminationText).size()), kReminderText,
            h.REMINDERCOLOR);
   ui.con.present();
   throw EndProgram{0, true};
+}
+
+namespace {
+
+Place run_place(Ui& ui, MainState& st, Place p) {
+  switch (p) {
+    case Place::MainMenu:
+      return main_menu(ui, st);
+    case Place::DatabaseList:
+      return database_list(ui, st);
+    case Place::DataDriveDialog:
+      return data_drive_dialog(ui, st);
+    case Place::OpenDatabase:
+      return open_database(ui, st);
+    case Place::ResumeDatabase:
+      return resume_database(ui, st);
+    case Place::CreateRequested:
+      return create_requested(ui, st);
+  }
+  return Place::MainMenu;
+}
+
+// Where a resume place of the trap leads from the place that failed. The main menu needs a
+// database in hand: a failure while one is being chosen goes back to where it was chosen.
+Place resume_place(Resume r, Place from) {
+  switch (r) {
+    case Resume::DatabaseList:
+      return Place::DatabaseList;
+    case Resume::DataDriveDialog:
+      return Place::DataDriveDialog;
+    case Resume::MainMenu:
+      if (from == Place::DatabaseList || from == Place::DataDriveDialog) return from;
+      if (from == Place::CreateRequested) return Place::DatabaseList;
+      return Place::MainMenu;
+    case Resume::Retry:
+    case Resume::Continue:
+    case Resume::EndProgram:
+      break;
+  }
+  return from;
+}
+
+}  // namespace
+
+MainState::MainState() : close_files([this] { close_database_files(*this); }) {}
+
+void run_places(Ui& ui, MainState& st, Place first) {
+  Place p = first;
+  for (;;) {
+    try {
+      p = run_place(ui, st, p);
+    } catch (const ResumeAt& r) {
+      p = resume_place(r.where, p);
+    } catch (const TcError& e) {
+      // A failure no screen took up itself: the trap still decides where to go on.
+      const Resume r = error_trap(ui, st, e, op_for(e, Op::Other));
+      if (r == Resume::EndProgram) throw EndProgram{1, false};
+      p = resume_place(r, p);
+    }
+  }
 }
 
 void start(Ui& ui, MainState& st) {
@@ -349,7 +420,15 @@ void start(Ui& ui, MainState& st) {
   st.FOP = 1;
   h.MACROCOUNT = MACROSLOTS;
   if (!h.STARTMARK) throw EndProgram{0, false};
-  main_menu(ui, st);
+  Place first = Place::DataDriveDialog;
+  st.FROMLIST = false;
+  if (h.DBOPEN)
+    first = Place::ResumeDatabase;
+  else if (h.CREATEREQ)
+    first = Place::CreateRequested;
+  else if (h.LISTREQ)
+    first = Place::DatabaseList;
+  run_places(ui, st, first);
 }
 
 }  // namespace tc

@@ -1,16 +1,25 @@
-// TC-MAIN: start-up, the main menu, program transfer and the quit dialog.
+// TC-MAIN: start-up with its resume rules, the main menu, program transfer and the quit dialog.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "common/datafile.h"
+#include "common/indexfile.h"
 #include "ui/ui.h"
 
 namespace tc {
 
 // The few program-wide variables of TC-MAIN that do not travel in HANDOVER.
 struct MainState {
+  // close_files closes this state's own data and index files, so the state stays where it is.
+  MainState();
+  MainState(const MainState&) = delete;
+  MainState& operator=(const MainState&) = delete;
+
   bool ADDREQ = false;
+  bool FROMLIST = false;  // Esc in the data drive dialog leads back to the database list
   bool header_rejected = false;
   std::string shown_time;  // HH:MM last drawn by show_clock
   int CURENTRY = 1;
@@ -18,7 +27,11 @@ struct MainState {
   bool data_open = false;
   bool index_open = false;
 
-  // Closes whatever data and index files a screen holds open (set by the screen that opens them).
+  // The open database's files, bound to HANDOVER.FT; null until a screen first opens them.
+  std::unique_ptr<DataFile> dta;
+  std::unique_ptr<IndexFile> idx;
+
+  // Closes whatever data and index files are open and marks them closed.
   std::function<void()> close_files;
 
   // Seams for starting other programs: the real ones exec(), tests record the request.
@@ -32,10 +45,25 @@ struct EndProgram {
   bool normal_termination = false;  // the quit dialog's farewell line should be repeated
 };
 
+// The places TC-MAIN runs. Each screen returns the place to go to next and start() runs them in
+// turn, so moving between screens never deepens the stack.
+enum class Place {
+  MainMenu,
+  DatabaseList,
+  DataDriveDialog,  // FROMLIST says where its Esc leads
+  OpenDatabase,     // open_database for DBNAME
+  ResumeDatabase,   // the database open when another program started this one
+  CreateRequested,  // CREATENAME, just defined by TC-DEF
+};
+
 // The whole program after the hand-over was received; ends by throwing EndProgram or by exec().
 void start(Ui& ui, MainState& st);
+// Runs the places from `first` on, with the error trap's resume places; never returns.
+void run_places(Ui& ui, MainState& st, Place first);
 
-void main_menu(Ui& ui, MainState& st);
+// The menu loop; returns only to leave for the database list (row 1) or, after an action ended
+// by Alt-C, for the data drive dialog.
+Place main_menu(Ui& ui, MainState& st);
 void draw_menu_screen(Ui& ui);
 void show_clock(Ui& ui, MainState& st);
 // Shows the transfer box and starts the program ("TC-RPT"); returns only after the user gave up.

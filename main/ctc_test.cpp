@@ -3,84 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "tests/fakes/headless_console.h"
-#include "ui/allsubs.h"
-#include "ui/keys.h"
+#include "main/test_harness.h"
 
 namespace tc {
 namespace {
 
-struct Transferred {
-  std::string exe;
-};
-
-enum class Ending { ScriptRanOut, Ended, Transferred };
-
-class MainMenuTest : public ::testing::Test {
+// The main menu of database ADDRESS (42 records, sorted by NAME), taken up as another program
+// left it open.
+class MainMenuTest : public TcMainTest {
  protected:
-  MainMenuTest() : ui(ho, con, host_files()) {
-    ho.STARTMARK = true;
-    ho.LABELCOLOR = 0x17;
-    ho.VALUECOLOR = 0x1E;
-    ho.MENUCOLOR = 0x1F;
-    ho.FRAMECOLOR = 0x1B;
-    ho.SHADOWCOLOR = 0x08;
-    ho.PROMPTCOLOR = 0x4F;
-    ho.BOXCOLOR = 0x4E;
-    ho.ANSWERCOLOR = 0x70;
-    ho.CLOCKCOLOR = 0x30;
-    ho.NOTICECOLOR = 0x4E;
-    ho.EXITFG = 7;
-    ho.EXITBG = 0;
-    ho.REMINDERCOLOR = 0x0E;
-    ho.LINECHAR = ' ';
-    ho.TITLELINE = "TALLYCRAFTER";
-    ho.MSGSUFFIX = "  Press any key";
-    ho.SUBF_IMPORT = 1;
-    ho.SUBF_EXPORT = 2;
-    ho.SUBF_CLONE = 3;
-    ho.DBNAME = "ADDRESS";
-    ho.RECCOUNT = 42;
-    ho.FT.NFIELDS = 1;
-    ho.FT.FNAME[1] = "NAME        ";
-    ho.LASTSORTFIELD = 1;
-    ho.LASTSORTDIR = 1;
-    st.program_exists = [this](const std::string& exe) {
-      exists_checks.push_back(exe);
-      return programs_present;
-    };
-    st.start_program = [](const HANDOVER&, const std::string& exe) { throw Transferred{exe}; };
-    con.idle_limit = 5;  // half a second of idle polling ends a run
+  MainMenuTest() {
+    make_db("ADDRESS", 42);
+    open_on_start("ADDRESS");
   }
-
-  Ending run() {
-    try {
-      start(ui, st);
-    } catch (const ScriptExhausted&) {
-      return Ending::ScriptRanOut;
-    } catch (const EndProgram& e) {
-      ended = e;
-      return Ending::Ended;
-    } catch (const Transferred& t) {
-      started = t.exe;
-      return Ending::Transferred;
-    }
-    return Ending::ScriptRanOut;
-  }
-
-  std::string row(int r) { return con.row(r); }
-  uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
-
-  HANDOVER ho;
-  HeadlessConsole con;
-  Ui ui;
-  MainState st;
-  bool programs_present = true;
-  std::vector<std::string> exists_checks;
-  std::optional<EndProgram> ended;
-  std::string started;
 };
 
 const char* const kMenuScreen[25] = {
@@ -134,7 +69,7 @@ TEST_F(MainMenuTest, MenuScreenColourRoles) {
 }
 
 TEST_F(MainMenuTest, NoLastSortLineWithoutASortState) {
-  ho.LASTSORTFIELD = -1;
+  mem.remove("/data/ADDRESS.SRT");
   run();
   EXPECT_EQ(con.text(23, 1, 20), std::string(20, ' '));
 }
@@ -160,8 +95,8 @@ class MenuChoiceTest : public MainMenuTest, public ::testing::WithParamInterface
 
 TEST_P(MenuChoiceTest, ChoiceStartsTheRightProgram) {
   const ChoiceCase& c = GetParam();
+  make_db("ADDRESS", static_cast<int>(c.records));
   ho.REINDEX = c.reindex;
-  ho.RECCOUNT = c.records;
   ho.SUBFUNC = 99;
   con.type(c.key);
   Ending e = run();

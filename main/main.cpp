@@ -4,27 +4,13 @@
 
 #include "common/handover_io.h"
 #include "main/ctc.h"
-#include "ui/term-curses.h"
+#include "ui/program-start.h"
 
 int main() {
   using namespace tc;
   HANDOVER ho;
-  std::string why;
-  switch (receive_handover(ho, &why)) {
-    case Received::None:
-      return 0;
-    case Received::Malformed:
-      std::fprintf(stderr, "tc-main: hand-over refused: %s\n", why.c_str());
-      return 0;
-    case Received::Ok:
-      break;
-  }
-  if (!ho.STARTMARK) return 0;
-  if (std::string reason = terminal_unusable_reason(); !reason.empty()) {
-    std::fprintf(stderr, "tc-main: %s\n", reason.c_str());
-    return 2;
-  }
-  auto con = open_terminal_console(ho.MONOCHROME);
+  std::unique_ptr<Console> con;
+  if (auto status = begin_program("tc-main", ho, con)) return *status;
   Ui ui(ho, *con, host_files());
   MainState st;
   st.program_exists = program_exists;

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDemoDir = fs::path(__FILE__).parent_path().parent_path().parent_path() / "demo";
+const fs::path kDemoDir = fs::path(TC_DEMO_DIR);
 
 std::string read_file(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -67,6 +67,24 @@ class SuiteTest : public ::testing::Test {
     return {program_path("tallycrafter"), "--data", (dir_ / "data").string()};
   }
   static bool menu_shown(PtySession& s) { return s.wait_for_text("Please make Selection"); }
+  // The demo database in the data directory, for the tests that go on to the main menu.
+  void add_demo() const {
+    const fs::path demo = fs::path(TC_DEMO_DIR);
+    for (const char* ext : {".HDR", ".DTA", ".IDX", ".SRT"})
+      fs::copy_file(demo / (std::string("ADDRESS") + ext),
+                    dir_ / "data" / (std::string("ADDRESS") + ext));
+  }
+  // A first start asks for the data drive: Enter, Enter for the current directory, then
+  // database 1 of the list.
+  static bool reach_menu(PtySession& s) {
+    if (!s.wait_for_text("Indicate the drive to be used for Data")) return false;
+    s.send("\r");
+    if (!s.wait_for_text("Indicate path to data")) return false;
+    s.send("\r");
+    if (!s.wait_for_text("Enter number of database")) return false;
+    s.send("1\r");
+    return menu_shown(s);
+  }
 
   fs::path dir_;
 };
@@ -78,8 +96,9 @@ std::string trimmed(const PtySession& s, int r) {
 }
 
 TEST_F(SuiteTest, LauncherShowsTheMainMenu) {
+  add_demo();
   PtySession s(launcher(), options());
-  ASSERT_TRUE(menu_shown(s)) << s.screen_text();
+  ASSERT_TRUE(reach_menu(s)) << s.screen_text();
   for (int r = 1; r <= 18; ++r) {
     // Columns 58 on hold the clock box.
     std::string left = s.row(r);
@@ -103,12 +122,13 @@ TEST_F(SuiteTest, LauncherShowsTheMainMenu) {
 }
 
 TEST_F(SuiteTest, EscThenYesQuitsAndRestoresTheTerminal) {
+  add_demo();
   std::vector<std::string> argv = {
       "/bin/sh", "-c",
       "stty -g >../before; \"$0\" --data . ; echo $? >../status; stty -g >../after",
       program_path("tallycrafter")};
   PtySession s(argv, options());
-  ASSERT_TRUE(menu_shown(s)) << s.screen_text();
+  ASSERT_TRUE(reach_menu(s)) << s.screen_text();
   s.send("\x1b");
   ASSERT_TRUE(s.wait_for_text("Are you sure you want to Quit (Y/N)? Y")) << s.screen_text();
   s.send("y");
@@ -123,8 +143,9 @@ TEST_F(SuiteTest, EscThenYesQuitsAndRestoresTheTerminal) {
 }
 
 TEST_F(SuiteTest, TransferToAMissingProgramAsksForItsDisk) {
+  add_demo();
   PtySession s(launcher(), options());
-  ASSERT_TRUE(menu_shown(s)) << s.screen_text();
+  ASSERT_TRUE(reach_menu(s)) << s.screen_text();
   s.send("5");
   ASSERT_TRUE(s.wait_for_text("Please insert the disk with TC-RPT program")) << s.screen_text();
   s.send("\x1b");
@@ -150,8 +171,9 @@ TEST_F(SuiteTest, TcMainAloneWritesNothingAndCreatesNoFile) {
 }
 
 TEST_F(SuiteTest, IdleMainMenuUsesNoProcessor) {
+  add_demo();
   PtySession s(launcher(), options());
-  ASSERT_TRUE(menu_shown(s)) << s.screen_text();
+  ASSERT_TRUE(reach_menu(s)) << s.screen_text();
   double start = s.cpu_seconds();
   s.pump(milliseconds(2000));
   EXPECT_LT(s.cpu_seconds() - start, 0.1) << "the menu must block while it waits";

@@ -1,0 +1,152 @@
+// For TC-MAIN's headless tests: scripted keys, an in-memory C: drive, and small databases on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/handover.h"
+#include "common/header.h"
+#include "common/indexfile.h"
+#include "main/ctc.h"
+#include "tests/fakes/headless_console.h"
+#include "tests/fakes/mem_files.h"
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+
+namespace tc {
+
+// Thrown by the test's start_program so that a transfer ends the run.
+struct Transferred {
+  std::string exe;
+};
+
+enum class Ending { ScriptRanOut, Ended, Transferred };
+
+// The header of every test database: one character field NAME of 10, indexed on 4 characters.
+inline const std::string kTestHeader =
+    "TALLYCRAFTER 4.0\r\n1,2\r\n1,0,0,0,0,0\r\nNAME        \r\n3,1\r\n10,4,1,0\r\n\r\n";
+
+class TcMainTest : public ::testing::Test {
+ protected:
+  TcMainTest() : ui(ho, con, fs) {
+    ho.STARTMARK = true;
+    ho.LABELCOLOR = 0x17;
+    ho.VALUECOLOR = 0x1E;
+    ho.MENUCOLOR = 0x1F;
+    ho.FRAMECOLOR = 0x1B;
+    ho.SHADOWCOLOR = 0x08;
+    ho.PROMPTCOLOR = 0x4F;
+    ho.BOXCOLOR = 0x4E;
+    ho.ANSWERCOLOR = 0x70;
+    ho.CLOCKCOLOR = 0x30;
+    ho.NOTICECOLOR = 0x4E;
+    ho.WARNCOLOR = 0x1C;
+    ho.EXITFG = 7;
+    ho.EXITBG = 0;
+    ho.REMINDERCOLOR = 0x0E;
+    ho.LINECHAR = ' ';
+    ho.FILLCHAR = '.';
+    ho.TITLELINE = "TALLYCRAFTER";
+    ho.MSGSUFFIX = "  Press any key";
+    ho.SUBF_IMPORT = 1;
+    ho.SUBF_EXPORT = 2;
+    ho.SUBF_CLONE = 3;
+    ho.LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    ho.DIGITS = "0123456789";
+    ho.NAMECHARS = "_-$";
+    ho.DRIVES = {"C=/data"};
+    ho.CURDRIVE = "C";
+    mem.mkdirs("/data");
+    st.program_exists = [this](const std::string& exe) {
+      exists_checks.push_back(exe);
+      return programs_present;
+    };
+    st.start_program = [](const HANDOVER&, const std::string& exe) { throw Transferred{exe}; };
+    con.idle_limit = 5;  // half a second of idle polling ends a run
+  }
+
+  // Runs TC-MAIN from its start until it ends, transfers or waits with the script used up.
+  Ending run() {
+    try {
+      start(ui, st);
+    } catch (const ScriptExhausted&) {
+      return Ending::ScriptRanOut;
+    } catch (const EndProgram& e) {
+      ended = e;
+      return Ending::Ended;
+    } catch (const Transferred& t) {
+      started = t.exe;
+      return Ending::Transferred;
+    }
+    return Ending::ScriptRanOut;
+  }
+
+  // Database `name` in /data: `records` records PERSON01... with their end marker, an index in
+  // record order, and the sort state line `srt` (none when empty).
+  void make_db(const std::string& name, int records, const std::string& srt = "1,1\r\n",
+               const std::string& dir = "/data") {
+    std::string dta, idx;
+    for (int n = 1; n <= records; ++n) {
+      char person[16];
+      std::snprintf(person, sizeof person, "PERSON%02d  \r", n % 100);
+      dta += person;
+      idx += "PERS" + encode_pointer(static_cast<float>(n), SMALLPTRSIZE);
+    }
+    dta += std::string("\\         \r");
+    mem.put(dir + "/" + name + ".HDR", kTestHeader);
+    mem.put(dir + "/" + name + ".DTA", dta);
+    mem.put(dir + "/" + name + ".IDX", idx);
+    if (!srt.empty()) mem.put(dir + "/" + name + ".SRT", srt);
+  }
+
+  // HANDOVER as another program leaves it with database `name` of C: open.
+  void open_on_start(const std::string& name) {
+    ho.DATAPATH = "C:";
+    ho.DBNAME = name;
+    rebuild_file_names(ho);
+    ASSERT_TRUE(parse_header(kTestHeader, ho.FT));
+    ho.DBOPEN = true;
+  }
+
+  // Whether the screen shows text (ASCII) from (r, c) on; the failure names what is there.
+  ::testing::AssertionResult shows(int r, int c, const std::string& text) {
+    const std::string there = con.text(r, c, static_cast<int>(text.size()));
+    if (there == text) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << r << " col " << c << " shows \"" << there
+                                         << "\"; whole row: \"" << con.row(r) << "\"";
+  }
+  // Whether the text appears anywhere on row r.
+  bool on_row(int r, const std::string& text) { return con.row(r).find(text) != std::string::npos; }
+  std::string row(int r) { return con.row(r); }
+  uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
+  bool has_file(const std::string& path) { return mem.exists(path); }
+  // Whether some file operation so far named `what` ("read /data/X.IDX", ".HDR").
+  bool logged(const std::string& what) {
+    return std::any_of(fs.log.begin(), fs.log.end(),
+                       [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  }
+  // Error beeps so far (two tones each; clicks are single 500 Hz tones).
+  int beeps() const {
+    int n = 0;
+    for (const auto& t : con.tones) n += t.hz == 700;
+    return n;
+  }
+
+  HANDOVER ho;
+  HeadlessConsole con;
+  MemFileSystem mem;
+  FaultyFiles fs{mem};
+  Ui ui;
+  MainState st;
+  bool programs_present = true;
+  std::vector<std::string> exists_checks;
+  std::optional<EndProgram> ended;
+  std::string started;
+};
+
+}  // namespace tc

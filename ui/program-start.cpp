@@ -1,0 +1,32 @@
+// The start every program of the suite shares.
+#include "ui/program-start.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/handover_io.h"
+#include "ui/term-curses.h"
+
+namespace tc {
+
+std::optional<int> begin_program(const char* name, HANDOVER& ho, std::unique_ptr<Console>& con) {
+  std::string why;
+  switch (receive_handover(ho, &why)) {
+    case Received::None:
+      return 0;
+    case Received::Malformed:
+      std::fprintf(stderr, "%s: hand-over refused: %s\n", name, why.c_str());
+      return 0;
+    case Received::Ok:
+      break;
+  }
+  if (!ho.STARTMARK) return 0;
+  if (std::string reason = terminal_unusable_reason(); !reason.empty()) {
+    std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
+    return 2;
+  }
+  con = open_terminal_console(ho.MONOCHROME);
+  return std::nullopt;
+}
+
+}  // namespace tc
