@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/e2e/pty_session.h"
 
@@ -68,6 +70,32 @@ TEST_F(OpenDatabaseTest, DriveDialogListAndOpeningLeadToTheMenu) {
   EXPECT_EQ(fs::file_size(dir_ / "data" / "ADDRESS.DTA"),
             fs::file_size(demo_dir() / "ADDRESS.DTA"));
   EXPECT_FALSE(fs::exists(dir_ / "data" / "pathtest"));
+}
+
+TEST_F(OpenDatabaseTest, SortFromTheMenuComesBackWithTheLastSortShown) {
+  PtySession s({program_path("tallycrafter"), "--data", (dir_ / "data").string()}, options());
+  ASSERT_TRUE(s.wait_for_text("Indicate the drive to be used for Data")) << s.screen_text();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_for_text("Indicate path to data (optional)")) << s.screen_text();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_for_text("Enter number of database")) << s.screen_text();
+  s.send("1\r");
+  ASSERT_TRUE(s.wait_for_text("Please make Selection")) << s.screen_text();
+  s.send("4");
+  ASSERT_TRUE(s.wait_for_text("Sort on which field number")) << s.screen_text();
+  s.send("4\r");
+  ASSERT_TRUE(s.wait_for_text("scending?")) << s.screen_text();
+  s.send("d");
+  // tc-sort hands back to tc-main, which resumes with the database open.
+  ASSERT_TRUE(s.wait_for_text("Last Sort: STATE /D")) << s.screen_text();
+  EXPECT_EQ(s.row(21).substr(0, 16), "   Records  : 40") << s.screen_text();
+  s.send("\x1b");
+  ASSERT_TRUE(s.wait_for_text("Are you sure you want to Quit (Y/N)? Y")) << s.screen_text();
+  s.send("y");
+  ASSERT_TRUE(s.wait_exit().has_value());
+  std::ifstream srt(dir_ / "data" / "ADDRESS.SRT", std::ios::binary);
+  std::string line((std::istreambuf_iterator<char>(srt)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(line, "4,0\r\n");
 }
 
 TEST_F(OpenDatabaseTest, TypedPathIsProbedAndAnInvalidOneAskedAgain) {
