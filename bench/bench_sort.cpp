@@ -32,32 +32,14 @@ constexpr int NAME = 1, BIRTHDAY = 5, BALANCE = 6;
 // NAME C 20 (index 8), STREET C 15, CITY C 12 (index 4), STATE C 2 (index 2), BIRTHDAY D,
 // BALANCE N 10.2, AGE N 3 (index 3): 70 characters and the status byte, a LARGE index.
 FIELDTABLE bench_table() {
-  struct F {
-    const char* name;
-    int16_t type, len, idxlen, dec;
-  };
-  const F fields[] = {{"NAME", TYPE_C, 20, 8, 0},    {"STREET", TYPE_C, 15, 0, 0},
-                      {"CITY", TYPE_C, 12, 4, 0},    {"STATE", TYPE_C, 2, 2, 0},
-                      {"BIRTHDAY", TYPE_D, 8, 0, 0}, {"BALANCE", TYPE_N, 10, 0, 2},
-                      {"AGE", TYPE_N, 3, 3, 0}};
-  FIELDTABLE ft;
-  ft.IDXPTRSIZE = LARGEPTRSIZE;
-  int f = 0;
-  for (const F& d : fields) {
-    ++f;
-    ft.FNAME[f] = d.name;
-    ft.FNAME[f].resize(12, ' ');
-    ft.FTYPE[f] = d.type;
-    ft.FLEN[f] = d.len;
-    ft.FIDXLEN[f] = d.idxlen;
-    ft.FDEC[f] = d.dec;
-    ft.FROW[f] = static_cast<int16_t>(f + 2);
-    ft.FCOL[f] = 1;
-  }
-  ft.NFIELDS = static_cast<int16_t>(f);
-  ft.PAGEFIELDS[1] = ft.NFIELDS;
-  derive_field_values(ft);
-  return ft;
+  return make_field_table({{"NAME", TYPE_C, 20, 8},
+                           {"STREET", TYPE_C, 15},
+                           {"CITY", TYPE_C, 12, 4},
+                           {"STATE", TYPE_C, 2, 2},
+                           {"BIRTHDAY", TYPE_D, 8},
+                           {"BALANCE", TYPE_N, 10, 0, 2},
+                           {"AGE", TYPE_N, 3, 3}},
+                          LARGEPTRSIZE);
 }
 
 std::string padded(std::string s, size_t n, bool right = false) {

@@ -59,4 +59,27 @@ void derive_field_values(FIELDTABLE& ft) {
   ft.NLISTPAGES = compute_nlistpages(ft.NFIELDS);
 }
 
+FIELDTABLE make_field_table(std::initializer_list<FieldDef> fields, int16_t ptrsize) {
+  FIELDTABLE ft;
+  ft.IDXPTRSIZE = ptrsize;
+  int f = 0;
+  for (const FieldDef& d : fields) {
+    if (f == FIELDMAX) break;
+    ++f;
+    ft.FNAME[f] = d.name;
+    ft.FNAME[f].resize(12, ' ');
+    ft.FTYPE[f] = d.type;
+    ft.FLEN[f] = d.len;
+    ft.FIDXLEN[f] = d.idxlen;
+    ft.FDEC[f] = d.dec;
+    ft.FMASK[f] = d.mask;
+    ft.FROW[f] = static_cast<int16_t>((f - 1) % 20 + 3);
+    ft.FCOL[f] = 1;
+    ++ft.PAGEFIELDS[(f - 1) / 20 + 1];
+  }
+  ft.NFIELDS = static_cast<int16_t>(f);
+  derive_field_values(ft);
+  return ft;
+}
+
 }  // namespace tc

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace tc {
@@ -43,6 +44,20 @@ struct FIELDTABLE {
   int16_t NLISTPAGES = 1;
   bool HASMASKS = false;
 };
+
+// One field as a definition gives it.
+struct FieldDef {
+  const char* name;
+  int16_t type;
+  int16_t len;
+  int16_t idxlen = 0;
+  int16_t dec = 0;
+  const char* mask = "";
+};
+
+// A field table of these fields, with every derived value, laid out as a screen that was never
+// painted: 20 fields to a page, one per row from row 3, column 1.
+FIELDTABLE make_field_table(std::initializer_list<FieldDef> fields, int16_t ptrsize = 2);
 
 // Recomputes RECLEN, IDXENTRYLEN, NPAGES, NLISTPAGES, HASMASKS, FINITIAL and FKEYPOS from the fields.
 void derive_field_values(FIELDTABLE& ft);

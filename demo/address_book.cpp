@@ -109,26 +109,6 @@ constexpr Person PEOPLE[DEMO_RECORDS] = {
      "03-09-70", 1090373},
 };
 
-struct FieldDef {
-  const char* name;
-  int16_t type, len, idxlen, dec;
-  const char* mask;
-};
-
-constexpr FieldDef FIELDS[] = {
-    {"NAME", TYPE_C, 20, 8, 0, ""},
-    {"STREET", TYPE_C, 25, 0, 0, ""},
-    {"CITY", TYPE_C, 15, 4, 0, ""},
-    {"STATE", TYPE_C, 2, 2, 0, ""},
-    {"ZIP", TYPE_U, 10, 0, 0, "     -    "},
-    {"PHONE", TYPE_U, 13, 0, 0, "(   )   -    "},
-    {"BIRTHDAY", TYPE_D, 8, 0, 0, "  -  -  "},
-    {"BALANCE", TYPE_N, 9, 0, 2, ""},
-    {"AGE", TYPE_N, 3, 3, 0, ""},
-    {"INTEREST", TYPE_F, 8, 0, 2, "BALANCE TIMES 0.05"},
-    {"TOWN", TYPE_T, 15, 0, 0, "CITY"},
-};
-
 enum Field { NAME = 1, STREET, CITY, STATE, ZIP, PHONE, BIRTHDAY, BALANCE, AGE, INTEREST, TOWN };
 
 // A number of cents as the formatter stores a 2-decimal field: whole part, point, two digits.
@@ -165,26 +145,19 @@ void remove_if_present(FileSystem& fs, const std::string& path) {
 }  // namespace
 
 FIELDTABLE demo_field_table() {
-  FIELDTABLE ft;
-  ft.IDXPTRSIZE = SMALLPTRSIZE;
-  int f = 0;
-  for (const auto& d : FIELDS) {
-    ++f;
-    ft.FNAME[f] = d.name;
-    ft.FNAME[f].resize(12, ' ');
-    ft.FTYPE[f] = d.type;
-    ft.FLEN[f] = d.len;
-    ft.FIDXLEN[f] = d.idxlen;
-    ft.FDEC[f] = d.dec;
-    ft.FMASK[f] = d.mask;
-    // The layout of a screen that was never painted: one field per row from row 3.
-    ft.FROW[f] = static_cast<int16_t>(f + 2);
-    ft.FCOL[f] = 1;
-  }
-  ft.NFIELDS = static_cast<int16_t>(f);
-  ft.PAGEFIELDS[1] = ft.NFIELDS;
-  derive_field_values(ft);
-  return ft;
+  return make_field_table({
+    {"NAME", TYPE_C, 20, 8, 0, ""},
+    {"STREET", TYPE_C, 25, 0, 0, ""},
+    {"CITY", TYPE_C, 15, 4, 0, ""},
+    {"STATE", TYPE_C, 2, 2, 0, ""},
+    {"ZIP", TYPE_U, 10, 0, 0, "     -    "},
+    {"PHONE", TYPE_U, 13, 0, 0, "(   )   -    "},
+    {"BIRTHDAY", TYPE_D, 8, 0, 0, "  -  -  "},
+    {"BALANCE", TYPE_N, 9, 0, 2, ""},
+    {"AGE", TYPE_N, 3, 3, 0, ""},
+    {"INTEREST", TYPE_F, 8, 0, 2, "BALANCE TIMES 0.05"},
+    {"TOWN", TYPE_T, 15, 0, 0, "CITY"}},
+                          SMALLPTRSIZE);
 }
 
 void make_demo(FileSystem& fs, const std::string& dir) {

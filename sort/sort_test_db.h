@@ -15,31 +15,8 @@
 
 namespace tc::sorttest {
 
-struct FieldSpec {
-  const char* name;
-  int16_t type;
-  int16_t len;
-  int16_t idxlen;
-};
-
-inline FIELDTABLE table(std::initializer_list<FieldSpec> fields, int16_t ptrsize = SMALLPTRSIZE) {
-  FIELDTABLE ft;
-  ft.IDXPTRSIZE = ptrsize;
-  int f = 0;
-  for (const FieldSpec& s : fields) {
-    ++f;
-    ft.FNAME[f] = s.name;
-    ft.FNAME[f].resize(12, ' ');
-    ft.FTYPE[f] = s.type;
-    ft.FLEN[f] = s.len;
-    ft.FIDXLEN[f] = s.idxlen;
-    ft.FROW[f] = static_cast<int16_t>(f + 2);
-    ft.FCOL[f] = 1;
-  }
-  ft.NFIELDS = static_cast<int16_t>(f);
-  ft.PAGEFIELDS[1] = ft.NFIELDS;
-  derive_field_values(ft);
-  return ft;
+inline FIELDTABLE table(std::initializer_list<FieldDef> fields, int16_t ptrsize = SMALLPTRSIZE) {
+  return make_field_table(fields, ptrsize);
 }
 
 // One record: the field texts padded (or cut) to their lengths, then the status byte CR.
