@@ -110,6 +110,8 @@ class DataFile {
 
 // RECCOUNT as a whole number of records: 0 below 0 (or not a number), at most RECORDNUMBERLIMIT.
 int64_t whole_count(float RECCOUNT);
+// RECCOUNT in decimal digits, as screens show it (never in exponent form).
+inline std::string count_text(float RECCOUNT) { return std::to_string(whole_count(RECCOUNT)); }
 
 // Byte offset of record n, or ERR_BAD_RECORD_NUMBER (operation op) outside 1..RECORDNUMBERLIMIT.
 uint64_t record_offset(int64_t n, int reclen, const char* op);

@@ -6,6 +6,7 @@
 
 #include "main/attention.h"
 #include "main/dblist.h"
+#include "common/datafile.h"
 #include "main/errtrap.h"
 #include "main/open.h"
 #include "ui/allsubs.h"
@@ -71,18 +72,12 @@ void draw_clock_box(Ui& ui, MainState& st) {
   show_clock(ui, st);
 }
 
-std::string record_count_text(float count) {
-  char b[32];
-  std::snprintf(b, sizeof b, " %.7g", static_cast<double>(count));
-  return b;
-}
-
 void draw_status_lines(Ui& ui) {
   const HANDOVER& h = ui.ho;
   print_at(ui, 19, 4, "Database : ", h.LABELCOLOR);
   PRINT_VALUE(ui, h.DBNAME);
   print_at(ui, 21, 4, "Records  :", h.LABELCOLOR);
-  PRINT_VALUE(ui, record_count_text(h.RECCOUNT));
+  PRINT_VALUE(ui, " " + count_text(h.RECCOUNT));
   if (h.LASTSORTFIELD >= 0 && h.LASTSORTFIELD < FIELDSLOTS) {
     print_at(ui, 23, 4, "Last Sort: ", h.LABELCOLOR);
     const char dir = (h.LASTSORTDIR == 1) ? 'A' : 'D';

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/datafile.h"
 #include "common/dospath.h"
 #include "common/indexfile.h"
 #include "sort/reindex.h"
@@ -40,12 +41,6 @@ int field_count(const FIELDTABLE& ft) { return std::clamp<int>(ft.NFIELDS, 0, FI
 
 std::string field_prompt(const FIELDTABLE& ft) {
   return "Sort on which field number (1-" + std::to_string(field_count(ft)) + ")? ";
-}
-
-std::string count_text(float count) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.7g", static_cast<double>(count));
-  return b;
 }
 
 void draw_database_lines(Ui& ui) {
