@@ -1,4 +1,5 @@
-// The one exception for file and device failures: the suite's error number and the failing operation.
+// The one exception for file and device failures: the suite's error number and the failing
+// operation.
 #pragma once
 
 #include <stdexcept>

@@ -59,7 +59,8 @@ struct FieldDef {
 // painted: 20 fields to a page, one per row from row 3, column 1.
 FIELDTABLE make_field_table(std::initializer_list<FieldDef> fields, int16_t ptrsize = 2);
 
-// Recomputes RECLEN, IDXENTRYLEN, NPAGES, NLISTPAGES, HASMASKS, FINITIAL and FKEYPOS from the fields.
+// Recomputes RECLEN, IDXENTRYLEN, NPAGES, NLISTPAGES, HASMASKS, FINITIAL and FKEYPOS from the
+// fields.
 void derive_field_values(FIELDTABLE& ft);
 
 // NPAGES: smallest p whose first p page counts cover NFIELDS.

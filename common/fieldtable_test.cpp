@@ -92,12 +92,12 @@ TEST(MakeFieldTable, DealsFieldsToPagesOfTwentyAsAnUnpaintedScreen) {
   EXPECT_EQ(ft.FDEC[2], 2);
   EXPECT_EQ(ft.FROW[2], 4);
 
-  FIELDTABLE wide = make_field_table({{"A", TYPE_C, 1}, {"B", TYPE_C, 1}, {"C", TYPE_C, 1}, {"D", TYPE_C, 1},
-                           {"E", TYPE_C, 1}, {"F", TYPE_C, 1}, {"G", TYPE_C, 1}, {"H", TYPE_C, 1},
-                           {"I", TYPE_C, 1}, {"J", TYPE_C, 1}, {"K", TYPE_C, 1}, {"L", TYPE_C, 1},
-                           {"M", TYPE_C, 1}, {"N", TYPE_C, 1}, {"O", TYPE_C, 1}, {"P", TYPE_C, 1},
-                           {"Q", TYPE_C, 1}, {"R", TYPE_C, 1}, {"S", TYPE_C, 1}, {"T", TYPE_C, 1},
-                           {"U", TYPE_C, 1}, {"V", TYPE_C, 1}});
+  FIELDTABLE wide = make_field_table(
+      {{"A", TYPE_C, 1}, {"B", TYPE_C, 1}, {"C", TYPE_C, 1}, {"D", TYPE_C, 1}, {"E", TYPE_C, 1},
+       {"F", TYPE_C, 1}, {"G", TYPE_C, 1}, {"H", TYPE_C, 1}, {"I", TYPE_C, 1}, {"J", TYPE_C, 1},
+       {"K", TYPE_C, 1}, {"L", TYPE_C, 1}, {"M", TYPE_C, 1}, {"N", TYPE_C, 1}, {"O", TYPE_C, 1},
+       {"P", TYPE_C, 1}, {"Q", TYPE_C, 1}, {"R", TYPE_C, 1}, {"S", TYPE_C, 1}, {"T", TYPE_C, 1},
+       {"U", TYPE_C, 1}, {"V", TYPE_C, 1}});
   EXPECT_EQ(wide.PAGEFIELDS[1], 20);
   EXPECT_EQ(wide.PAGEFIELDS[2], 2);
   EXPECT_EQ(wide.FROW[21], 3);

@@ -1,4 +1,5 @@
-// The file layer: every file, directory and free-space operation of the suite goes through this seam.
+// The file layer: every file, directory and free-space operation of the suite goes through this
+// seam.
 #pragma once
 
 #include <cstdint>

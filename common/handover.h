@@ -37,10 +37,10 @@ struct HANDOVER {
   int16_t KEY_SHELL = 0;
   int16_t KEY_MOVE100FWD = 0;
   int16_t KEY_MOVE100BACK = 0;
-  int16_t KEY_FIELD = 0;       // the editor's field key
+  int16_t KEY_FIELD = 0;  // the editor's field key
   int16_t KEY_REPLICATE = 0;
-  int16_t KEY_ERASE2 = 0;      // the definition editor's second erase-to-end key
-  std::string CTRLPREFIX;      // control-prefix character of the key-name notation
+  int16_t KEY_ERASE2 = 0;  // the definition editor's second erase-to-end key
+  std::string CTRLPREFIX;  // control-prefix character of the key-name notation
 
   // Colour roles: foreground + 16 x background, bit 7 blinking.
   int16_t LABELCOLOR = 0, VALUECOLOR = 0, MENUCOLOR = 0, FRAMECOLOR = 0, SHADOWCOLOR = 0,
@@ -83,8 +83,8 @@ struct HANDOVER {
   // Platform: drive letters to host directories, printers, serial devices.
   std::vector<std::string> DRIVES;  // "C=/host/dir", one per mapped letter
   std::string CURDRIVE = "C";
-  std::array<PrinterSink, 3> PRINTERS{};       // LPT1..LPT3
-  std::vector<std::string> SERIALDEVICES;      // "COM1=/dev/ttyS0"
+  std::array<PrinterSink, 3> PRINTERS{};   // LPT1..LPT3
+  std::vector<std::string> SERIALDEVICES;  // "COM1=/dev/ttyS0"
   bool MONOCHROME = false;
 
   // ---- Group 2: the current database.

@@ -145,18 +145,17 @@ void remove_if_present(FileSystem& fs, const std::string& path) {
 }  // namespace
 
 FIELDTABLE demo_field_table() {
-  return make_field_table({
-    {"NAME", TYPE_C, 20, 8, 0, ""},
-    {"STREET", TYPE_C, 25, 0, 0, ""},
-    {"CITY", TYPE_C, 15, 4, 0, ""},
-    {"STATE", TYPE_C, 2, 2, 0, ""},
-    {"ZIP", TYPE_U, 10, 0, 0, "     -    "},
-    {"PHONE", TYPE_U, 13, 0, 0, "(   )   -    "},
-    {"BIRTHDAY", TYPE_D, 8, 0, 0, "  -  -  "},
-    {"BALANCE", TYPE_N, 9, 0, 2, ""},
-    {"AGE", TYPE_N, 3, 3, 0, ""},
-    {"INTEREST", TYPE_F, 8, 0, 2, "BALANCE TIMES 0.05"},
-    {"TOWN", TYPE_T, 15, 0, 0, "CITY"}},
+  return make_field_table({{"NAME", TYPE_C, 20, 8, 0, ""},
+                           {"STREET", TYPE_C, 25, 0, 0, ""},
+                           {"CITY", TYPE_C, 15, 4, 0, ""},
+                           {"STATE", TYPE_C, 2, 2, 0, ""},
+                           {"ZIP", TYPE_U, 10, 0, 0, "     -    "},
+                           {"PHONE", TYPE_U, 13, 0, 0, "(   )   -    "},
+                           {"BIRTHDAY", TYPE_D, 8, 0, 0, "  -  -  "},
+                           {"BALANCE", TYPE_N, 9, 0, 2, ""},
+                           {"AGE", TYPE_N, 3, 3, 0, ""},
+                           {"INTEREST", TYPE_F, 8, 0, 2, "BALANCE TIMES 0.05"},
+                           {"TOWN", TYPE_T, 15, 0, 0, "CITY"}},
                           SMALLPTRSIZE);
 }
 

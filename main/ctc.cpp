@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/datafile.h"
 #include "main/attention.h"
 #include "main/dblist.h"
-#include "common/datafile.h"
 #include "main/errtrap.h"
 #include "main/open.h"
 #include "ui/allsubs.h"
@@ -24,8 +24,8 @@ constexpr char kTL = '\xDA', kH = '\xC4', kTR = '\xBF', kV = '\xB3', kTee = '\xC
 struct MenuRow {
   const char* label;
 };
-constexpr MenuRow kRows[9] = {{"Open a Database"}, {"Add New Records"},   {"Find Records"},
-                              {"Sort the Index"},  {"Report Writer"},     {"Label Printing"},
+constexpr MenuRow kRows[9] = {{"Open a Database"}, {"Add New Records"},     {"Find Records"},
+                              {"Sort the Index"},  {"Report Writer"},       {"Label Printing"},
                               {"Maintenance"},     {"Import/Export/Clone"}, {"Quit - Exit to DOS"}};
 
 std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
@@ -204,8 +204,8 @@ void draw_menu_screen(Ui& ui) {
     print_at(ui, 8 + 2 * i, col, std::string(1, kBL) + rep(kH, 3) + kLeftTee + "   " + l.row4, fc);
   }
   print_at(ui, 19, 32, std::string(1, kV) + "   " + kV + "   " + kV + rep(' ', 24) + kV, fc);
-  print_at(ui, 20, 32,
-           std::string(1, kBL) + rep(kH, 3) + kLeftTee + "   " + kV + rep(' ', 24) + kV, fc);
+  print_at(ui, 20, 32, std::string(1, kBL) + rep(kH, 3) + kLeftTee + "   " + kV + rep(' ', 24) + kV,
+           fc);
   print_at(ui, 21, 36, std::string(1, kV) + "   " + kV + rep(' ', 24) + kV, fc);
   print_at(ui, 22, 36, std::string(1, kBL) + rep(kH, 3) + kLeftTee + rep(' ', 24) + kV, fc);
   print_at(ui, 23, 40, std::string(1, kV) + rep(' ', 24) + kV, fc);

@@ -57,12 +57,12 @@ TEST_F(MainMenuTest, MenuScreenColourRoles) {
   struct Case {
     int row, col, attr;
   } cases[] = {
-      {1, 8, 0x1B},   {3, 33, 0x1B},  {24, 64, 0x1B},  // card frames
-      {2, 34, 0x08},  {9, 9, 0x08},   {25, 41, 0x08},  // shadows
-      {2, 10, 0x1F},  {2, 13, 0x1F},  {18, 49, 0x1F},  // numbers and labels
-      {5, 50, 0x1E},  {13, 66, 0x1E},                  // MAIN MENU
-      {2, 58, 0x30},  {3, 60, 0x30},  {5, 60, 0x30},   // clock box
-      {19, 4, 0x17},  {19, 15, 0x1E}, {21, 15, 0x1E},  // status lines
+      {1, 8, 0x1B},  {3, 33, 0x1B},  {24, 64, 0x1B},  // card frames
+      {2, 34, 0x08}, {9, 9, 0x08},   {25, 41, 0x08},  // shadows
+      {2, 10, 0x1F}, {2, 13, 0x1F},  {18, 49, 0x1F},  // numbers and labels
+      {5, 50, 0x1E}, {13, 66, 0x1E},                  // MAIN MENU
+      {2, 58, 0x30}, {3, 60, 0x30},  {5, 60, 0x30},   // clock box
+      {19, 4, 0x17}, {19, 15, 0x1E}, {21, 15, 0x1E},  // status lines
       {25, 5, 0x1E},
   };
   for (const auto& c : cases) EXPECT_EQ(attr(c.row, c.col), c.attr) << c.row << "," << c.col;
@@ -112,14 +112,15 @@ TEST_P(MenuChoiceTest, ChoiceStartsTheRightProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuChoiceTest,
-    ::testing::Values(ChoiceCase{"5", false, 1, "tc-rpt", 0}, ChoiceCase{"r", false, 1, "tc-rpt", 0},
-                      ChoiceCase{"L", false, 1, "tc-lbl", 0}, ChoiceCase{"6", false, 1, "tc-lbl", 0},
-                      ChoiceCase{"8", false, 1, "tc-exp", 0}, ChoiceCase{"m", false, 1, "", 0},
-                      ChoiceCase{"I", false, 1, "tc-exp", 1}, ChoiceCase{"i", false, 1, "tc-exp", 1},
-                      ChoiceCase{"e", false, 1, "tc-exp", 2}, ChoiceCase{"C", false, 1, "tc-exp", 3},
-                      ChoiceCase{"4", false, 5, "tc-sort", 0}, ChoiceCase{"s", false, 0, "", 0},
-                      ChoiceCase{"5", true, 1, "", 0}, ChoiceCase{"6", true, 1, "", 0},
-                      ChoiceCase{"8", true, 1, "", 0}, ChoiceCase{"4", true, 5, "tc-sort", 0}));
+    ::testing::Values(
+        ChoiceCase{"5", false, 1, "tc-rpt", 0}, ChoiceCase{"r", false, 1, "tc-rpt", 0},
+        ChoiceCase{"L", false, 1, "tc-lbl", 0}, ChoiceCase{"6", false, 1, "tc-lbl", 0},
+        ChoiceCase{"8", false, 1, "tc-exp", 0}, ChoiceCase{"m", false, 1, "", 0},
+        ChoiceCase{"I", false, 1, "tc-exp", 1}, ChoiceCase{"i", false, 1, "tc-exp", 1},
+        ChoiceCase{"e", false, 1, "tc-exp", 2}, ChoiceCase{"C", false, 1, "tc-exp", 3},
+        ChoiceCase{"4", false, 5, "tc-sort", 0}, ChoiceCase{"s", false, 0, "", 0},
+        ChoiceCase{"5", true, 1, "", 0}, ChoiceCase{"6", true, 1, "", 0},
+        ChoiceCase{"8", true, 1, "", 0}, ChoiceCase{"4", true, 5, "tc-sort", 0}));
 
 TEST_F(MainMenuTest, SortTransferAsksTheSorterToComeBack) {
   con.type("4");
@@ -173,7 +174,8 @@ TEST_F(MainMenuTest, MissingProgramMessageThenAnyKeyRetries) {
   run();
   EXPECT_EQ(exists_checks.size(), 2u);
   const std::string msg = "Please insert the disk with TC-RPT program  Press any key";
-  EXPECT_EQ(con.text(25, centre_col(static_cast<int>(msg.size())), static_cast<int>(msg.size())), msg);
+  EXPECT_EQ(con.text(25, centre_col(static_cast<int>(msg.size())), static_cast<int>(msg.size())),
+            msg);
 }
 
 struct QuitCase {
@@ -190,8 +192,7 @@ TEST_P(QuitTest, QuitDialogAnswers) {
     ASSERT_EQ(e, Ending::Ended);
     EXPECT_EQ(ended->status, 0);
     EXPECT_TRUE(ended->normal_termination);
-    EXPECT_EQ(con.text(12, 1, 60),
-              "Tallycrafter normal termination.  (Remember to make backups)");
+    EXPECT_EQ(con.text(12, 1, 60), "Tallycrafter normal termination.  (Remember to make backups)");
     EXPECT_EQ(attr(12, 1), 0x07);
     EXPECT_EQ(attr(12, 35), 0x0E);
   } else {
@@ -204,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, QuitTest,
                          ::testing::Values(QuitCase{{'9', key::ENTER}, true},
                                            QuitCase{{'q', 'y'}, true},
                                            QuitCase{{key::ESC, 'Y'}, true},
-                                           QuitCase{{'Q', '1'}, true},
-                                           QuitCase{{'9', 'N'}, false},
+                                           QuitCase{{'Q', '1'}, true}, QuitCase{{'9', 'N'}, false},
                                            QuitCase{{'9', key::ESC}, false},
                                            QuitCase{{key::ESC, 'x'}, false}));
 
@@ -252,8 +252,8 @@ TEST(ClockTextTest, TwelveHourForms) {
   struct Case {
     int h, m;
     const char* text;
-  } cases[] = {{0, 5, "12:05 AM"},  {12, 5, "12:05 PM"}, {13, 5, "1:05 PM "},
-               {9, 5, "09:05 AM"},  {23, 59, "11:59 PM "}, {11, 0, "11:00 AM"}};
+  } cases[] = {{0, 5, "12:05 AM"}, {12, 5, "12:05 PM"},   {13, 5, "1:05 PM "},
+               {9, 5, "09:05 AM"}, {23, 59, "11:59 PM "}, {11, 0, "11:00 AM"}};
   for (const auto& c : cases) EXPECT_EQ(clock_text(c.h, c.m), c.text) << c.h << ":" << c.m;
 }
 

@@ -1,4 +1,5 @@
-// tc-main: the hub of the suite, started by the start-up program or by another program of the suite.
+// tc-main: the hub of the suite, started by the start-up program or by another program of the
+// suite.
 #include <cstdio>
 #include <string>
 

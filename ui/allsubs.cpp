@@ -97,8 +97,7 @@ void BOX(Ui& ui, int top, int left, int width, int height, bool& frame) {
 }
 
 void ERASEBOX(Ui& ui, int top, int left, int width, int height) {
-  for (int r = top; r <= top + height; ++r)
-    put_run(ui, r, left, ' ', width + 3, ui.ho.ERASECOLOR);
+  for (int r = top; r <= top + height; ++r) put_run(ui, r, left, ' ', width + 3, ui.ho.ERASECOLOR);
 }
 
 void PRINTKEYS(Ui& ui, const std::string& text, int row, int col, int normal_attr, int key_attr) {

@@ -1,4 +1,5 @@
-// The screen routines every program draws with: colours, boxes, prompt lines, messages, key waiting.
+// The screen routines every program draws with: colours, boxes, prompt lines, messages, key
+// waiting.
 #pragma once
 
 #include <string>

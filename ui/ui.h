@@ -16,8 +16,9 @@ namespace tc {
 
 // GETINKEY's module state (the macro tables themselves live in HANDOVER).
 struct KeyboardState {
-  std::string KEYQUEUE;  // pending keystroke bytes: one per ordinary key, 0 + scan code per extended
-  int RECSLOT = 0;       // 0 idle, 1-9 recording into that slot, 100 waiting for the function key
+  std::string
+      KEYQUEUE;     // pending keystroke bytes: one per ordinary key, 0 + scan code per extended
+  int RECSLOT = 0;  // 0 idle, 1-9 recording into that slot, 100 waiting for the function key
   bool MACROSOFF = false;
   std::string RECNOCLIP;
   std::string FIELDCLIP;
@@ -58,9 +59,9 @@ struct EditRequest {
 struct EditorHooks {
   int current_page = 1;
   int page_count = 1;
-  std::function<void(int page)> show_page;              // draws another page of the record screen
-  std::function<std::string(int field)> last_value;     // LASTVALUES of a field, for replicate
-  std::function<std::string()> record_number_text;      // the current record number as text
+  std::function<void(int page)> show_page;           // draws another page of the record screen
+  std::function<std::string(int field)> last_value;  // LASTVALUES of a field, for replicate
+  std::function<std::string()> record_number_text;   // the current record number as text
 };
 
 // DIRSEARCH's search record: what the first step found, handed out one name per next step.

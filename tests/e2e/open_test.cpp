@@ -16,9 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The demo database beside this test's source tree.
-fs::path demo_dir() {
-  return fs::path(TC_DEMO_DIR);
-}
+fs::path demo_dir() { return fs::path(TC_DEMO_DIR); }
 
 class OpenDatabaseTest : public ::testing::Test {
  protected:

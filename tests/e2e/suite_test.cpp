@@ -1,8 +1,7 @@
 // End-to-end tests of the real programs: tallycrafter starting tc-main in a pseudo-terminal.
-#include <unistd.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -49,7 +48,8 @@ class SuiteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tc-suite-" + std::to_string(getpid()) + "-" + info->name());
+    dir_ =
+        fs::temp_directory_path() / ("tc-suite-" + std::to_string(getpid()) + "-" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "config");
     fs::create_directories(dir_ / "data");

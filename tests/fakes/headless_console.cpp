@@ -49,7 +49,8 @@ void HeadlessConsole::wait_input(int max_ms) {
 }
 
 std::string HeadlessConsole::text(int r, int c, int n) const {
-  return cp437_to_utf8(screen_.row_text(r).substr(static_cast<size_t>(c - 1), static_cast<size_t>(n)));
+  return cp437_to_utf8(
+      screen_.row_text(r).substr(static_cast<size_t>(c - 1), static_cast<size_t>(n)));
 }
 
 void HeadlessConsole::type(const std::string& text) {
