@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fakes/headless_console.h"
+#include "ui/key-roles.h"
 #include "tests/fakes/mem_files.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -29,19 +30,7 @@ class SpyConsole : public HeadlessConsole {
 class EditorTest : public ::testing::Test {
  protected:
   EditorTest() : ui(ho, con, fs) {
-    ho.KEY_QUICKLABEL = 12;
-    ho.KEY_REPLICATE = 18;
-    ho.KEY_FIELD = 15;
-    ho.KEY_COPYREC = 278;
-    ho.KEY_COPYFIELD = 280;
-    ho.KEY_PASTEREC = 277;
-    ho.KEY_PASTEFIELD = 303;
-    ho.KEY_FIND1 = 289;
-    ho.KEY_FIND2 = 378;
-    ho.KEY_SCREENDUMP = 273;
-    ho.KEY_SHELL = 300;
-    ho.KEY_ERASE2 = 11;
-    ho.CTRLPREFIX = "^";
+    set_default_key_roles(ho);
     ho.LABELCOLOR = kLabel;
     ho.ANSWERCOLOR = kAnswer;
     ho.STATUSCOLOR = kStatus;
@@ -415,7 +404,7 @@ TEST_F(EditorTest, FindKeysEndAsEscAndAskForFindRecords) {
   EXPECT_TRUE(ho.FINDREQ);
   ho.FINDREQ = false;
   ed.EDFINDKEY = true;
-  keys({378});
+  keys({key::alt('S')});
   edit();
   EXPECT_EQ(ui.K, key::ESC);
   EXPECT_TRUE(ho.FINDREQ);

@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "tests/fakes/headless_console.h"
+#include "ui/key-roles.h"
 #include "tests/fakes/mem_files.h"
 #include "ui/keys.h"
 
@@ -19,19 +20,7 @@ using namespace std::string_literals;
 // The suite's default key table and colours, as the start-up program hands them over.
 HANDOVER suite_handover() {
   HANDOVER ho;
-  ho.KEY_QUICKLABEL = 12;
-  ho.KEY_REPLICATE = 18;
-  ho.KEY_FIELD = 15;
-  ho.KEY_COPYREC = 278;
-  ho.KEY_COPYFIELD = 280;
-  ho.KEY_PASTEREC = 277;
-  ho.KEY_PASTEFIELD = 303;
-  ho.KEY_FIND1 = 289;
-  ho.KEY_FIND2 = 378;
-  ho.KEY_SCREENDUMP = 273;
-  ho.KEY_SHELL = 300;
-  ho.KEY_ERASE2 = 11;
-  ho.CTRLPREFIX = "^";
+  set_default_key_roles(ho);
   ho.CLOCKCOLOR = 0x3F;
   ho.BOXDRAWCOLOR = 0x4F;
   ho.SHADOWCOLOR = 0x08;
