@@ -1,0 +1,63 @@
+// Values of the evaluator as its operators and functions build them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/compiler.h"
+#include "engine/evaluator.h"
+
+namespace tc {
+
+// Outcome of one evaluation step: its error flag (0 none, 1 invalid, 2 computation failed).
+enum StepResult : int { STEP_OK = 0, STEP_INVALID = 1, STEP_ERROR = 2 };
+
+inline void set_number(Value& v, double n) {
+  v.kind = ResultKind::NUMBER;
+  v.number = n;
+  v.text = number_string(n);
+  v.len = static_cast<int>(v.text.size());
+  v.field = -1;
+  v.exact = v.omitted = false;
+}
+
+// A text result: its number is the value the text reads as.
+inline void set_text(Value& v) {
+  v.kind = ResultKind::TEXT;
+  v.number = text_value(v.text);
+  v.len = static_cast<int>(v.text.size());
+  v.field = -1;
+  v.exact = v.omitted = false;
+}
+
+inline void set_truth(Value& v, bool t) {
+  v.kind = ResultKind::TRUTH;
+  v.number = t ? -1 : 0;
+  v.text.clear();
+  v.len = 0;
+  v.field = -1;
+  v.exact = v.omitted = false;
+}
+
+inline bool is_true(const Value& v) {
+  if (v.kind == ResultKind::TEXT) return !v.text.empty();
+  return v.number != 0;
+}
+
+// Field f of the current record (or of the index copy), exactly as stored.
+std::string_view field_view(const Compiled& c, const EvalInput& in, int f);
+
+// Trims blanks at both ends.
+std::string_view trim_blanks(std::string_view s);
+
+// What a function may read besides its arguments.
+struct FunctionContext {
+  const Compiled& c;
+  const EvalInput& in;
+  Evaluator& ev;
+};
+
+// Applies function op to its arguments a[0..arity-1], writing r (which may not alias them).
+StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx);
+
+}  // namespace tc

@@ -1,0 +1,518 @@
+// The evaluation loop and the binary operators: a postfix program run on a stack of values.
+#include "engine/evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/eval_values.h"
+#include "engine/soundex.h"
+
+namespace tc {
+namespace {
+
+const std::string MSG_NOT_VALID = "The formula is not valid.";
+const std::string MSG_TOO_COMPLEX = "Formula is too complex.";
+const std::string MSG_UNCLEAR = "Search criteria are unclear. Must be a comparison or number.";
+// The number shown in "Formula error" for a failure the engine did not foresee.
+constexpr int UNEXPECTED_FAILURE = 51;
+
+bool wild(const std::string& s) { return s.starts_with("..") || s.ends_with(".."); }
+
+void upper_trim(std::string& s) {
+  const std::string_view t = trim_blanks(s);
+  if (t.size() != s.size()) s.assign(t.begin(), t.end());
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+}
+
+class Run {
+ public:
+  Run(Evaluator& ev, const Compiled& c, const EvalInput& in) : ev_(ev), c_(c), in_(in) {}
+
+  // Runs the program; on success the one value left is ev_.stack[0].
+  StepResult run(size_t& pc) {
+    sp_ = 0;
+    slots_ = c_.nconst;
+    exact_ = false;
+    ev_.remembered_op = 0;
+    const auto& code = c_.code;
+    while (pc < code.size()) {
+      const Instr& in = code[pc];
+      if (in.op == OP_NONE) {
+        resolve(in, push());
+        ++pc;
+        continue;
+      }
+      if (in.op == IF_COND) {
+        if (sp_ < 1) return fail(MSG_NOT_VALID);
+        const bool t = is_true(ev_.stack[--sp_]);
+        pc = t ? pc + 1 : static_cast<size_t>(in.jump);
+        continue;
+      }
+      if (in.op == IF_THEN) {
+        pc = static_cast<size_t>(in.jump);
+        continue;
+      }
+      if (in.op == IF_ELSE) {
+        ++pc;
+        continue;
+      }
+      const int n = is_binary(in.op) ? 2 : arity(in.op);
+      if (n == 0 || sp_ < static_cast<size_t>(n)) return fail(MSG_NOT_VALID);
+      if (const StepResult s = take_slot(); s != STEP_OK) return s;
+      Value* args = &ev_.stack[sp_ - static_cast<size_t>(n)];
+      Value& r = scratch_;
+      StepResult s;
+      if (n == 2 && is_binary(in.op)) {
+        s = binary(in.op, args[0], args[1], r);
+      } else {
+        FunctionContext fx{c_, in_, ev_};
+        s = call_function(in.op, args, r, fx);
+      }
+      if (s != STEP_OK) return s;
+      sp_ -= static_cast<size_t>(n);
+      std::swap(ev_.stack[sp_++], r);
+      ++pc;
+    }
+    if (sp_ != 1) return fail(MSG_NOT_VALID);
+    return STEP_OK;
+  }
+
+  const std::string& message() const { return message_; }
+
+ private:
+  StepResult fail(const std::string& m) {
+    message_ = m;
+    return STEP_INVALID;
+  }
+
+  StepResult take_slot() {
+    // Every step's result takes the next constant slot; there are 37.
+    if (slots_ >= CONSTSLOTS) return fail(MSG_TOO_COMPLEX);
+    ++slots_;
+    return STEP_OK;
+  }
+
+  Value& push() {
+    if (sp_ == ev_.stack.size()) ev_.stack.emplace_back();
+    return ev_.stack[sp_++];
+  }
+
+  void resolve(const Instr& in, Value& v) {
+    v.exact = in.exact;
+    v.omitted = false;
+    v.field = -1;
+    if (in.kind == 1) {
+      if (in.value == 0) {
+        set_number(v, in_.record_number);
+        v.field = 0;
+        return;
+      }
+      const FieldSlot& f = c_.fields[static_cast<size_t>(in.value)];
+      const std::string_view t = trim_blanks(field_view(c_, in_, in.value));
+      v.text.assign(t.begin(), t.end());
+      v.number = text_value(v.text);
+      v.kind = f.type <= TYPE_U ? ResultKind::TEXT : ResultKind::NUMBER;
+      v.len = f.len;
+      v.field = in.value;
+      v.exact = in.exact;
+      return;
+    }
+    const int a = in.value;
+    if (a > 100) {
+      const Constant& k = c_.consts[static_cast<size_t>(a > 200 ? a - 200 : a - 100)];
+      v.text = k.text;
+      v.number = text_value(v.text);
+      v.kind = ResultKind::TEXT;
+      v.len = static_cast<int>(v.text.size());
+    } else {
+      const Constant& k = c_.consts[static_cast<size_t>(a)];
+      v.text = k.text;
+      v.number = k.number;
+      v.kind = ResultKind::NUMBER;
+      v.len = static_cast<int>(v.text.size());
+      v.omitted = a == SLOT_OMITTED;
+    }
+    v.exact = in.exact;
+  }
+
+  // Both texts prepared for a text rule: trimmed and upper-cased unless EXACTLY was given.
+  void prepare(const Value& l, const Value& rv) {
+    ta_ = l.text;
+    tb_ = rv.text;
+    if (!exact_) {
+      upper_trim(ta_);
+      upper_trim(tb_);
+    }
+    exact_ = false;
+  }
+
+  bool text_equal() {
+    for (int side = 0; side < 2; ++side) {
+      std::string& s = side == 0 ? ta_ : tb_;
+      std::string& o = side == 0 ? tb_ : ta_;
+      if (s.size() >= 4 && s.starts_with("..") && s.ends_with("..")) {
+        return o.find(std::string_view(s).substr(2, s.size() - 4)) != std::string::npos;
+      }
+      if (s.starts_with("..")) {
+        s.erase(0, 2);
+        if (o.size() > s.size()) o.erase(0, o.size() - s.size());
+      } else if (s.ends_with("..")) {
+        s.resize(s.size() - 2);
+        if (o.size() > s.size()) o.resize(s.size());
+      }
+    }
+    // Equality of text is a begins-with test: the left text is cut to the right one's length.
+    if (!tb_.empty() && tb_.size() < ta_.size()) ta_.resize(tb_.size());
+    return ta_ == tb_;
+  }
+
+  StepResult compare(int op, const Value& l, const Value& rv, Value& r) {
+    if (l.kind == ResultKind::TEXT || wild(l.text) || wild(rv.text)) {
+      prepare(l, rv);
+      bool t = false;
+      switch (op) {
+        case EQ:
+          t = text_equal();
+          break;
+        case NE:
+          t = !text_equal();
+          break;
+        case GT:
+          t = ta_ > tb_;
+          break;
+        case LT:
+          t = ta_ < tb_;
+          break;
+        case GE:
+          t = ta_ >= tb_;
+          break;
+        case LE:
+          t = ta_ <= tb_;
+          break;
+        default:
+          break;
+      }
+      set_truth(r, t);
+      return STEP_OK;
+    }
+    const double a = l.number, b = rv.number;
+    bool t = false;
+    switch (op) {
+      case EQ:
+        t = a == b;
+        break;
+      case NE:
+        t = a != b;
+        break;
+      case GT:
+        t = a > b;
+        break;
+      case LT:
+        t = a < b;
+        break;
+      case GE:
+        t = a >= b;
+        break;
+      case LE:
+        t = a <= b;
+        break;
+      default:
+        break;
+    }
+    set_truth(r, t);
+    return STEP_OK;
+  }
+
+  StepResult arithmetic(int op, double a, double b, Value& r) {
+    double x = 0;
+    switch (op) {
+      case PLUS:
+        x = a + b;
+        break;
+      case MINUS:
+        x = a - b;
+        break;
+      case TIMES:
+        x = a * b;
+        break;
+      case DIVIDE:
+        if (b == 0) return STEP_ERROR;
+        x = a / b;
+        break;
+      case POWER:
+        x = std::pow(a, b);
+        break;
+      case MOD: {
+        const bool small = std::fabs(a) <= 32767 && std::fabs(b) <= 32767;
+        const double l = std::nearbyint(small ? a : std::fabs(a));
+        const double d = std::nearbyint(small ? b : std::fabs(b));
+        if (d == 0) return STEP_ERROR;
+        x = std::fmod(l, d);
+        break;
+      }
+      default:
+        break;
+    }
+    if (!std::isfinite(x)) return STEP_ERROR;
+    set_number(r, x);
+    return STEP_OK;
+  }
+
+  StepResult through(const Value& l, const Value& rv, Value& r) {
+    r.text.clear();
+    if (l.field > 0 && rv.field > 0) {
+      const int lo = std::min(l.field, rv.field), hi = std::max(l.field, rv.field);
+      for (int f = lo; f <= hi; ++f) {
+        const std::string_view t = trim_blanks(field_view(c_, in_, f));
+        const size_t width = static_cast<size_t>(c_.fields[static_cast<size_t>(f)].len) + 1;
+        const size_t pad = width > t.size() ? width - t.size() : 0;
+        const bool left = c_.fields[static_cast<size_t>(f)].type == TYPE_C;
+        if (!left) r.text.append(pad, ' ');
+        r.text.append(t.substr(0, std::min(t.size(), width)));
+        if (left) r.text.append(pad, ' ');
+      }
+    } else {
+      r.text = l.text;
+      r.text += rv.text;
+    }
+    set_text(r);
+    return STEP_OK;
+  }
+
+  StepResult binary(int op, Value& l, Value& rv, Value& r) {
+    if (l.exact || rv.exact) exact_ = true;
+    if (is_comparison(op)) {
+      ev_.remembered = l;
+      ev_.remembered_op = op;
+    }
+    switch (op) {
+      case AND:
+        if (l.kind == ResultKind::TRUTH && rv.kind == ResultKind::TRUTH) {
+          set_truth(r, is_true(l) && is_true(rv));
+          return STEP_OK;
+        }
+        r.text.clear();
+        if (l.kind != ResultKind::TRUTH) r.text = l.text;
+        r.text += ' ';
+        if (rv.kind != ResultKind::TRUTH) r.text += rv.text;
+        set_text(r);
+        r.len = l.len + rv.len + 1;
+        return STEP_OK;
+      case OR:
+        if (rv.kind != ResultKind::TRUTH && ev_.remembered_op != 0) {
+          // CITY = BOSTON OR CHICAGO: the last comparison's left side and operator come back.
+          if (const StepResult s = take_slot(); s != STEP_OK) return s;
+          const int cmp = ev_.remembered_op;
+          std::swap(ev_.remembered, spare_);
+          const StepResult s = binary(cmp, spare_, rv, r);
+          if (s != STEP_OK) return s;
+          std::swap(rv, r);
+        }
+        set_truth(r, (l.kind == ResultKind::TRUTH && is_true(l)) ||
+                         (rv.kind == ResultKind::TRUTH && is_true(rv)));
+        return STEP_OK;
+      case NOT:
+        set_truth(r, !(rv.kind == ResultKind::TRUTH && is_true(rv)));
+        return STEP_OK;
+      case THROUGH:
+        return through(l, rv, r);
+      case CONTAINS:
+      case NOTCONTAINS:
+        prepare(l, rv);
+        set_truth(r, (ta_.find(tb_) != std::string::npos) == (op == CONTAINS));
+        return STEP_OK;
+      case SOUNDSLIKE:
+        prepare(l, rv);
+        set_truth(r, sounds_like(ta_, tb_));
+        return STEP_OK;
+      case BEFORE:
+      case AFTER: {
+        prepare(l, rv);
+        if (ta_.size() < 8 || tb_.size() < 8) return fail(MSG_NOT_VALID);
+        auto ymd = [](const std::string& d) {
+          return d.substr(6, 2) + d.substr(0, 2) + d.substr(3, 2);
+        };
+        const std::string a = ymd(ta_), b = ymd(tb_);
+        set_truth(r, op == BEFORE ? a < b : a > b);
+        return STEP_OK;
+      }
+      default:
+        break;
+    }
+    if (is_comparison(op)) return compare(op, l, rv, r);
+    if (op == PLUS && (l.kind == ResultKind::TEXT || wild(l.text) || wild(rv.text))) {
+      r.text = l.text;
+      r.text += rv.text;
+      set_text(r);
+      return STEP_OK;
+    }
+    return arithmetic(op, l.number, rv.number, r);
+  }
+
+  Evaluator& ev_;
+  const Compiled& c_;
+  const EvalInput& in_;
+  size_t sp_ = 0;
+  int slots_ = 0;
+  bool exact_ = false;
+  Value& scratch_ = ev_.scratch;
+  Value& spare_ = ev_.spare;
+  std::string& ta_ = ev_.ta;
+  std::string& tb_ = ev_.tb;
+  std::string message_;
+};
+
+// The pre-screen of a find on the index values; false when it does not apply.
+bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& result) {
+  const auto& code = c.code;
+  if (code.size() != 3 || code[0].op != OP_NONE || code[1].op != OP_NONE) return false;
+  const int op = code[2].op;
+  if (op != EQ && op != NE && op != GT && op != LT && op != GE && op != LE) return false;
+  struct Side {
+    std::string text;
+    bool number = false;
+    int field = -1;  // field number, 0 the record number, -1 a constant
+  } s[2];
+  for (int i = 0; i < 2; ++i) {
+    const Instr& k = code[static_cast<size_t>(i)];
+    if (k.kind == 1) {
+      s[i].field = k.value;
+      if (k.value == 0) {
+        s[i].text = number_string(in.record_number);
+        s[i].number = true;
+      } else {
+        const size_t f = static_cast<size_t>(k.value);
+        const std::string_view t =
+            f < in.index_copy->size() ? trim_blanks((*in.index_copy)[f]) : std::string_view{};
+        s[i].text.assign(t.begin(), t.end());
+        s[i].number = c.fields[f].type >= TYPE_N;
+      }
+    } else {
+      const int a = k.value;
+      s[i].text = c.consts[static_cast<size_t>(a > 200 ? a - 200 : a > 100 ? a - 100 : a)].text;
+      s[i].number = a <= 100;
+    }
+  }
+  upper_trim(s[1].text);
+  std::string& l = s[0].text;
+  std::string& r = s[1].text;
+  const bool first = in.first_of_search;
+  if (!first && (l.empty() || r.empty() || (s[0].field >= 0 && s[1].field >= 0))) return false;
+  if (s[0].number && s[1].number && op != EQ && op != NE) return false;
+  if (l.starts_with("..") || r.starts_with("..") || op == NE) return false;
+  if (!first && !l.empty() && !r.empty()) {
+    const size_t n = std::min(l.size(), r.size());
+    l.resize(n);
+    r.resize(n);
+  }
+  if (op == EQ) {
+    if (s[0].field > 0 && s[1].field < 0) {
+      if (s[0].field == c.first_key_field) {
+        p.SEEKKEY = r;
+        p.SEEKFIELD = r.empty() ? 0 : s[0].field;
+      }
+      if (!r.empty()) {
+        p.EQFIELD = s[0].field;
+        p.EQTEXT = r;
+      }
+    }
+    result = l == r || l.empty() || r.empty();
+  } else {
+    const int cmp = l.compare(r);
+    result = op == GT ? cmp > 0 : op == LT ? cmp < 0 : op == GE ? cmp >= 0 : cmp <= 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view trim_blanks(std::string_view s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string_view field_view(const Compiled& c, const EvalInput& in, int f) {
+  if (f < 1 || static_cast<size_t>(f) >= c.fields.size()) return {};
+  const FieldSlot& s = c.fields[static_cast<size_t>(f)];
+  const size_t off = static_cast<size_t>(s.offset);
+  if (off >= in.record.size()) return {};
+  return in.record.substr(off, std::min(static_cast<size_t>(s.len), in.record.size() - off));
+}
+
+void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult& out,
+              FormulaCache* cache) {
+  out.error = 0;
+  out.message.clear();
+  auto error_result = [&] {
+    out.number = 0;
+    out.text = "ERROR";
+    out.kind = ResultKind::NUMBER;
+    out.width = 5;
+    if (cache) cache->forget();
+  };
+  if (c.error != 0) {
+    out.error = c.error;
+    out.message = c.message;
+    if (c.error == 2) error_result();
+    return;
+  }
+  if (c.context == CTX_FIND && in.index_copy) {
+    out.screen = Prescreen{};
+    bool t = true;
+    if (!prescreen(c, in, out.screen, t)) {
+      out.screen = Prescreen{};
+      out.screen.SCREENSKIPPED = true;
+      t = true;
+    }
+    out.kind = ResultKind::TRUTH;
+    out.number = t ? 1 : 0;
+    out.text = t ? "True" : "False";
+    out.width = static_cast<int>(out.text.size());
+    return;
+  }
+  size_t pc = 0;
+  try {
+    Run run(ev, c, in);
+    const StepResult s = run.run(pc);
+    if (s == STEP_ERROR) {
+      out.error = 2;
+      error_result();
+      return;
+    }
+    if (s == STEP_INVALID) {
+      out.error = 1;
+      out.message = run.message().empty() ? MSG_NOT_VALID : run.message();
+      if (cache) cache->forget();
+      return;
+    }
+  } catch (const std::exception&) {
+    out.error = 1;
+    out.message =
+        "Formula error " + std::to_string(UNEXPECTED_FAILURE) + " at " + std::to_string(pc) + ".";
+    if (cache) cache->forget();
+    return;
+  }
+  const Value& v = ev.stack[0];
+  if (v.kind == ResultKind::TRUTH) {
+    const bool t = v.number != 0;
+    out.kind = ResultKind::TRUTH;
+    out.number = t ? 1 : 0;
+    out.text = t ? "True" : "False";
+    out.width = static_cast<int>(out.text.size());
+    return;
+  }
+  if (c.context <= 4) {
+    out.error = 1;
+    out.message = MSG_UNCLEAR;
+    return;
+  }
+  out.kind = v.kind;
+  out.number = v.number;
+  out.text = v.text;
+  out.width = v.len;
+}
+
+}  // namespace tc

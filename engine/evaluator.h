@@ -1,0 +1,83 @@
+// The formula evaluator: runs a compiled formula against one record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/compiler.h"
+
+namespace tc {
+
+// The system date and time, supplied by the caller (tests fix it).
+struct DateTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+};
+
+// What one evaluation reads besides the compiled formula.
+struct EvalInput {
+  std::string_view
+      record;  // the record buffer: fields at their offsets, as the data file holds them
+  double record_number = 0;
+  // The index copy of a find, by field number (the first FIDXLEN characters of each field);
+  // when given in CTX_FIND only the pre-screen runs.
+  const std::vector<std::string>* index_copy = nullptr;
+  // The first evaluation of a new search (the pre-screen then keeps empty operands and lengths).
+  bool first_of_search = false;
+  DateTime now;
+};
+
+// One operand or intermediate value.
+struct Value {
+  double number = 0;
+  std::string text;
+  int len = 0;
+  ResultKind kind = ResultKind::NUMBER;
+  bool exact = false;    // carries the EXACTLY flag
+  bool omitted = false;  // the reserved constant OMITTED
+  int field = -1;        // the field it was read from (0 the record number), -1 none
+};
+
+// What an evaluation in CTX_FIND on the index copy tells the search loop.
+struct Prescreen {
+  bool SCREENSKIPPED = false;  // the index cannot decide: judge the record itself
+  std::string SEEKKEY;         // FIELD = constant on the first key field: the constant
+  int SEEKFIELD = 0;           // the field SEEKKEY belongs to, 0 when it is empty
+  int EQFIELD = 0;             // FIELD = non-empty constant: the field and the constant
+  std::string EQTEXT;
+};
+
+// The result of an evaluation. error: 0 none, 1 invalid (message set), 2 computation failed
+// (number 0, text "ERROR").
+struct EvalResult {
+  double number = 0;
+  std::string text;
+  ResultKind kind = ResultKind::NUMBER;
+  int width = 0;
+  int error = 0;
+  std::string message;
+  Prescreen screen;  // rewritten by every evaluation in CTX_FIND with an index copy
+};
+
+// Scratch and state an evaluation reuses from record to record, so that the inner loop does not
+// allocate once the texts have grown to their size.
+struct Evaluator {
+  std::vector<Value> stack;
+  Value remembered;  // the left operand of the last comparison (for OR)
+  int remembered_op = 0;
+  Value scratch, spare;  // a step's result; the put-back left operand of OR
+  std::string ta, tb;    // the two texts of a text rule
+  uint64_t random_state = 0x2545F4914F6CDD1Dull;
+  bool BLANKLINEFLAG = false, NEWPAGEFLAG = false, NOLFFLAG = false, NOPRINTFLAG = false;
+};
+
+// Evaluates c against in and writes out. In CTX_FIND with an index copy only the pre-screen
+// runs: a single comparison is decided on the index values, anything else is true with
+// SCREENSKIPPED set. On error 2 (or an unexpected failure) the cache, when
+// given, forgets its text so that the next compile starts afresh.
+void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult& out,
+              FormulaCache* cache = nullptr);
+
+}  // namespace tc

@@ -1,0 +1,63 @@
+// The formula field computation: compile, evaluate, format and fit one formula field.
+#include "engine/formula_field.h"
+
+#include "engine/format.h"
+
+namespace tc {
+
+FormulaFieldOutcome compute_formula_field(int k, FIELDTABLE& ft, const FormulaFormat& format,
+                                          bool adding, const std::string& MSGSUFFIX,
+                                          FormulaCache& cache, Evaluator& ev, const EvalInput& in,
+                                          const FormulaFieldHooks& hooks) {
+  FormulaFieldOutcome r;
+  if (k < 1 || k > ft.NFIELDS || k > FIELDMAX) return r;
+  const int16_t type = ft.FTYPE[k];
+  if ((type != TYPE_F && type != TYPE_T) || ft.FMASK[k].empty()) return r;
+  if (type == TYPE_T) ft.FDEC[k] = 0;
+  const size_t flen = static_cast<size_t>(std::max<int16_t>(ft.FLEN[k], 0));
+
+  CompileDefaults d;
+  d.format = format;
+  d.format.DECIMALS = ft.FDEC[k];
+  d.width = ft.FLEN[k];
+  d.type = type;
+  const int ctx = CTX_FORMULA_FIELD;
+  if (ctx > 4 && hooks.calculating) hooks.calculating(true);
+  const Compiled& c = compile(cache, ft.FMASK[k], ctx, ft, d);
+  EvalResult out;
+  evaluate(ev, c, in, out, &cache);
+  if (ctx > 4 && hooks.calculating) hooks.calculating(false);
+
+  r.error = out.error;
+  if (out.error == 1) {
+    std::string m = out.message.empty() ? " Error found in formula" : " " + out.message;
+    m += MSGSUFFIX;
+    if (m.size() > 79) m.resize(79);
+    if (hooks.message) hooks.message(m);
+    r.store = true;
+    r.text.assign(flen, ' ');
+    return r;
+  }
+  if (c.format.ADDONLY && !adding) return r;
+
+  std::string text = out.text;
+  if (out.error == 0 && type == TYPE_F) {
+    FormatState s;
+    s.number = out.number;
+    s.text = out.text;
+    s.kind = out.kind;
+    s.WIDTH = ft.FLEN[k];
+    s.DECIMALS = c.format.DECIMALS;
+    s.DOLLAR = c.format.DOLLAR;
+    s.NOZEROS = c.format.NOZEROS;
+    s.JUSTIFY = c.format.JUSTIFY;
+    FORMAT(s);
+    text = s.text;
+  }
+  if (text.size() > flen) text = type == TYPE_F ? std::string(flen, '*') : text.substr(0, flen);
+  r.store = true;
+  r.text = std::move(text);
+  return r;
+}
+
+}  // namespace tc
