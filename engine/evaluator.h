@@ -6,15 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/datetime.h"
 #include "engine/compiler.h"
 
 namespace tc {
-
-// The system date and time, supplied by the caller (tests fix it).
-struct DateTime {
-  int year = 2000, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0;
-};
 
 // What one evaluation reads besides the compiled formula.
 struct EvalInput {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/datetime.h"
 #include "ui/screen.h"
 
 namespace tc {
@@ -12,12 +13,6 @@ namespace tc {
 struct RawKey {
   uint8_t ch = 0;
   uint8_t scan = 0;
-};
-
-struct DateTime {
-  int year = 1970, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0;
-  int centisecond = 0;
 };
 
 class Clock {
