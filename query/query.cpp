@@ -1,0 +1,485 @@
+// tc-query's commands: the database lookup, the formula evaluation and the index walk of a search.
+#include "query/query.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/datafile.h"
+#include "common/errors.h"
+#include "common/handover.h"
+#include "common/header.h"
+#include "common/indexfile.h"
+#include "engine/compiler.h"
+#include "engine/evaluator.h"
+#include "engine/format.h"
+#include "engine/formula_field.h"
+
+namespace tc {
+namespace {
+
+// Opens every file for reading only, whatever mode the database classes ask for, so that a query
+// can never change the files it reads.
+class ReadOnlyFiles : public FileSystem {
+ public:
+  explicit ReadOnlyFiles(FileSystem& base) : base_(base) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode) override {
+    return base_.open(path, OpenMode::Read);
+  }
+  bool exists(const std::string& path) override { return base_.exists(path); }
+  bool is_dir(const std::string& path) override { return base_.is_dir(path); }
+  void remove(const std::string&) override { refuse(OP_REMOVE); }
+  void rename(const std::string&, const std::string&) override { refuse(OP_RENAME); }
+  void replace(const std::string&, const std::string&) override { refuse(OP_REPLACE); }
+  std::vector<DirEntry> list(const std::string& dir) override { return base_.list(dir); }
+  uint64_t free_bytes(const std::string& path) override { return base_.free_bytes(path); }
+  void sync_dir(const std::string&) override {}
+
+ private:
+  [[noreturn]] static void refuse(const char* op) { throw TcError(ERR_PERMISSION, op); }
+  FileSystem& base_;
+};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The host path of dir's entry named `wanted` (upper case), or empty.
+std::string find_file(FileSystem& fs, const std::string& dir, const std::string& wanted) {
+  for (const DirEntry& e : fs.list(dir))
+    if (!e.is_dir && upper(e.name) == wanted) return dir + "/" + e.name;
+  return {};
+}
+
+// Records read through a block of the data file, so that records in file order cost one read per
+// block rather than one per record.
+class RecordReader {
+ public:
+  RecordReader(File& f, int reclen) : file_(f), reclen_(static_cast<size_t>(reclen)) {
+    block_.resize(std::max<size_t>(BLOCK / reclen_, 1) * reclen_);
+    blank_.assign(reclen_, ' ');
+  }
+  // Record n as stored; bytes beyond the end of the file read as blanks.
+  std::string_view record(int64_t n) {
+    const uint64_t off = static_cast<uint64_t>(n - 1) * reclen_;
+    if (off < start_ || off + reclen_ > start_ + got_) {
+      start_ = off;
+      got_ = file_.read_at(off, block_.data(), block_.size());
+      if (got_ < reclen_) {
+        blank_.assign(reclen_, ' ');
+        std::memcpy(blank_.data(), block_.data(), got_);
+        got_ = 0;
+        return blank_;
+      }
+    }
+    return std::string_view(block_).substr(off - start_, reclen_);
+  }
+
+ private:
+  static constexpr size_t BLOCK = 256 * 1024;
+  File& file_;
+  size_t reclen_;
+  std::string block_, blank_;
+  uint64_t start_ = 0;
+  size_t got_ = 0;
+};
+
+bool deleted_record(std::string_view rec, const FIELDTABLE& ft) {
+  return ft.NFIELDS >= 1 && ft.FLEN[1] > 0 && !rec.empty() && rec[0] == TILDE_MARK;
+}
+
+// The direct comparison of a search for FIELD = constant on the record's field.
+bool direct_match(std::string_view field, int16_t type, std::string_view eqtext) {
+  if (type == TYPE_N || type == TYPE_F) return text_value(field) == text_value(eqtext);
+  const size_t l = std::min(eqtext.size(), field.size());
+  if (l < eqtext.size()) return false;
+  for (size_t i = 0; i < l; ++i) {
+    const char c = field[i] >= 'a' && field[i] <= 'z' ? static_cast<char>(field[i] - 32) : field[i];
+    if (c != eqtext[i]) return false;
+  }
+  return true;
+}
+
+// Lines of record numbers gathered and handed on in large pieces.
+class LineBuffer {
+ public:
+  explicit LineBuffer(const std::function<void(std::string_view)>& emit) : emit_(emit) {
+    buf_.reserve(FLUSH + 32);
+  }
+  void add(int64_t n) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    buf_.append(digits, r.ptr);
+    buf_ += '\n';
+    if (buf_.size() >= FLUSH) flush();
+  }
+  void flush() {
+    if (!buf_.empty()) emit_(buf_);
+    buf_.clear();
+  }
+
+ private:
+  static constexpr size_t FLUSH = 64 * 1024;
+  const std::function<void(std::string_view)>& emit_;
+  std::string buf_;
+};
+
+QueryOutcome failed(std::string message) { return {QUERY_FAILED, std::move(message)}; }
+
+int64_t record_count(FileSystem& ro, const QueryDatabase& db) {
+  DataFile dta(ro, db.ft, db.dta);
+  dta.open_data_file();
+  HANDOVER h;
+  dta.count_records(h);
+  return whole_count(h.RECCOUNT);
+}
+
+}  // namespace
+
+bool open_query_database(FileSystem& fs, const std::string& dir, const std::string& name,
+                         bool need_index, QueryDatabase& db, std::string& message) {
+  const std::string base = upper(name);
+  const std::string hdr = find_file(fs, dir, base + ".HDR");
+  if (hdr.empty()) {
+    message = "no database " + name + " in " + dir;
+    return false;
+  }
+  if (!read_header(fs, hdr, db.ft)) {
+    message = hdr + ": not a readable header";
+    return false;
+  }
+  db.dta = find_file(fs, dir, base + ".DTA");
+  db.idx = find_file(fs, dir, base + ".IDX");
+  if (db.dta.empty() || (need_index && db.idx.empty())) {
+    message = "database " + name + " in " + dir + " lacks its " +
+              (db.dta.empty() ? ".DTA" : ".IDX") + " file";
+    return false;
+  }
+  return true;
+}
+
+QueryOutcome query_eval(FileSystem& fs, const std::string& dir, const std::string& name,
+                        int64_t recno, const std::string& formula, int field, const DateTime& now,
+                        std::string& out) {
+  try {
+    ReadOnlyFiles ro(fs);
+    QueryDatabase db;
+    std::string message;
+    if (!open_query_database(ro, dir, name, false, db, message)) return failed(message);
+    if (field > 0 &&
+        (field > db.ft.NFIELDS || (db.ft.FTYPE[field] != TYPE_F && db.ft.FTYPE[field] != TYPE_T)))
+      return failed("field " + std::to_string(field) + " is not a formula field");
+    if (recno < 1 || recno > RECORDNUMBERLIMIT) return failed("no record " + std::to_string(recno));
+    auto file = ro.open(db.dta, OpenMode::Read);
+    RecordReader reader(*file, db.ft.RECLEN);
+    EvalInput in;
+    in.record = reader.record(recno);
+    in.record_number = static_cast<double>(recno);
+    in.now = now;
+    FormulaCache cache;
+    Evaluator ev;
+    if (field > 0) {
+      db.ft.FMASK[field] = formula;
+      std::string shown;
+      const FormulaFieldHooks hooks{[](bool) {}, [&](const std::string& m) { shown = m; }};
+      const FormulaFieldOutcome r =
+          compute_formula_field(field, db.ft, FormulaFormat{}, true, "", cache, ev, in, hooks);
+      if (r.error == 1) return {QUERY_REFUSED, shown};
+      out = r.text;
+      return {};
+    }
+    CompileDefaults d;
+    d.format.DECIMALS = DECIMALS_FLOATING;
+    const Compiled& c = compile(cache, formula, CTX_REPORT, db.ft, d);
+    EvalResult r;
+    evaluate(ev, c, in, r, &cache);
+    if (r.error == 1) return {QUERY_REFUSED, r.message};
+    if (r.error == 2 || r.kind == ResultKind::TRUTH) {
+      out = r.text;
+      return {};
+    }
+    FormatState s;
+    s.number = r.number;
+    s.text = r.text;
+    s.kind = r.kind;
+    s.DECIMALS = c.format.DECIMALS;
+    s.DOLLAR = c.format.DOLLAR;
+    s.COMMAS = c.format.COMMAS;
+    s.PARENS = c.format.PARENS;
+    s.NOZEROS = c.format.NOZEROS;
+    s.JUSTIFY = c.format.JUSTIFY;
+    // Wide enough for any number in full; the blanks of the fitting are trimmed below.
+    s.WIDTH = r.kind == ResultKind::NUMBER ? 60 : r.width;
+    FORMAT(s);
+    out = s.text;
+    if (r.kind == ResultKind::NUMBER) {
+      const size_t a = out.find_first_not_of(' ');
+      out =
+          a == std::string::npos ? std::string() : out.substr(a, out.find_last_not_of(' ') - a + 1);
+    }
+    return {};
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}
+
+namespace {
+
+// What every part of a search shares, fixed before the walk starts.
+struct Search {
+  FileSystem& fs;
+  const QueryDatabase& db;
+  const Compiled& on_index;
+  const Compiled& on_record;
+  DateTime now;
+  bool all = false;
+  int64_t count = 0;
+  size_t entrylen = 0, keylen = 0;
+  std::vector<std::pair<size_t, size_t>> parts{};  // [f]: where field f's part lies in a key
+  std::vector<size_t> field_off{};                 // [f]: where field f lies in a record
+  Prescreen first{};                               // the first evaluation's outputs
+  bool eq_direct = false;
+  size_t eq_n = 0;  // how much of EQTEXT the index part can show
+};
+
+// Index entries read a chunk at a time.
+class EntryReader {
+ public:
+  EntryReader(File& f, size_t entrylen, int64_t count)
+      : file_(f), entrylen_(entrylen), count_(count), chunk_(CHUNK * entrylen, ' ') {}
+  std::string_view entry(int64_t e) {
+    if (e < first_ || e >= first_ + entries_) {
+      first_ = e;
+      entries_ =
+          static_cast<int64_t>(std::min<uint64_t>(CHUNK, static_cast<uint64_t>(count_ - e + 1)));
+      const size_t want = static_cast<size_t>(entries_) * entrylen_;
+      const size_t got =
+          file_.read_at(static_cast<uint64_t>(e - 1) * entrylen_, chunk_.data(), want);
+      // An entry cut short by the end of the file holds no record.
+      if (got < want)
+        std::fill(chunk_.begin() + static_cast<std::ptrdiff_t>(got / entrylen_ * entrylen_),
+                  chunk_.begin() + static_cast<std::ptrdiff_t>(want), '\0');
+    }
+    return std::string_view(chunk_).substr(static_cast<size_t>(e - first_) * entrylen_, entrylen_);
+  }
+
+ private:
+  static constexpr size_t CHUNK = 8192;
+  File& file_;
+  size_t entrylen_;
+  int64_t count_;
+  std::string chunk_;
+  int64_t first_ = 0, entries_ = 0;
+};
+
+// One part of the walk: its own files, scratch and evaluator, so parts can run side by side.
+class Walker {
+ public:
+  explicit Walker(const Search& s)
+      : s_(s),
+        dta_(s.fs.open(s.db.dta, OpenMode::Read)),
+        idx_(s.fs.open(s.db.idx, OpenMode::Read)),
+        records_(*dta_, s.db.ft.RECLEN),
+        entries_(*idx_, s.entrylen, s.count),
+        copy_(s.parts.size()) {
+    for (size_t f = 1; f < copy_.size(); ++f) copy_[f].reserve(s.parts[f].second);
+    in_.index_copy = &copy_;
+    in_.now = s.now;
+    rec_in_.now = s.now;
+  }
+
+  // The index copy of the field values in key.
+  void fill_copy(std::string_view key) {
+    for (size_t f = 1; f < copy_.size(); ++f) {
+      const auto [pos, n] = s_.parts[f];
+      copy_[f].assign(pos < key.size() ? key.substr(pos, n) : std::string_view());
+    }
+  }
+
+  // The first evaluation of a new search, on entry 1.
+  Prescreen first_evaluation(std::string_view blank) {
+    fill_copy(entries_.entry(1).substr(0, s_.keylen));
+    in_.record = blank;
+    in_.first_of_search = true;
+    evaluate(ev_, s_.on_index, in_, r_);
+    in_.first_of_search = false;
+    return r_.screen;
+  }
+
+  // Walks entries from..to into lines; a record the criteria cannot be judged on stops the walk
+  // with its message.
+  QueryOutcome walk(int64_t from, int64_t to, LineBuffer& lines) {
+    const FIELDTABLE& ft = s_.db.ft;
+    const int eqf = s_.first.EQFIELD;
+    for (int64_t e = from; e <= to; ++e) {
+      const std::string_view ent = entries_.entry(e);
+      const float p = decode_pointer(ent.substr(s_.keylen));
+      if (!(p >= 1) || p > static_cast<float>(RECORDNUMBERLIMIT)) continue;
+      const int64_t recno = static_cast<int64_t>(p);
+      const std::string_view key = ent.substr(0, s_.keylen);
+      if (s_.all) {
+        if (!deleted_record(records_.record(recno), ft)) lines.add(recno);
+        continue;
+      }
+      if (s_.eq_direct) {
+        const size_t pos = s_.parts[static_cast<size_t>(eqf)].first;
+        if (key.substr(std::min(pos, key.size()), s_.eq_n) !=
+            std::string_view(s_.first.EQTEXT).substr(0, s_.eq_n))
+          continue;
+        const std::string_view rec = records_.record(recno);
+        if (deleted_record(rec, ft)) continue;
+        const std::string_view fv =
+            rec.substr(s_.field_off[static_cast<size_t>(eqf)], static_cast<size_t>(ft.FLEN[eqf]));
+        if (direct_match(fv, ft.FTYPE[eqf], s_.first.EQTEXT)) lines.add(recno);
+        continue;
+      }
+      if (!s_.first.SCREENSKIPPED) {
+        fill_copy(key);
+        evaluate(ev_, s_.on_index, in_, r_);
+        if (r_.error != 0 || r_.number == 0) continue;
+      }
+      const std::string_view rec = records_.record(recno);
+      if (deleted_record(rec, ft)) continue;
+      rec_in_.record = rec;
+      rec_in_.record_number = static_cast<double>(recno);
+      evaluate(ev_, s_.on_record, rec_in_, r_);
+      if (r_.error == 1) return {QUERY_REFUSED, r_.message};
+      if (r_.error == 0 && r_.kind == ResultKind::TRUTH && r_.number != 0) lines.add(recno);
+    }
+    return {};
+  }
+
+ private:
+  const Search& s_;
+  std::unique_ptr<File> dta_, idx_;
+  RecordReader records_;
+  EntryReader entries_;
+  std::vector<std::string> copy_;
+  Evaluator ev_;
+  EvalResult r_;
+  EvalInput in_, rec_in_;
+};
+
+}  // namespace
+
+QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::string& name,
+                        const std::string& criteria, const DateTime& now,
+                        const std::function<void(std::string_view)>& emit,
+                        const FindOptions& options) {
+  try {
+    ReadOnlyFiles ro(fs);
+    QueryDatabase db;
+    std::string message;
+    if (!open_query_database(ro, dir, name, true, db, message)) return failed(message);
+    const FIELDTABLE& ft = db.ft;
+    const std::string trimmed = [&] {
+      const size_t a = criteria.find_first_not_of(' ');
+      return a == std::string::npos
+                 ? std::string()
+                 : upper(criteria.substr(a, criteria.find_last_not_of(' ') - a + 1));
+    }();
+
+    const CompileDefaults d;
+    const Compiled on_index = compile_formula(criteria, CTX_FIND, ft, d);
+    const Compiled on_record = compile_formula(criteria, CTX_FIND_RECORD, ft, d);
+    Search s{ro, db, on_index, on_record, now};
+    s.all = trimmed == "ALL";
+    const std::string blank(static_cast<size_t>(ft.RECLEN), ' ');
+    if (!s.all) {
+      if (on_index.error == 1) return {QUERY_REFUSED, on_index.message};
+      // The check made when criteria are entered: the whole formula on an empty record.
+      Evaluator ev;
+      EvalResult r;
+      EvalInput check;
+      check.record = blank;
+      evaluate(ev, on_index, check, r);
+      if (r.error == 1) return {QUERY_REFUSED, r.message};
+    }
+
+    s.count = record_count(ro, db);
+    s.entrylen = static_cast<size_t>(ft.IDXENTRYLEN);
+    s.keylen = s.entrylen - static_cast<size_t>(ft.IDXPTRSIZE);
+    s.parts.resize(static_cast<size_t>(ft.NFIELDS) + 1);
+    s.field_off.resize(static_cast<size_t>(ft.NFIELDS) + 1);
+    for (size_t f = 1, pos = 0, off = 0; f <= static_cast<size_t>(ft.NFIELDS); ++f) {
+      const size_t n = static_cast<size_t>(std::max<int>(ft.FIDXLEN[f], 0));
+      s.parts[f] = {pos, n};
+      pos += n;
+      s.field_off[f] = off;
+      off += static_cast<size_t>(ft.FLEN[f]);
+    }
+
+    Walker main_walker(s);
+    if (!s.all && s.count >= 1) s.first = main_walker.first_evaluation(blank);
+    // The direct comparison ignores case and takes the constant literally: criteria with
+    // EXACTLY, or with a begins-with, ends-with or contains constant, are judged in full instead.
+    const bool exact = std::any_of(on_index.code.begin(), on_index.code.end(),
+                                   [](const Instr& i) { return i.exact; });
+    s.eq_direct = s.first.EQFIELD >= 1 && s.first.EQFIELD <= ft.NFIELDS && !exact &&
+                  s.first.EQTEXT.find("..") == std::string::npos;
+    if (s.eq_direct)
+      s.eq_n =
+          std::min(s.first.EQTEXT.size(), s.parts[static_cast<size_t>(s.first.EQFIELD)].second);
+
+    // Contiguous parts of the index, walked side by side; the first streams its lines, the
+    // others keep theirs until the parts before them are out, so the order stays the index's.
+    const int64_t machine = options.threads > 0
+                                ? options.threads
+                                : std::max<int64_t>(std::thread::hardware_concurrency(), 1);
+    const int64_t nparts = std::clamp<int64_t>(
+        s.count / std::max<int64_t>(options.min_entries_per_thread, 1), 1, machine);
+    const int64_t per = (s.count + nparts - 1) / std::max<int64_t>(nparts, 1);
+    struct Part {
+      std::string text;
+      std::function<void(std::string_view)> keep;
+      QueryOutcome outcome;
+    };
+    std::vector<Part> rest(static_cast<size_t>(nparts - 1));
+    std::vector<std::thread> threads;
+    std::exception_ptr thrown;
+    std::mutex thrown_lock;
+    for (int64_t k = 1; k < nparts; ++k) {
+      Part& part = rest[static_cast<size_t>(k - 1)];
+      part.keep = [&part](std::string_view t) { part.text.append(t); };
+      threads.emplace_back([&, k] {
+        try {
+          Walker w(s);
+          LineBuffer lines(part.keep);
+          part.outcome = w.walk(k * per + 1, std::min(s.count, (k + 1) * per), lines);
+          lines.flush();
+        } catch (...) {
+          const std::lock_guard<std::mutex> hold(thrown_lock);
+          if (!thrown) thrown = std::current_exception();
+        }
+      });
+    }
+    LineBuffer lines(emit);
+    QueryOutcome outcome;
+    try {
+      outcome = main_walker.walk(1, std::min(s.count, per), lines);
+    } catch (...) {
+      for (std::thread& t : threads) t.join();
+      throw;
+    }
+    lines.flush();
+    for (std::thread& t : threads) t.join();
+    if (thrown) std::rethrow_exception(thrown);
+    if (outcome.status != QUERY_OK) return outcome;
+    for (Part& part : rest) {
+      if (!part.text.empty()) emit(part.text);
+      if (part.outcome.status != QUERY_OK) return part.outcome;
+    }
+    return {};
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}
+
+}  // namespace tc

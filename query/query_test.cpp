@@ -1,0 +1,203 @@
+// Tests of tc-query's commands on a small database written for them, and of the real executable.
+#include "query/query.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/header.h"
+#include "common/indexfile.h"
+
+extern char** environ;
+
+namespace tc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// NAME indexed on 3 characters, STATE on 2; the index lists the records out of their file order,
+// entry 5 points to a deleted record and entry 6 is a deleted entry.
+class QueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("tc-query-test-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 12, 3},
+                                            {"STATE", TYPE_C, 2, 2},
+                                            {"PRICE", TYPE_N, 8, 0, 2},
+                                            {"QTY", TYPE_N, 4},
+                                            {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"}});
+    const std::vector<std::string> records = {
+        "SMITH       NY   12.50   3     37.50\r", "Smythe      CA    5.00  30    150.00\r",
+        "JONES       NY  100.00   2    200.00\r", "~MITH       CA    1.00   1      1.00\r",
+        "SMITHERS    TX   20.00  10    200.00\r", "BROWN       CA    1.00   1      1.00\r"};
+    std::string data;
+    for (const std::string& r : records) data += r;
+    data += "\\" + std::string(records[0].size() - 1, ' ');
+    std::string index;
+    for (int n : {3, 1, 5, 2, 4, -6})
+      index += build_key(ft, records[static_cast<size_t>(std::abs(n) - 1)]) +
+               encode_pointer(static_cast<float>(n), ft.IDXPTRSIZE);
+    write_header(host_files(), (dir / "SHOP.HDR").string(), ft);
+    write_file_atomic(host_files(), (dir / "SHOP.DTA").string(), data, "test");
+    write_file_atomic(host_files(), (dir / "shop.idx").string(), index, "test");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  QueryOutcome find(const std::string& criteria, std::string& out, const FindOptions& o = {}) {
+    return query_find(
+        host_files(), dir.string(), "shop", criteria, DateTime{},
+        [&](std::string_view s) { out += s; }, o);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(QueryTest, FindListsMatchesInIndexOrder) {
+  struct Case {
+    const char* criteria;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"NAME = SMITH", "1\n5\n"},
+      {"name is smith", "1\n5\n"},
+      {"NAME = \"SMI..\"", "1\n5\n"},
+      {"NAME = EXACTLY \"SMITHERS\"", "5\n"},
+      {"NAME = EXACTLY \"Smythe\"", "2\n"},
+      {"NAME = EXACTLY \"SMYTHE\"", ""},
+      {"NAME SOUNDS LIKE SMITH", "1\n5\n2\n"},
+      {"NAME SOUNDS LIKE SMITH AND STATE IS NOT NY", "5\n2\n"},
+      {"PRICE TIMES QTY > 100", "3\n5\n2\n"},
+      {"QTY = 30", "2\n"},
+      {"TOTAL >= 200", "3\n5\n"},
+      {"STATE = CA", "2\n"},
+      {"NAME CONTAINS ITH", "1\n5\n"},
+      {"ALL", "3\n1\n5\n2\n"},
+      {"all", "3\n1\n5\n2\n"},
+      {"NAME = NOBODY", ""},
+  };
+  // One walker, and the index cut into parts of one to three entries walked side by side.
+  const FindOptions ways[] = {{1, 65536}, {3, 1}, {6, 1}};
+  for (const FindOptions& o : ways) {
+    for (const Case& c : cases) {
+      std::string out;
+      const QueryOutcome r = find(c.criteria, out, o);
+      EXPECT_EQ(r.status, QUERY_OK) << c.criteria << ": " << r.message;
+      EXPECT_EQ(out, c.lines) << c.criteria << " with " << o.threads << " threads";
+    }
+  }
+}
+
+TEST_F(QueryTest, FindRefusesWhatIsNoCriteria) {
+  struct Case {
+    const char* criteria;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"NAME", "Search criteria are unclear. Must be a comparison or number."},
+      {"PRICE + 1", "Search criteria are unclear. Must be a comparison or number."},
+      {"PRICE WITH DOLLAR SIGN > 1", " is not permitted here."},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const QueryOutcome r = find(c.criteria, out);
+    EXPECT_EQ(r.status, QUERY_REFUSED) << c.criteria;
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << c.criteria << ": " << r.message;
+    EXPECT_EQ(out, "") << c.criteria;
+  }
+}
+
+TEST_F(QueryTest, EvalGivesRawAndFieldResults) {
+  struct Case {
+    int64_t recno;
+    const char* formula;
+    int field;
+    int status;
+    const char* out;
+  };
+  const Case cases[] = {
+      {1, "PRICE TIMES QTY", 0, QUERY_OK, "37.5"},
+      {2, "PRICE TIMES QTY", 5, QUERY_OK, "    150.00"},
+      {1, "PRICE TIMES QTY WITH 2 DECIMAL PLACES", 0, QUERY_OK, "37.50"},
+      {3, "NAME + STATE", 0, QUERY_OK, "JONESNY"},
+      {1, "RECORD NUMBER + 1", 0, QUERY_OK, "2"},
+      {1, "PRICE / 0", 5, QUERY_OK, "ERROR"},
+      {1, "QTY > 2", 0, QUERY_OK, "True"},
+      {9, "PRICE", 0, QUERY_OK, "0"},
+      {1, "PRICE TIMES", 0, QUERY_REFUSED, ""},
+      {1, "PRICE", 1, QUERY_FAILED, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const QueryOutcome r = query_eval(host_files(), dir.string(), "SHOP", c.recno, c.formula,
+                                      c.field, DateTime{}, out);
+    EXPECT_EQ(r.status, c.status) << c.formula << ": " << r.message;
+    EXPECT_EQ(out, c.out) << c.formula;
+    EXPECT_EQ(r.message.empty(), c.status == QUERY_OK) << c.formula;
+  }
+}
+
+TEST_F(QueryTest, MissingDatabaseFails) {
+  std::string out;
+  EXPECT_EQ(find("ALL", out).status, QUERY_OK);
+  fs::remove(dir / "shop.idx");
+  EXPECT_EQ(find("ALL", out).status, QUERY_FAILED);
+  EXPECT_EQ(query_eval(host_files(), dir.string(), "NONE", 1, "1", 0, DateTime{}, out).status,
+            QUERY_FAILED);
+}
+
+// Runs the real executable and returns its exit status, with its standard output in out.
+int run_query(const std::vector<std::string>& args, std::string& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> all = {TC_QUERY_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, TC_QUERY_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return -1;
+  }
+  char buf[4096];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(QueryTest, ExecutableReportsThroughOutputAndStatus) {
+  std::string out;
+  EXPECT_EQ(run_query({"find", dir.string(), "shop", "NAME = SMITH"}, out), 0);
+  EXPECT_EQ(out, "1\n5\n");
+  out.clear();
+  EXPECT_EQ(run_query({"eval", dir.string(), "shop", "2", "PRICE TIMES QTY", "--field", "5"}, out),
+            0);
+  EXPECT_EQ(out, "    150.00\n");
+  out.clear();
+  EXPECT_EQ(run_query({"eval", dir.string(), "shop", "1", "PRICE TIMES"}, out), 1);
+  EXPECT_EQ(run_query({"find", (dir / "missing").string(), "shop", "ALL"}, out), 2);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace tc
