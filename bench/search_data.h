@@ -33,7 +33,7 @@ inline std::string search_padded(std::string s, size_t n, bool right = false) {
 }
 
 // Writes SEARCH.HDR, .DTA and .IDX into dir (the index in record order) and, with csv, the same
-// records as search.csv (recno,name,state,price,qty; no quoting needed). The same seed gives the
+// records as search.csv (recno,name,state,price,qty; no quoting needed). The same starting value gives the
 // same records.
 inline void write_search_data(const std::string& dir, int64_t n, bool csv) {
   const FIELDTABLE ft = search_table();

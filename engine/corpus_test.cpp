@@ -1,4 +1,4 @@
-// Replays every seed of the formula fuzz target through compile and evaluate, as the target does.
+// Replays every corpus file of the formula fuzz target through compile and evaluate, as the target does.
 #include <gtest/gtest.h>
 
 #include <algorithm>

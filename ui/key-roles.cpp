@@ -23,7 +23,7 @@ void set_default_key_roles(HANDOVER& h) {
   h.KEY_FIELD = 15;      // Ctrl-O
   h.KEY_REPLICATE = 18;  // Ctrl-R
   h.KEY_ERASE2 = 11;     // Ctrl-K
-  h.CTRLPREFIX = "^";
+  h.CTRLPREFIX.assign(1, '^');
 }
 
 }  // namespace tc
