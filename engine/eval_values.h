@@ -12,18 +12,29 @@ namespace tc {
 // Outcome of one evaluation step: its error flag (0 none, 1 invalid, 2 computation failed).
 enum StepResult : int { STEP_OK = 0, STEP_INVALID = 1, STEP_ERROR = 2 };
 
+// Rendering a number as text is most of the cost of arithmetic, and most numbers only feed the
+// next operator, so the text is written when something reads it (see settle).
 inline void set_number(Value& v, double n) {
   v.kind = ResultKind::NUMBER;
   v.number = n;
-  v.text = number_string(n);
-  v.len = static_cast<int>(v.text.size());
+  v.stale = true;
+  v.len = 0;
   v.field = -1;
   v.exact = v.omitted = false;
+}
+
+// Writes the text of a computed number; every reader of text or len calls it first.
+inline void settle(Value& v) {
+  if (!v.stale) return;
+  v.text = number_string(v.number);
+  v.len = static_cast<int>(v.text.size());
+  v.stale = false;
 }
 
 // A text result: its number is the value the text reads as.
 inline void set_text(Value& v) {
   v.kind = ResultKind::TEXT;
+  v.stale = false;
   v.number = text_value(v.text);
   v.len = static_cast<int>(v.text.size());
   v.field = -1;
@@ -32,6 +43,7 @@ inline void set_text(Value& v) {
 
 inline void set_truth(Value& v, bool t) {
   v.kind = ResultKind::TRUTH;
+  v.stale = false;
   v.number = t ? -1 : 0;
   v.text.clear();
   v.len = 0;

@@ -17,7 +17,10 @@ const std::string MSG_UNCLEAR = "Search criteria are unclear. Must be a comparis
 // The number shown in "Formula error" for a failure the engine did not foresee.
 constexpr int UNEXPECTED_FAILURE = 51;
 
-bool wild(const std::string& s) { return s.starts_with("..") || s.ends_with(".."); }
+bool wild(const Value& v) {
+  // The text of a number never carries "..", so a computed one need not be written to tell.
+  return !v.stale && (v.text.starts_with("..") || v.text.ends_with(".."));
+}
 
 void upper_trim(std::string& s) {
   const std::string_view t = trim_blanks(s);
@@ -67,6 +70,7 @@ class Run {
       if (n == 2 && is_binary(in.op)) {
         s = binary(in.op, args[0], args[1], r);
       } else {
+        for (int i = 0; i < n; ++i) settle(args[i]);
         FunctionContext fx{c_, in_, ev_};
         s = call_function(in.op, args, r, fx);
       }
@@ -103,6 +107,7 @@ class Run {
     v.exact = in.exact;
     v.omitted = false;
     v.field = -1;
+    v.stale = false;
     if (in.kind == 1) {
       if (in.value == 0) {
         set_number(v, in_.record_number);
@@ -168,8 +173,10 @@ class Run {
     return ta_ == tb_;
   }
 
-  StepResult compare(int op, const Value& l, const Value& rv, Value& r) {
-    if (l.kind == ResultKind::TEXT || wild(l.text) || wild(rv.text)) {
+  StepResult compare(int op, Value& l, Value& rv, Value& r) {
+    if (l.kind == ResultKind::TEXT || wild(l) || wild(rv)) {
+      settle(l);
+      settle(rv);
       prepare(l, rv);
       bool t = false;
       switch (op) {
@@ -283,6 +290,10 @@ class Run {
 
   StepResult binary(int op, Value& l, Value& rv, Value& r) {
     if (l.exact || rv.exact) exact_ = true;
+    if ((op < EQ || op > LE) && (op < PLUS || op > POWER)) {
+      settle(l);
+      settle(rv);
+    }
     if (is_comparison(op)) {
       ev_.remembered = l;
       ev_.remembered_op = op;
@@ -342,7 +353,9 @@ class Run {
         break;
     }
     if (is_comparison(op)) return compare(op, l, rv, r);
-    if (op == PLUS && (l.kind == ResultKind::TEXT || wild(l.text) || wild(rv.text))) {
+    if (op == PLUS && (l.kind == ResultKind::TEXT || wild(l) || wild(rv))) {
+      settle(l);
+      settle(rv);
       r.text = l.text;
       r.text += rv.text;
       set_text(r);
@@ -495,7 +508,8 @@ void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult&
     if (cache) cache->forget();
     return;
   }
-  const Value& v = ev.stack[0];
+  Value& v = ev.stack[0];
+  settle(v);
   if (v.kind == ResultKind::TRUTH) {
     const bool t = v.number != 0;
     out.kind = ResultKind::TRUTH;

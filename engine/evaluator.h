@@ -33,6 +33,7 @@ struct Value {
   bool exact = false;    // carries the EXACTLY flag
   bool omitted = false;  // the reserved constant OMITTED
   int field = -1;        // the field it was read from (0 the record number), -1 none
+  bool stale = false;    // a computed number whose text and len are not yet written
 };
 
 // What an evaluation in CTX_FIND on the index copy tells the search loop.
