@@ -1,0 +1,50 @@
+// Changing the record layout of a database without a moment where it could be lost: the converted
+// records go to a new file beside the data file, the new header beside the header, and the two
+// are renamed into place; an interrupted change is finished or undone when the database is next
+// opened.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/fieldtable.h"
+#include "common/files.h"
+
+namespace tc {
+
+constexpr const char* OP_CONVERT = "convert records";
+
+// The temporary files of a change, beside their targets (not 8.3 names, so no listing shows them).
+std::string converted_data_path(const std::string& dta_path);    // the converted records
+std::string converted_header_path(const std::string& hdr_path);  // the complete new header
+
+// Bytes the converted data file needs: (reccount + 1) records of the new length.
+uint64_t conversion_bytes(const FIELDTABLE& new_ft, int64_t reccount);
+
+// Rewrites records 1..reccount of the data file at dta_path from the layout `old_lens` (FLEN of
+// fields 1..n in field-number order, the record being their sum + 1) to new_ft, field by field
+// (left-justified: a longer field padded with blanks, a shorter one cut on the right; fields
+// beyond the old ones are blank), each record keeping its status byte, then writes new_ft's
+// header at hdr_path, and only then puts both in place:
+//   1. the converted records and an end marker to converted_data_path, synced;
+//   2. the header to converted_header_path (itself written whole and renamed), synced;
+//   3. the converted data renamed over dta_path, the directory synced;
+//   4. the header renamed over hdr_path, the directory synced.
+// progress(r) is called before record r is converted. TcError (the file layer's number,
+// operation OP_CONVERT) on failure, after removing the temporary files it left; the database is
+// then as it was unless the failure came after step 3, in which case recover_definition_change
+// finishes the change.
+void convert_database(FileSystem& fs, const std::string& dta_path, const std::string& hdr_path,
+                      const std::vector<int16_t>& old_lens, const FIELDTABLE& new_ft,
+                      int64_t reccount, const std::function<void(int64_t)>& progress = {});
+
+// Finishes or undoes a change that was interrupted: a complete new header with the converted data
+// already in place is renamed over the header; a new header whose data was never put in place is
+// removed with that data; converted data without a new header is removed. Nothing when no change
+// was interrupted. TcError from the file layer.
+void recover_definition_change(FileSystem& fs, const std::string& dta_path,
+                               const std::string& hdr_path);
+
+}  // namespace tc

@@ -1,0 +1,102 @@
+// TC-DEF: the definition program. It edits the FIELDTABLE received in HANDOVER, paints the entry
+// screen, writes the header (converting the records when field lengths change) and hands the
+// database back to TC-MAIN.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/fieldtable.h"
+#include "ui/ui.h"
+
+namespace tc {
+
+enum class DefMode { Defining, Changing };
+
+// The program-wide variables of TC-DEF that do not travel in HANDOVER.
+struct DefState {
+  DefMode mode = DefMode::Defining;
+
+  // Changing mode: FLEN of every slot and RECLEN as they were when the program first entered
+  // Changing mode; put back by leaving without saving and by starting over.
+  bool entry_taken = false;
+  std::array<int16_t, FIELDSLOTS> ENTRYLEN{};
+  int16_t ENTRYRECLEN = 1;
+  // FIDXLEN at entry, to tell an index length change on a database with records (REINDEX).
+  std::array<int16_t, FIELDSLOTS> ENTRYIDXLEN{};
+
+  std::array<std::string, FIELDSLOTS> FORMATTEXT{};  // the field list's format column
+  int RUNLEN = 0;                                    // sum of FLEN of the fields defined so far
+  int LISTPAGE = 1;                                  // the field list page on the screen
+  // Defining mode: PAGEFIELDS is dealt 20 per page whenever the field loop hands over to the menu.
+  bool deal_pages = false;
+
+  // Seams for starting TC-MAIN: the real ones exec(), tests record the request (and throw).
+  std::function<bool(const std::string& exe)> program_exists;
+  std::function<void(const HANDOVER&, const std::string& exe)> start_program;
+};
+
+// Thrown to end TC-DEF with an exit status (no hand-over: STARTMARK false, or the user gave up
+// when TC-MAIN could not be found).
+struct EndDefinition {
+  int status = 0;
+};
+
+// Thrown to start the program's work again from its start (Changing mode: the entry lengths are
+// put back; Defining mode: an empty definition). Caught by run_definition.
+struct RestartDefinition {};
+
+// ---- The program (define/define.cpp).
+
+// The whole program after the hand-over was received: Start, the field loop or list, the menu,
+// with the error handler around them. Ends by handing over to TC-MAIN (start_program) or by
+// throwing EndDefinition.
+void run_definition(Ui& ui, DefState& ds);
+
+// The TC-DEF error handler for a failure that reached the top: disk full, path not found, any
+// other error (TC-MAIN missing is handled by hand_over_to_main). Returns when the work is to
+// start again (RestartDefinition semantics); otherwise hands over or throws EndDefinition.
+void definition_error(Ui& ui, DefState& ds, int error_number, const std::string& where);
+
+// Shows "Transferring to Main Menu" in its box, closes files and starts TC-MAIN; when TC-MAIN
+// cannot be found, the "Please insert the disk with TC-MAIN program" message: Esc throws
+// EndDefinition, any other key sets CREATEREQ and tries again. Does not return.
+[[noreturn]] void hand_over_to_main(Ui& ui, DefState& ds);
+
+// ---- The field definition editor (define/fields.cpp).
+
+// Rebuilds FORMATTEXT of field f from its type, length, decimals and mask.
+void build_format_text(DefState& ds, const FIELDTABLE& ft, int f);
+// Draws the title rows and the given list page of the field list.
+void show_list_page(Ui& ui, DefState& ds, int page);
+
+// The leave menu. Returns true for "resume" (Enter), false for "start over" (Space, Defining
+// only; the caller clears the fields). Esc leaves without saving: puts the entry lengths back,
+// clears CREATEREQ and hands over to TC-MAIN (does not return).
+bool leave_menu(Ui& ui, DefState& ds);
+
+// Puts the entry lengths and RECLEN back (Changing mode).
+void restore_entry_lengths(Ui& ui, DefState& ds);
+
+// ---- The screen painter (define/paint.cpp).
+
+// Field mode and text mode on FROW, FCOL, PAGEFIELDS, NPAGES and SCREENTEXT of ui.ho.FT; returns
+// on F10 or Esc in field mode.
+void paint_screen(Ui& ui, DefState& ds);
+
+// ---- Saving and the index size (define/save.cpp).
+
+// Save from the definition menu. Returns only when the definition menu is to go on (the user
+// resumed after Esc at the length warning, or there was not enough disk space); otherwise it
+// ends by handing over to TC-MAIN.
+void save_definition(Ui& ui, DefState& ds);
+
+// The index size question: toggles IDXPTRSIZE between 2 and 4 on Y.
+void index_size(Ui& ui, DefState& ds);
+
+// Whether the menu offers Length-index: IDXPTRSIZE 2, or 4 with fewer than 32768 records.
+bool index_size_offered(const HANDOVER& h);
+
+}  // namespace tc
