@@ -854,7 +854,8 @@ class Compiler {
         if (depth == 0) break;
         --depth;
       } else if (depth == 0) {
-        if (word_at(w_, i, "IF") && i + 2 < w_.size() && (w_[i + 2] == ' ' || w_[i + 2] == '(')) {
+        // An IF( keeps its parts inside its own parentheses; only a bare IF owns later words.
+        if (word_at(w_, i, "IF") && i + 2 < w_.size() && w_[i + 2] == ' ') {
           ++nested;
           i += 2;
           continue;

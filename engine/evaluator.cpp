@@ -252,7 +252,7 @@ class Run {
         x = std::pow(a, b);
         break;
       case MOD: {
-        const bool small = std::fabs(a) <= 32767 && std::fabs(b) <= 32767;
+        const bool small = a <= 32767 && b <= 32767;
         const double l = std::nearbyint(small ? a : std::fabs(a));
         const double d = std::nearbyint(small ? b : std::fabs(b));
         if (d == 0) return STEP_ERROR;
@@ -383,6 +383,8 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
   if (code.size() != 3 || code[0].op != OP_NONE || code[1].op != OP_NONE) return false;
   const int op = code[2].op;
   if (op != EQ && op != NE && op != GT && op != LT && op != GE && op != LE) return false;
+  // The index holds upper-cased keys, so a comparison that minds case cannot be decided on it.
+  if (code[0].exact || code[1].exact) return false;
   struct Side {
     std::string text;
     bool number = false;
@@ -408,13 +410,18 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
       s[i].number = a <= 100;
     }
   }
+  // The record check ignores case and blanks on both sides, whichever side the field is on.
+  upper_trim(s[0].text);
   upper_trim(s[1].text);
   std::string& l = s[0].text;
   std::string& r = s[1].text;
   const bool first = in.first_of_search;
   if (!first && (l.empty() || r.empty() || (s[0].field >= 0 && s[1].field >= 0))) return false;
-  if (s[0].number && s[1].number && op != EQ && op != NE) return false;
-  if (l.starts_with("..") || r.starts_with("..") || op == NE) return false;
+  // A number on the left is compared as a number by the record check, never as text.
+  if (s[0].number && op != EQ && op != NE) return false;
+  // SMI.. asks for a begins-with match, which the literal text in the index cannot answer.
+  auto dotted = [](const std::string& t) { return t.starts_with("..") || t.ends_with(".."); };
+  if (dotted(l) || dotted(r) || op == NE) return false;
   if (!first && !l.empty() && !r.empty()) {
     const size_t n = std::min(l.size(), r.size());
     l.resize(n);
@@ -433,8 +440,9 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
     }
     result = l == r || l.empty() || r.empty();
   } else {
+    // Equal beginnings decide nothing: SMITHSON > SMITH although both keys read SMI.
     const int cmp = l.compare(r);
-    result = op == GT ? cmp > 0 : op == LT ? cmp < 0 : op == GE ? cmp >= 0 : cmp <= 0;
+    result = op == GT || op == GE ? cmp >= 0 : cmp <= 0;
   }
   return true;
 }

@@ -118,6 +118,10 @@ TEST(Evaluator, Values) {
       {"7 MOD 3", "1"},
       {"-7 MOD 3", "-1"},
       {"70000 MOD 3", "1"},
+      {"(0 - 7) MOD 3", "-1"},
+      {"(0 - 70000) MOD 3", "-1"},
+      {"70000 MOD (0 - 3)", "1"},
+      {"(0 - 70000) MOD 70000", "0"},
       {"10 / 0", "ERROR"},
       {"7 MOD 0", "ERROR"},
       {"IF 1 > 2 THEN 10 / 0 ELSE 5", "5"},
@@ -128,6 +132,7 @@ TEST(Evaluator, Values) {
       {"IF QTY > 1 THEN IF QTY > 2 THEN 3 ELSE 2 ELSE 1", "3"},
       {"IF QTY > 1 THEN IF QTY > 5 THEN 3 ELSE 2 ELSE 1", "2"},
       {"IF(NAME = SMITH, \"S\", \"X\") + \"!\"", "S!"},
+      {"IF(QTY > 1, IF(QTY > 5, \"big\", \"mid\"), \"small\")", "mid"},
       {"FIRST AND LAST", "John Smith"},
       {"FIRST + LAST", "JohnSmith"},
       {"\"abc\" + 1", "abc1"},
@@ -159,6 +164,8 @@ TEST(Evaluator, Values) {
       {"SPACE(1000)", "ERROR"},
       {"CHR(65)", "A"},
       {"CHR(0)", "ERROR"},
+      {"CHR(255)", "\xff"},
+      {"CHR(255.5)", "ERROR"},
       {"ASC(NAME)", "83"},
       {"VAL(\"12.5kg\") * 2", "25"},
       {"ROUND(2.345, 2)", "2.35"},
@@ -227,10 +234,13 @@ TEST(Evaluator, Dates) {
 }
 
 TEST(Evaluator, PrescreenOnTheIndexCopy) {
-  // NAME opens the key with 3 characters, CITY follows with 2; AMOUNT is not in the key.
-  const FIELDTABLE ft = make_field_table(
-      {{"NAME", TYPE_C, 20, 3}, {"AMOUNT", TYPE_N, 8, 0, 2}, {"CITY", TYPE_C, 15, 2}});
-  const std::vector<std::string> index = {"", "SMI", "", "BO"};
+  // NAME opens the key with 3 characters, CITY follows with 2, QTY with 2; AMOUNT is not in the
+  // key.
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 20, 3},
+                                          {"AMOUNT", TYPE_N, 8, 0, 2},
+                                          {"CITY", TYPE_C, 15, 2},
+                                          {"QTY", TYPE_N, 4, 2}});
+  const std::vector<std::string> index = {"", "SMI", "", "BO", "12"};
   const struct {
     const char* text;
     bool first;
@@ -252,6 +262,20 @@ TEST(Evaluator, PrescreenOnTheIndexCopy) {
       {"NAME = \"..SON\"", false, true, true, "", 0, 0, ""},
       {"NAME = CITY", false, true, true, "", 0, 0, ""},
       {"NAME = SMITH AND CITY = BO", false, true, true, "", 0, 0, ""},
+      // The index shows only the beginning of a field: equal beginnings must reach the record.
+      {"NAME > SMITH", false, true, false, "", 0, 0, ""},
+      {"NAME < SMIA", false, true, false, "", 0, 0, ""},
+      {"NAME > S", false, true, false, "", 0, 0, ""},
+      {"NAME >= SMITH", false, true, false, "", 0, 0, ""},
+      {"NAME < SMI", false, true, false, "", 0, 0, ""},
+      {"NAME > T", false, false, false, "", 0, 0, ""},
+      // Begins-with, case and numbers on the left are for the record check to judge.
+      {"NAME = \"SM..\"", false, true, true, "", 0, 0, ""},
+      {"NAME < EXACTLY \"a\"", false, true, true, "", 0, 0, ""},
+      {"NAME = EXACTLY \"smi\"", false, true, true, "", 0, 0, ""},
+      {"QTY > \"5\"", false, true, true, "", 0, 0, ""},
+      {"QTY = 12", false, true, false, "", 0, 4, "12"},
+      {"\"smith\" = NAME", false, true, false, "", 0, 0, ""},
   };
   for (const auto& k : cases) {
     const Compiled c = compile_formula(k.text, CTX_FIND, ft, {});

@@ -129,7 +129,7 @@ StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) 
     case FN_ASC:
       return s.empty() ? STEP_ERROR : number(static_cast<unsigned char>(s[0]));
     case FN_CHR:
-      if (!(n >= 1 && n < 256)) return STEP_ERROR;
+      if (!(n >= 1 && n <= 255)) return STEP_ERROR;
       r.text.assign(1, static_cast<char>(static_cast<int>(n)));
       return text();
     case FN_LEN:
