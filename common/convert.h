@@ -28,22 +28,26 @@ uint64_t conversion_bytes(const FIELDTABLE& new_ft, int64_t reccount);
 // (left-justified: a longer field padded with blanks, a shorter one cut on the right; fields
 // beyond the old ones are blank), each record keeping its status byte, then writes new_ft's
 // header at hdr_path, and only then puts both in place:
-//   1. the converted records and an end marker to converted_data_path, synced;
+//   1. the converted records and an end marker to converted_data_path, synced, the directory
+//      synced;
 //   2. the header to converted_header_path (itself written whole and renamed), synced;
 //   3. the converted data renamed over dta_path, the directory synced;
 //   4. the header renamed over hdr_path, the directory synced.
-// progress(r) is called before record r is converted. TcError (the file layer's number,
-// operation OP_CONVERT) on failure, after removing the temporary files it left; the database is
-// then as it was unless the failure came after step 3, in which case recover_definition_change
-// finishes the change.
+// Records are read and written in blocks of about 1 MiB. progress(r) is called before record r
+// is converted, r counting up. TcError (the file layer's number, operation OP_CONVERT) on
+// failure, after removing the temporary files it left; the database is then as it was unless
+// the failure came after step 3, in which case recover_definition_change finishes the change.
+// A new header still waiting from an interrupted change refuses the conversion (ERR_FILE_EXISTS)
+// and touches nothing: it may be the only header that matches the data.
 void convert_database(FileSystem& fs, const std::string& dta_path, const std::string& hdr_path,
                       const std::vector<int16_t>& old_lens, const FIELDTABLE& new_ft,
                       int64_t reccount, const std::function<void(int64_t)>& progress = {});
 
 // Finishes or undoes a change that was interrupted: a complete new header with the converted data
 // already in place is renamed over the header; a new header whose data was never put in place is
-// removed with that data; converted data without a new header is removed. Nothing when no change
-// was interrupted. TcError from the file layer.
+// removed with that data (the header first, so that a second interruption cannot turn an undo
+// into a finish); converted data without a new header is removed. Nothing when no change was
+// interrupted. Call it before the header or the data is read. TcError from the file layer.
 void recover_definition_change(FileSystem& fs, const std::string& dta_path,
                                const std::string& hdr_path);
 

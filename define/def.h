@@ -15,6 +15,17 @@ namespace tc {
 
 enum class DefMode { Defining, Changing };
 
+// Where the program was when an error reached its handler, shown as the line of "Program error
+// has occurred": one number per screen.
+constexpr int PLACE_START = 1;
+constexpr int PLACE_FIELDS = 2;  // the field loop and entering one field
+constexpr int PLACE_MENU = 3;
+constexpr int PLACE_PAINT = 4;
+constexpr int PLACE_SAVE = 5;
+constexpr int PLACE_INDEXSIZE = 6;
+constexpr int PLACE_LEAVE = 7;
+constexpr int PLACE_HANDOVER = 8;
+
 // The program-wide variables of TC-DEF that do not travel in HANDOVER.
 struct DefState {
   DefMode mode = DefMode::Defining;
@@ -32,6 +43,7 @@ struct DefState {
   int LISTPAGE = 1;                                  // the field list page on the screen
   // Defining mode: PAGEFIELDS is dealt 20 per page whenever the field loop hands over to the menu.
   bool deal_pages = false;
+  int PLACE = PLACE_START;  // one of the PLACE_ numbers
 
   // Seams for starting TC-MAIN: the real ones exec(), tests record the request (and throw).
   std::function<bool(const std::string& exe)> program_exists;
@@ -58,6 +70,7 @@ void run_definition(Ui& ui, DefState& ds);
 // The TC-DEF error handler for a failure that reached the top: disk full, path not found, any
 // other error (TC-MAIN missing is handled by hand_over_to_main). Returns when the work is to
 // start again (RestartDefinition semantics); otherwise hands over or throws EndDefinition.
+// `where` is the failed operation; the message names the place by ds.PLACE.
 void definition_error(Ui& ui, DefState& ds, int error_number, const std::string& where);
 
 // Shows "Transferring to Main Menu" in its box, closes files and starts TC-MAIN; when TC-MAIN
@@ -77,8 +90,19 @@ void show_list_page(Ui& ui, DefState& ds, int page);
 // clears CREATEREQ and hands over to TC-MAIN (does not return).
 bool leave_menu(Ui& ui, DefState& ds);
 
-// Puts the entry lengths and RECLEN back (Changing mode).
+// Puts the entry lengths and RECLEN back (Changing mode). Index lengths and decimals that no
+// longer fit their field's length are cut to it, and the format texts rebuilt.
 void restore_entry_lengths(Ui& ui, DefState& ds);
+
+// Leaving without saving (the leave menu's Esc): entry lengths back, CREATEREQ cleared, hand-over.
+[[noreturn]] void leave_without_saving(Ui& ui, DefState& ds);
+
+// Defining mode: enters fields from field `first` on, page by page, until an empty name or the
+// 120th field; then deals PAGEFIELDS and pads the names. Returns when the menu is to follow.
+void define_fields(Ui& ui, DefState& ds, int first);
+
+// The definition menu on row 25 and its keys; leaves only by a hand-over or a throw.
+[[noreturn]] void definition_menu(Ui& ui, DefState& ds);
 
 // ---- The screen painter (define/paint.cpp).
 

@@ -1,12 +1,157 @@
-// Placeholder: saving and the index size.
+// Save: the length-change warning, the conversion of the records, the header and the sort state,
+// then back to TC-MAIN; and the index size question.
+#include <string>
+#include <vector>
+
+#include "common/convert.h"
+#include "common/datafile.h"
+#include "common/header.h"
+#include "common/indexfile.h"
 #include "define/def.h"
+#include "ui/allsubs.h"
+#include "ui/readdir.h"
 
 namespace tc {
 
-void save_definition(Ui&, DefState&) {}
-void index_size(Ui&, DefState&) {}
+namespace {
+
+constexpr int KEY_ESC = 27;
+
+std::string host_path(Ui& ui, const std::string& dos_path) {
+  return drives_of(ui.ho).resolve(ui.fs, dos_path);
+}
+
+std::string dir_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Fields whose length differs from the length at entry (Changing mode only).
+int changed_lengths(const DefState& ds, const FIELDTABLE& ft) {
+  if (ds.mode != DefMode::Changing || !ds.entry_taken) return 0;
+  int n = 0;
+  for (int f = 1; f <= ft.NFIELDS; ++f) n += ft.FLEN[f] != ds.ENTRYLEN[f];
+  return n;
+}
+
+bool index_lengths_changed(const DefState& ds, const FIELDTABLE& ft) {
+  if (ds.mode != DefMode::Changing || !ds.entry_taken) return false;
+  for (int f = 1; f <= ft.NFIELDS; ++f)
+    if (ft.FIDXLEN[f] != ds.ENTRYIDXLEN[f]) return true;
+  return false;
+}
+
+// The warning before the records are converted; returns only when the user goes on.
+void length_warning(Ui& ui, DefState& ds, int changed) {
+  HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  h.BOXDRAWCOLOR = h.FRAMECOLOR;
+  bool frame = h.BOXFRAME;
+  BOX(ui, 6, 5, 70, 12, frame);
+  print_at(ui, 7, 10, "Length changes have been made in", h.MENUCOLOR);
+  PRINT_MENU(ui, " " + std::to_string(changed));
+  PRINT_MENU(ui, " field(s). If an equipment");
+  print_at(ui, 9, 10, "failure, power failure, media error, etc. occurs during this", h.MENUCOLOR);
+  print_at(ui, 11, 10, "process, your data could be lost.  Adequate backups should be",
+           h.MENUCOLOR);
+  print_at(ui, 13, 10, "made before proceeding.", h.MENUCOLOR);
+  print_at(ui, 16, 10, "Press <Enter> to continue or <Esc> to exit without changes", h.MENUCOLOR);
+  WAITKEY(ui);
+  if (ui.K == KEY_ESC) {
+    leave_menu(ui, ds);
+    // Resumed: Changing mode starts again with the lengths at entry.
+    throw RestartDefinition{};
+  }
+}
+
+// The "Not enough disk space" screen, then back to the definition menu with the old lengths.
+void not_enough_space(Ui& ui, DefState& ds) {
+  HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  h.BOXDRAWCOLOR = h.MENUCOLOR;
+  bool frame = h.BOXFRAME;
+  BOX(ui, 10, 15, 50, 4, frame);
+  print_at(ui, 11, 9, "Not enough disk space to increase field lengths" + h.MSGSUFFIX, h.MENUCOLOR);
+  WAITKEY(ui);
+  leave_menu(ui, ds);
+  restore_entry_lengths(ui, ds);
+  show_list_page(ui, ds, 1);
+}
+
+}  // namespace
+
+void save_definition(Ui& ui, DefState& ds) {
+  HANDOVER& h = ui.ho;
+  ds.PLACE = PLACE_SAVE;
+  FIELDTABLE& ft = h.FT;
+  derive_field_values(ft);
+  const int changed = changed_lengths(ds, ft);
+  const int64_t records = whole_count(h.RECCOUNT);
+  if (records > 0 && index_lengths_changed(ds, ft)) h.REINDEX = true;
+
+  const bool convert = changed > 0 && records > 0;
+  std::string dta, hdr;
+  if (convert) {
+    length_warning(ui, ds, changed);
+    h.BOXDRAWCOLOR = h.BOXCOLOR;
+    bool frame = h.BOXFRAME;
+    BOX(ui, 20, 25, 30, 4, frame);
+    print_at(ui, 21, 30, "Changing field lengths", h.PROMPTCOLOR);
+    dta = host_path(ui, h.DTAFILE);
+    hdr = host_path(ui, h.HDRFILE);
+    // The records go to a new file beside the old one, which stays until the new is complete.
+    if (conversion_bytes(ft, records) > ui.fs.free_bytes(dir_of(dta))) {
+      not_enough_space(ui, ds);
+      return;
+    }
+    h.REINDEX = true;
+  }
+
+  // Before any new layout takes its place, so that it never meets an index of the old one.
+  if (h.REINDEX && records > 0)
+    write_sort_state(ui.fs, host_path(ui, h.SRTFILE), SortState{SORT_REBUILD, 0});
+
+  if (convert) {
+    std::vector<int16_t> old_lens(ds.ENTRYLEN.begin() + 1, ds.ENTRYLEN.begin() + 1 + ft.NFIELDS);
+    convert_database(ui.fs, dta, hdr, old_lens, ft, records,
+                     [&](int64_t r) { print_at(ui, 22, 37, std::to_string(r), h.PROMPTCOLOR); });
+  }
+
+  CLEARSCREEN(ui);
+  h.BOXDRAWCOLOR = h.BOXCOLOR;
+  bool frame = true;
+  BOX(ui, 11, 25, 30, 3, frame);
+  print_at(ui, 12, 29, "Saving new Header file", h.PROMPTCOLOR);
+  if (!convert) write_header(ui.fs, host_path(ui, h.HDRFILE), ft);
+
+  h.HDRCHANGED = true;
+  h.CREATEREQ = true;
+  hand_over_to_main(ui, ds);
+}
+
+void index_size(Ui& ui, DefState& ds) {
+  HANDOVER& h = ui.ho;
+  ds.PLACE = PLACE_INDEXSIZE;
+  FIELDTABLE& ft = h.FT;
+  CLEARSCREEN(ui);
+  print_at(
+      ui, 11, 26,
+      std::string("Current index size is ") + (ft.IDXPTRSIZE == LARGEPTRSIZE ? "LARGE" : "SMALL"),
+      h.LABELCOLOR);
+  print_at(ui, 13, 23, "Would you like to change it (Y/N)?", h.VALUECOLOR);
+  WAITKEYUP(ui);
+  if (ui.KS != "Y") return;
+  const int16_t size = ft.IDXPTRSIZE == LARGEPTRSIZE ? SMALLPTRSIZE : LARGEPTRSIZE;
+  ft.IDXENTRYLEN = static_cast<int16_t>(ft.IDXENTRYLEN - ft.IDXPTRSIZE + size);
+  ft.IDXPTRSIZE = size;
+  // The entries of the index on disk have the other pointer size now.
+  if (whole_count(h.RECCOUNT) > 0) h.REINDEX = true;
+}
+
 bool index_size_offered(const HANDOVER& h) {
-  return h.FT.IDXPTRSIZE == 2 || (h.FT.IDXPTRSIZE == 4 && h.RECCOUNT < 32768);
+  return h.FT.IDXPTRSIZE == SMALLPTRSIZE || (h.FT.IDXPTRSIZE == LARGEPTRSIZE && h.RECCOUNT < 32768);
 }
 
 }  // namespace tc

@@ -8,6 +8,7 @@
 #include "main/attention.h"
 #include "main/dblist.h"
 #include "main/errtrap.h"
+#include "main/maintenance.h"
 #include "main/open.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
@@ -136,6 +137,7 @@ Place run_row(Ui& ui, MainState& st, int row) {
       transfer(ui, st, "Mailing Labels ", "TC-LBL");
       break;
     case 7:
+      maintenance_menu(ui, st);
       break;
     case 8:
       if (h.REINDEX) break;

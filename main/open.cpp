@@ -4,7 +4,9 @@
 
 #include <string_view>
 
+#include "common/convert.h"
 #include "common/header.h"
+#include "common/indexfile.h"
 #include "main/header_box.h"
 #include "main/macrofile.h"
 #include "ui/allsubs.h"
@@ -24,6 +26,45 @@ bool read_table(Ui& ui, MainState& st) {
             [&] { ok = read_header_checked(ui, host_path(ui, h.HDRFILE), h.FT); });
   } catch (const ResumeAt& r) {
     // The trap's main menu needs a field table; the list is the place that has none.
+    if (r.where != Resume::MainMenu) throw;
+  }
+  if (!ok) {
+    h.FT = FIELDTABLE{};
+    st.header_rejected = true;
+  }
+  return ok;
+}
+
+// What recover_definition_change does with the files a definition change left behind.
+enum class Interrupted { None, Finish, Undo };
+
+Interrupted interrupted_change(FileSystem& fs, const std::string& dta, const std::string& hdr) {
+  const bool header = fs.exists(converted_header_path(hdr));
+  const bool data = fs.exists(converted_data_path(dta));
+  if (header && !data) return Interrupted::Finish;  // the converted records are in place already
+  return (header || data) ? Interrupted::Undo : Interrupted::None;
+}
+
+// Finishes or undoes a definition change TC-DEF left half done, before anything reads the header
+// or the data. Sets `pending` when one was found, so the header is read again. False when it
+// failed: the files may not match each other, so the database is treated as rejected.
+bool recover_change(Ui& ui, MainState& st, bool& pending) {
+  HANDOVER& h = ui.ho;
+  pending = false;
+  bool ok = false;
+  try {
+    ok = guarded(ui, st, Op::HeaderRead, [&] {
+      const std::string dta = host_path(ui, h.DTAFILE);
+      const std::string hdr = host_path(ui, h.HDRFILE);
+      const Interrupted what = interrupted_change(ui.fs, dta, hdr);
+      pending = what != Interrupted::None;
+      // The converted records no longer match the old index, and TC-DEF may not have come as far
+      // as asking for a rebuild: ask before the new header makes the records readable.
+      if (what == Interrupted::Finish)
+        write_sort_state(ui.fs, host_path(ui, h.SRTFILE), SortState{SORT_REBUILD, 0});
+      recover_definition_change(ui.fs, dta, hdr);
+    });
+  } catch (const ResumeAt& r) {
     if (r.where != Resume::MainMenu) throw;
   }
   if (!ok) {
@@ -128,7 +169,10 @@ Place open_database(Ui& ui, MainState& st) {
     h.MACROTEXT[n].clear();
     h.MACROKEY[n] = 0;
   }
-  if (!read_table(ui, st)) return Place::DatabaseList;
+  bool pending = false;
+  if (!recover_change(ui, st, pending) || !read_table(ui, st)) return Place::DatabaseList;
+  // The header just read is the one TC-DEF wrote, if it wrote one.
+  h.HDRCHANGED = false;
   check_files(ui, st);
   load_macro_keys(ui, st);
   load_quick_labels(ui, st);
@@ -138,7 +182,10 @@ Place open_database(Ui& ui, MainState& st) {
 
 Place resume_database(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
-  if (h.HDRCHANGED || h.REINDEX) {
+  bool pending = false;
+  if (!recover_change(ui, st, pending)) return Place::DatabaseList;
+  // A change found half done leaves the table received unsure, whatever HDRCHANGED says.
+  if (h.HDRCHANGED || h.REINDEX || pending) {
     h.HDRCHANGED = false;
     if (!read_table(ui, st)) return Place::DatabaseList;
   }

@@ -244,7 +244,7 @@ TEST_F(ResumeTest, OpenDatabaseUsesTheTableItReceived) {
   ho.FT.FNAME[1] = "CUSTOMER    ";
   ho.RECCOUNT = 99;
   run();
-  EXPECT_FALSE(logged(".HDR"));
+  EXPECT_FALSE(logged("open /data/ADDRESS.HDR"));
   EXPECT_TRUE(shows(21, 4, "Records  : 4"));
   EXPECT_TRUE(shows(23, 4, "Last Sort: CUSTOMER /A"));
   EXPECT_TRUE(ho.DBOPEN);

@@ -295,6 +295,12 @@ class FaultyFile : public File {
 void FaultyFiles::fail_nth(int n, int number) {
   countdown_ = n;
   nth_number_ = number;
+  nth_sticks_ = false;
+}
+
+void FaultyFiles::fail_from(int n, int number) {
+  fail_nth(n, number);
+  nth_sticks_ = true;
 }
 
 void FaultyFiles::fail_matching(const std::string& op, const std::string& name, int number) {
@@ -308,7 +314,10 @@ void FaultyFiles::clear() {
 
 void FaultyFiles::check(const char* op, const std::string& path) {
   log.push_back(std::string(op) + " " + path);
-  if (countdown_ > 0 && --countdown_ == 0) throw TcError(nth_number_, op, path + " (injected)");
+  if (countdown_ > 0 && --countdown_ == 0) {
+    if (nth_sticks_) rules_.push_back({"", "", nth_number_});
+    throw TcError(nth_number_, op, path + " (injected)");
+  }
   for (const auto& r : rules_)
     if ((r.op.empty() || r.op == op) && (r.name.empty() || path.find(r.name) != std::string::npos))
       throw TcError(r.number, op, path + " (injected)");

@@ -60,6 +60,9 @@ class FaultyFiles : public FileSystem {
 
   // The nth operation from now (1 = the next one) throws TcError(number).
   void fail_nth(int n, int number);
+  // The nth operation from now and every one after it throw TcError(number) until clear(): a
+  // power cut, after which nothing more reaches the disk.
+  void fail_from(int n, int number);
   // Every operation named op (OP_OPEN, OP_WRITE, ...; "" = any) on a path containing name
   // ("" = any) throws TcError(number) until clear().
   void fail_matching(const std::string& op, const std::string& name, int number);
@@ -90,6 +93,7 @@ class FaultyFiles : public FileSystem {
   FileSystem& inner_;
   int countdown_ = 0;
   int nth_number_ = 0;
+  bool nth_sticks_ = false;
   std::vector<Rule> rules_;
 };
 

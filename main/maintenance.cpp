@@ -1,0 +1,97 @@
+// The Maintenance menu: its screen, its keys and the actions they run.
+#include "main/maintenance.h"
+
+#include <array>
+#include <string_view>
+
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+
+namespace tc {
+
+namespace {
+
+constexpr int kLineCol = 23;
+
+// What the menu does once an action has run.
+enum class After { Redraw, MainMenu };
+
+using Action = After (*)(Ui&, MainState&);
+
+After change_specs(Ui& ui, MainState& st) {
+  ui.ho.SUBFUNC = ui.ho.SUBF_CHANGE;
+  transfer(ui, st, "Change Specs ", "TC-DEF");
+  // Back here only when the user gave up on a missing TC-DEF.
+  return After::MainMenu;
+}
+
+struct Row {
+  std::string_view keys;
+  int first_row;
+  std::array<const char*, 4> lines;
+  Action action;  // null: not available yet, the key only beeps
+};
+
+constexpr std::array<Row, 5> kRows = {{
+    {"1Cc",
+     8,
+     {"1 - Change database specs", "      (Name, type, length,", "       formulas, decimals,",
+      "       or paint screen)"},
+     change_specs},
+    {"2qQ", 13, {"2 - Quick label setup"}, nullptr},
+    {"3Mm", 15, {"3 - Macro key setup"}, nullptr},
+    {"4Rr", 17, {"4 - Recalculate entire database"}, nullptr},
+    {"5Pp", 19, {"5 - Print database format"}, nullptr},
+}};
+
+const Row* row_for_key(int k) {
+  if (k <= 0 || k > 254) return nullptr;
+  const char c = static_cast<char>(k);
+  for (const Row& r : kRows)
+    if (r.keys.find(c) != std::string_view::npos) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+void draw_maintenance_menu(Ui& ui) {
+  HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  bool frame = true;
+  h.BOXDRAWCOLOR = h.CLOCKCOLOR;
+  BOX(ui, 2, 27, 24, 3, frame);
+  print_at(ui, 3, 32, "Maintenance Menu", h.CLOCKCOLOR);
+  frame = true;
+  h.BOXDRAWCOLOR = h.BOXCOLOR;
+  BOX(ui, 6, 20, 38, 17, frame);
+  for (const Row& r : kRows) {
+    int row = r.first_row;
+    for (const char* line : r.lines)
+      if (line != nullptr) print_at(ui, row++, kLineCol, line, h.PROMPTCOLOR);
+  }
+  frame = true;
+  h.BOXDRAWCOLOR = h.FRAMECOLOR;
+  BOX(ui, 22, 55, 20, 3, frame);
+  print_at(ui, 23, 57, "<Esc> to Main Menu", h.FRAMECOLOR);
+  print_at(ui, 24, 35, "Selection ", h.VALUECOLOR);
+  cursor_show(ui, true);
+}
+
+void maintenance_menu(Ui& ui, MainState& st) {
+  for (;;) {
+    draw_maintenance_menu(ui);
+    for (;;) {
+      WAITKEY(ui);
+      if (ui.K == key::ESC) return;
+      const Row* r = row_for_key(ui.K);
+      if (r == nullptr || r->action == nullptr) {
+        error_beep(ui);
+        continue;
+      }
+      if (r->action(ui, st) == After::MainMenu) return;
+      break;
+    }
+  }
+}
+
+}  // namespace tc
