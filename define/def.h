@@ -37,6 +37,8 @@ struct DefState {
   int16_t ENTRYRECLEN = 1;
   // FIDXLEN at entry, to tell an index length change on a database with records (REINDEX).
   std::array<int16_t, FIELDSLOTS> ENTRYIDXLEN{};
+  // FTYPE at entry: an indexed field whose type changed needs its keys built again.
+  std::array<int16_t, FIELDSLOTS> ENTRYTYPE{};
 
   std::array<std::string, FIELDSLOTS> FORMATTEXT{};  // the field list's format column
   int RUNLEN = 0;                                    // sum of FLEN of the fields defined so far

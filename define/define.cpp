@@ -21,6 +21,7 @@ void start_changing(Ui& ui, DefState& ds) {
     derive_field_values(ft);
     ds.ENTRYLEN = ft.FLEN;
     ds.ENTRYIDXLEN = ft.FIDXLEN;
+    ds.ENTRYTYPE = ft.FTYPE;
     ds.ENTRYRECLEN = ft.RECLEN;
     ds.entry_taken = true;
   } else {

@@ -39,7 +39,8 @@ int changed_lengths(const DefState& ds, const FIELDTABLE& ft) {
 bool index_lengths_changed(const DefState& ds, const FIELDTABLE& ft) {
   if (ds.mode != DefMode::Changing || !ds.entry_taken) return false;
   for (int f = 1; f <= ft.NFIELDS; ++f)
-    if (ft.FIDXLEN[f] != ds.ENTRYIDXLEN[f]) return true;
+    if (ft.FIDXLEN[f] != ds.ENTRYIDXLEN[f] || (ft.FIDXLEN[f] > 0 && ft.FTYPE[f] != ds.ENTRYTYPE[f]))
+      return true;
   return false;
 }
 

@@ -28,6 +28,7 @@ class SaveTest : public DefTest {
     for (int f = 0; f < FIELDSLOTS; ++f) {
       ds.ENTRYLEN[f] = ho.FT.FLEN[f];
       ds.ENTRYIDXLEN[f] = ho.FT.FIDXLEN[f];
+      ds.ENTRYTYPE[f] = ho.FT.FTYPE[f];
     }
     ds.ENTRYRECLEN = ho.FT.RECLEN;
     before = files();
@@ -198,6 +199,23 @@ TEST_F(SaveTest, AChangedIndexLengthAsksForARebuildWithoutConverting) {
   EXPECT_TRUE(handed.REINDEX);
   EXPECT_FALSE(fs.log.empty());
   for (const auto& op : fs.log) EXPECT_EQ(op.find(".tc-conv"), std::string::npos) << op;
+}
+
+TEST_F(SaveTest, ANewTypeOfAnIndexedFieldAsksForARebuild) {
+  make_address(3);
+  ho.FT.FTYPE[1] = TYPE_N;  // NAME is indexed: its keys are built by type
+  ho.FT.FTYPE[2] = TYPE_N;  // CITY is not
+  ASSERT_EQ(save(), Saved::Transferred);
+  EXPECT_EQ(mem.get("/data/ADDRESS.SRT"), "-2,0\r\n");
+  EXPECT_TRUE(handed.REINDEX);
+}
+
+TEST_F(SaveTest, ANewTypeOfAFieldWithoutIndexNeedsNoRebuild) {
+  make_address(3);
+  ho.FT.FTYPE[2] = TYPE_N;
+  ASSERT_EQ(save(), Saved::Transferred);
+  EXPECT_FALSE(mem.exists("/data/ADDRESS.SRT"));
+  EXPECT_FALSE(handed.REINDEX);
 }
 
 TEST_F(SaveTest, UnchangedLengthsWriteTheHeaderAlone) {
