@@ -10,7 +10,7 @@
 namespace tc {
 namespace {
 
-// The working text holds 16-bit units: typed characters 0..255, codes 0x100 + Op, and 4-unit
+// The working text holds 16-bit units: typed characters 0..255, codes 0x100 + FormulaOp, and 4-unit
 // tokens [MARK, KIND, low byte, high byte] whose units lie above 0x200, so no typed character can
 // ever be taken for a code or a token.
 using W = std::u16string;

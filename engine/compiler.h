@@ -29,7 +29,7 @@ constexpr int SLOT_NO_THEN = 3;  // reserved: missing THEN part
 
 // Operator, IF and function codes. The order is binding: the compiler's precedence and range
 // tests depend on it.
-enum Op : uint8_t {
+enum FormulaOp : uint8_t {
   OP_NONE = 0,  // an operand in a compiled program
   IF_COND,
   IF_THEN,

@@ -117,12 +117,9 @@ Place run_row(Ui& ui, MainState& st, int row) {
       return Place::DatabaseList;
     case 2:
       if (h.REINDEX) break;
-      // Record entry starts from the number chosen here; a full SMALL index is refused here.
-      new_record_number(ui, st);
-      break;
+      return add_records(ui, st);
     case 3:
-      h.FINDREQ = false;
-      break;
+      return find_menu(ui, st);
     case 4:
       if (h.RECCOUNT == 0) break;
       h.RETURNPROG = "TC-MAIN.EXE";

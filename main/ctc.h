@@ -7,6 +7,10 @@
 
 #include "common/datafile.h"
 #include "common/indexfile.h"
+#include "main/entry.h"
+#include "main/find.h"
+#include "main/quickscan.h"
+#include "main/search.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -30,6 +34,12 @@ struct MainState {
   // The open database's files, bound to HANDOVER.FT; null until a screen first opens them.
   std::unique_ptr<DataFile> dta;
   std::unique_ptr<IndexFile> idx;
+
+  // The record screens' state.
+  EntryState entry;
+  SearchState search;
+  FindState find;
+  ScanState scan;
 
   // Closes whatever data and index files are open and marks them closed.
   std::function<void()> close_files;
