@@ -1,18 +1,725 @@
-// Placeholder until record entry lands.
+// Record entry: Add New Records, the record screen's pages and edit loop, masked and date fields,
+// formula fields, and the save with its index entry.
 #include "main/entry.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/datafile.h"
+#include "common/errors.h"
+#include "common/indexfile.h"
+#include "engine/format.h"
+#include "engine/formula_field.h"
 #include "main/attention.h"
 #include "main/ctc.h"
+#include "main/open.h"
+#include "ui/allsubs.h"
+#include "ui/editor.h"
+#include "ui/keys.h"
+#include "ui/readdir.h"
 
 namespace tc {
 
-Place add_records(Ui& ui, MainState& st) {
-  new_record_number(ui, st);
-  return Place::MainMenu;
+namespace {
+
+constexpr int kShownMax = 60;  // characters of a field the record screen shows
+constexpr int kValueGap = 13;  // the value starts this far right of the label
+constexpr char kUpArrow = 24, kDownArrow = 25;
+const std::string kAddLegend = std::string("<Ctrl-R>eplicate  <") + kUpArrow + ">up  <" +
+                               kDownArrow + ">down  <F10> SAVE RECORD  <Esc> Exit";
+
+// Writes text at (row, col), cut at the right edge so that nothing wraps onto the next row.
+void put_text(Ui& ui, int row, int col, const std::string& text, int attr) {
+  if (text.empty() || row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return;
+  print_at(ui, row, col, text.substr(0, static_cast<size_t>(Screen::kCols - col + 1)), attr);
 }
-EntryEnd enter_record(Ui&, MainState&) { return EntryEnd::Escaped; }
-void draw_record_page(Ui&, MainState&) {}
-void compute_formula_fields(Ui&, MainState&) {}
-bool check_date(Ui&, const std::string&) { return true; }
+
+bool numeric(int16_t type) { return type == TYPE_N || type == TYPE_F; }
+bool masked(int16_t type) { return type == TYPE_D || type == TYPE_U; }
+
+bool has_formula(const FIELDTABLE& ft, int g) {
+  return (ft.FTYPE[g] == TYPE_F || ft.FTYPE[g] == TYPE_T) && !ft.FMASK[g].empty();
+}
+
+// FMASK padded with blanks (input positions) to the field's length.
+std::string field_mask(const FIELDTABLE& ft, int g) {
+  std::string m = ft.FMASK[g];
+  m.resize(static_cast<size_t>(std::max<int16_t>(ft.FLEN[g], 0)), ' ');
+  return m;
+}
+
+// A masked field whose mask is all literals: there is nothing to type in it.
+bool no_input_mask(const FIELDTABLE& ft, int g) {
+  return masked(ft.FTYPE[g]) && field_mask(ft, g).find(' ') == std::string::npos;
+}
+
+// The screen pages as the record screen walks them: pages without fields do not count.
+struct Pages {
+  std::array<int, SCREENPAGES + 1> count{};   // fields on page p
+  std::array<int, SCREENPAGES + 1> offset{};  // fields on the pages before p
+  int last = 1;
+
+  int next(int page) const {
+    for (int q = page + 1; q <= last; ++q)
+      if (count[q] > 0) return q;
+    return 0;
+  }
+  int previous(int page) const {
+    for (int q = std::min(page, last + 1) - 1; q >= 1; --q)
+      if (count[q] > 0) return q;
+    return 0;
+  }
+  int first() const { return next(0); }
+};
+
+Pages pages_of(const FIELDTABLE& ft) {
+  Pages p;
+  p.last = std::clamp<int>(ft.NPAGES, 1, SCREENPAGES);
+  const int nfields = std::clamp<int>(ft.NFIELDS, 0, FIELDMAX);
+  int before = 0;
+  for (int q = 1; q <= SCREENPAGES; ++q) {
+    p.offset[q] = before;
+    p.count[q] = q <= p.last ? std::clamp<int>(ft.PAGEFIELDS[q], 0, nfields - before) : 0;
+    before += p.count[q];
+  }
+  return p;
+}
+
+int page_index(int page) { return std::clamp(page, 1, SCREENPAGES); }
+
+// The characters C, T and U fields take.
+std::string text_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.PUNCTUATION + "/, \""; }
+
+std::string space_text(double bytes) {
+  if (bytes > 10000) return " " + std::to_string(static_cast<int64_t>(bytes / 1000)) + "K";
+  return " " + std::to_string(static_cast<int64_t>(bytes));
+}
+
+// Free bytes where the data file lives; the data drive's when the file's place cannot be asked.
+double free_space(Ui& ui) {
+  try {
+    return static_cast<double>(ui.fs.free_bytes(host_path(ui, ui.ho.DTAFILE)));
+  } catch (const TcError&) {
+  }
+  const char letter = drives_of(ui.ho).drive_of(ui.ho.DATAPATH);
+  return DISKFREE(ui, letter - 'A' + 1);
+}
+
+// Less than ten records of room: true when the user goes on with Enter, false for Esc.
+bool space_warning(Ui& ui) {
+  HANDOVER& h = ui.ho;
+  error_beep(ui);
+  error_beep(ui);
+  CLEARSCREEN(ui);
+  h.BOXDRAWCOLOR = h.FRAMECOLOR;
+  bool frame = true;
+  BOX(ui, 10, 10, 60, 5, frame);
+  cursor_show(ui, false);
+  put_text(ui, 11, 36, "WARNING...", h.MENUCOLOR);
+  put_text(ui, 12, 16, "There is disk space left for less than 10 records", h.MENUCOLOR);
+  put_text(ui, 13, 19, "Press <Enter> to continue or <Esc> to cancel", h.MENUCOLOR);
+  for (;;) {
+    WAITKEY(ui);
+    if (ui.K == key::ENTER) return true;
+    if (ui.K == key::ESC) return false;
+    error_beep(ui);
+  }
+}
+
+void draw_legend(Ui& ui, bool adding) {
+  const HANDOVER& h = ui.ho;
+  if (adding) {
+    put_text(ui, 25, 1, std::string(79, static_cast<char>(h.LINECHAR)), h.LABELCOLOR);
+    PRINTKEYS(ui, kAddLegend, 25, 3, h.LABELCOLOR, h.VALUECOLOR);
+  } else {
+    put_text(ui, 25, 16, "Please enter changes...then ", h.LABELCOLOR);
+    PRINT_VALUE(ui, "<F10>");
+    PRINT_LABEL(ui, " when finished");
+  }
+}
+
+// Row 25 after a message line took it over.
+void restore_legend(Ui& ui, bool adding) {
+  put_text(ui, 25, 1, std::string(Screen::kCols, ' '), ui.ho.LABELCOLOR);
+  draw_legend(ui, adding);
+}
+
+// The value of field g as the page shows it: its text and a blank, at most 60 characters.
+void show_value(Ui& ui, int g, const std::string& text) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  std::string shown = text + " ";
+  if (shown.size() > static_cast<size_t>(kShownMax)) shown.resize(kShownMax);
+  put_text(ui, ft.FROW[g], ft.FCOL[g] + kValueGap, shown, ui.ho.VALUECOLOR);
+}
+
+void draw_values(Ui& ui, MainState& st) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  const Pages pg = pages_of(ft);
+  const int page = page_index(st.entry.PAGE);
+  const bool deleted = st.dta->is_deleted(ui.ho.DELMARK);
+  for (int g = pg.offset[page] + 1; g <= pg.offset[page] + pg.count[page]; ++g) {
+    const std::string text =
+        deleted ? std::string(static_cast<size_t>(std::max<int16_t>(ft.FLEN[g], 0)), ' ')
+                : st.dta->field(g);
+    show_value(ui, g, text);
+  }
+}
+
+// The page again inside the edit loop, with the free space while adding.
+void redraw(Ui& ui, MainState& st) {
+  draw_record_page(ui, st);
+  if (st.entry.ADDMODE) put_text(ui, 2, 2, "Disk space:" + st.entry.DISKSPACE, ui.ho.STATUSCOLOR);
+  ui.hooks.current_page = st.entry.PAGE;
+}
+
+// Quick labels are not built yet: print_quick_label of the record in the buffer is
+// called from here. Until then the key only moves on to the next field.
+void record_quick_label(Ui&, MainState&) {}
+
+// The macro key setup is not built yet: macro_key_setup is called from here, and the
+// page is redrawn after it.
+void record_macro_setup(Ui&, MainState&) {}
+
+// One formula field computed against the buffer, with its notice and message on the screen.
+FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {
+  HANDOVER& h = ui.ho;
+  EntryState& e = st.entry;
+  FormulaFormat format;
+  format.DOLLAR = h.DEF_DOLLAR;
+  format.COMMAS = h.DEF_COMMAS;
+  format.PARENS = h.DEF_PARENS;
+  format.NOZEROS = h.DEF_NOZEROS;
+  format.JUSTIFY = h.DEF_JUSTIFY;
+  EvalInput in;
+  in.record = st.dta->record();
+  in.record_number = e.CURREC;
+  in.now = ui.con.clock().now();
+  FormulaFieldHooks hooks;
+  hooks.calculating = [&](bool on) {
+    if (on)
+      put_text(ui, 24, 34, "Calculating...", h.VALUECOLOR);
+    else
+      put_text(ui, 24, 34, std::string(14, ' '), h.LABELCOLOR);
+  };
+  hooks.message = [&](const std::string& m) {
+    message_line(ui, m, 25, h.NOTICECOLOR);
+    restore_legend(ui, e.ADDMODE);
+  };
+  return compute_formula_field(g, h.FT, format, e.ADDMODE, h.MSGSUFFIX, e.cache, e.ev, in, hooks);
+}
+
+// Writes the index entry and the record; false when the trap let the program go on unsaved.
+bool save(Ui& ui, MainState& st) {
+  HANDOVER& h = ui.ho;
+  EntryState& e = st.entry;
+  if (h.SOUNDON) {
+    ui.con.tone(600, 1);
+    ui.con.tone(800, 1);
+  }
+  const auto n = static_cast<int64_t>(e.CURREC);
+  return guarded(ui, st, Op::RecordWrite, [&] {
+    st.idx->write_entry(st.CURENTRY, e.CURREC, build_key(h.FT, st.dta->record()));
+    st.dta->save_record(n, h, *st.idx);
+  });
+}
+
+// Puts the buffer back as it was before the edit began.
+void restore_buffer(Ui& ui, MainState& st, const std::string& before) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  size_t at = 0;
+  for (int f = 1; f <= ft.NFIELDS && f <= FIELDMAX; ++f) {
+    const auto len = static_cast<size_t>(std::max<int16_t>(ft.FLEN[f], 0));
+    if (at + len > before.size()) break;
+    st.dta->set_field_left(f, std::string_view(before).substr(at, len));
+    at += len;
+  }
+  if (!before.empty()) st.dta->set_status(before.back());
+}
+
+// The editor's window on field g: at most 60 characters, and never past the screen's edge.
+void place_window(Ui& ui, int g) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  EditRequest& ed = ui.ed;
+  ed.EDROW = ft.FROW[g];
+  ed.EDCOL = ft.FCOL[g] + kValueGap;
+  ed.EDMAX = std::max<int16_t>(ft.FLEN[g], 1);
+  int width = std::min(ed.EDMAX, kShownMax);
+  if (ed.EDCOL + width - 1 > Screen::kCols) width = std::max(1, Screen::kCols - ed.EDCOL);
+  ed.EDWIDTH = width;
+  ed.EDSCROLL = 1;
+  ed.EDKEEPSCROLL = false;
+  ed.EDFIELDNO = g;
+}
+
+// Edits field g; returns the accepted text (numbers formatted for the field), the ending key in
+// ui.K.
+std::string edit_field(Ui& ui, MainState& st, int g) {
+  HANDOVER& h = ui.ho;
+  const FIELDTABLE& ft = h.FT;
+  EditRequest& ed = ui.ed;
+  const int16_t type = ft.FTYPE[g];
+  place_window(ui, g);
+  if (masked(type)) {
+    ed.EDALLOWED = type == TYPE_D ? h.DIGITS : text_chars(h);
+    return mask_edit(ui, st, field_mask(ft, g), st.dta->field(g));
+  }
+  std::string text = RTRIM(st.dta->field(g));
+  if (numeric(type)) text = LTRIM(text);
+  if (text.size() > static_cast<size_t>(ed.EDMAX)) text.resize(static_cast<size_t>(ed.EDMAX));
+  ed.EDALLOWED = numeric(type) ? h.DIGITS + ".-" : text_chars(h);
+  ed.EDNUMERIC = numeric(type);
+  ed.EDMARKCOLOR = h.VALUECOLOR;
+  ed.EDLEN = static_cast<int>(text.size());
+  ed.EDPOS = 0;
+  ed.EDCURSOR = 0;
+  text.resize(static_cast<size_t>(ed.EDMAX), static_cast<char>(h.FILLCHAR));
+  ed.EDTEXT = text;
+  ed.EDKEEP = true;
+  edit_redraw(ui);
+  GETCHAR1(ui);
+  if (numeric(type)) return format_field_number(ed.EDVALUE, ft.FLEN[g], ft.FDEC[g], h.DEF_NOZEROS);
+  return ed.EDTEXT;
+}
+
+// The context switches and hooks the record screen lends the editor, given back on leaving.
+class EditorContext {
+ public:
+  explicit EditorContext(Ui& ui) : ui_(ui), ed_(ui.ed), hooks_(ui.hooks) {}
+  ~EditorContext() {
+    ui_.ed.EDSHOWCOL = ed_.EDSHOWCOL;
+    ui_.ed.EDLABELKEY = ed_.EDLABELKEY;
+    ui_.ed.EDFINDKEY = ed_.EDFINDKEY;
+    ui_.ed.EDPAGING = ed_.EDPAGING;
+    ui_.ed.EDFIELDKEY = ed_.EDFIELDKEY;
+    ui_.ed.AUTOADVANCE = ed_.AUTOADVANCE;
+    ui_.hooks = hooks_;
+  }
+  EditorContext(const EditorContext&) = delete;
+  EditorContext& operator=(const EditorContext&) = delete;
+
+ private:
+  Ui& ui_;
+  EditRequest ed_;
+  EditorHooks hooks_;
+};
+
+// Walks the record screen's fields: FOP on PAGE, OFFSET kept with it.
+class FieldWalk {
+ public:
+  FieldWalk(Ui& ui, MainState& st) : ui_(ui), st_(st), e_(st.entry), pg_(pages_of(ui.ho.FT)) {}
+
+  int current() const { return e_.OFFSET + st_.FOP; }
+
+  void go(int page, int fop, bool redraw_anyway) {
+    const bool moved = page != e_.PAGE;
+    e_.PAGE = page;
+    e_.OFFSET = pg_.offset[page];
+    st_.FOP = fop;
+    if (moved || redraw_anyway) redraw(ui_, st_);
+  }
+
+  // Down, Enter: after the last field of the record back to page 1, redrawn.
+  void next() {
+    if (st_.FOP < pg_.count[e_.PAGE]) {
+      ++st_.FOP;
+      return;
+    }
+    const int np = pg_.next(e_.PAGE);
+    go(np != 0 ? np : pg_.first(), 1, true);
+  }
+
+  // Up: back over formula types (F, T) and masks without an input position, which would only
+  // send the cursor forward again; from the first field of the first page to its last field.
+  void previous() {
+    const FIELDTABLE& ft = ui_.ho.FT;
+    auto [page, fop] = step_back(e_.PAGE, st_.FOP);
+    const auto one_step = std::make_pair(page, fop);
+    int tries = 0;
+    while (skipped_by_up(ft, pg_.offset[page] + fop) && tries++ < ft.NFIELDS)
+      std::tie(page, fop) = step_back(page, fop);
+    if (skipped_by_up(ft, pg_.offset[page] + fop)) std::tie(page, fop) = one_step;
+    go(page, fop, false);
+  }
+
+  void home() { st_.FOP = 1; }
+  void end() { st_.FOP = pg_.count[e_.PAGE]; }
+
+  // PgDn, PgUp: false when there is no such page.
+  bool page_down() { return to_page(pg_.next(e_.PAGE)); }
+  bool page_up() { return to_page(pg_.previous(e_.PAGE)); }
+
+ private:
+  static bool skipped_by_up(const FIELDTABLE& ft, int g) {
+    return ft.FTYPE[g] == TYPE_F || ft.FTYPE[g] == TYPE_T || no_input_mask(ft, g);
+  }
+
+  std::pair<int, int> step_back(int page, int fop) const {
+    if (fop > 1) return {page, fop - 1};
+    const int pp = pg_.previous(page);
+    if (pp != 0) return {pp, pg_.count[pp]};
+    return {page, pg_.count[page]};
+  }
+
+  bool to_page(int page) {
+    if (page == 0) return false;
+    go(page, 1, true);
+    return true;
+  }
+
+  Ui& ui_;
+  MainState& st_;
+  EntryState& e_;
+  Pages pg_;
+};
+
+// A field the loop does not stop at: a formula computed now, or a mask without an input
+// position. True when the field was filled and shown.
+bool fill_unedited(Ui& ui, MainState& st, int g) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  if (has_formula(ft, g)) {
+    const FormulaFieldOutcome out = compute_one(ui, st, g);
+    // ADD ONLY while changing: the field is typed like any other.
+    if (!out.store) return false;
+    st.dta->set_field(g, RTRIM(out.text));
+  } else if (no_input_mask(ft, g)) {
+    place_window(ui, g);
+    st.dta->set_field(g, mask_edit(ui, st, field_mask(ft, g), st.dta->field(g)));
+  } else {
+    return false;
+  }
+  show_value(ui, g, st.dta->field(g));
+  return true;
+}
+
+// Shows an edited field's new text the way the page shows values.
+void show_edited(Ui& ui, int g, const std::string& text) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  const int flen = std::max<int16_t>(ft.FLEN[g], 0);
+  // The editor's "+" beyond a scrolled window goes.
+  if (flen > kShownMax - 1) put_text(ui, ft.FROW[g], ft.FCOL[g] + 73, " ", ui.ho.LABELCOLOR);
+  std::string shown = text;
+  shown.resize(static_cast<size_t>(flen), ' ');
+  if (shown.size() > static_cast<size_t>(kShownMax)) shown.resize(kShownMax);
+  put_text(ui, ft.FROW[g], ft.FCOL[g] + kValueGap, shown, ui.ho.VALUECOLOR);
+}
+
+bool is_key(const Ui& ui, int role) { return role != 0 && ui.K == role; }
+
+}  // namespace
+
+void draw_record_page(Ui& ui, MainState& st) {
+  const HANDOVER& h = ui.ho;
+  const FIELDTABLE& ft = h.FT;
+  const EntryState& e = st.entry;
+  const int page = page_index(e.PAGE);
+  CLEARSCREEN(ui);
+  put_text(ui, 2, centre_col(static_cast<int>(e.SCREENTITLE.size())), e.SCREENTITLE, h.STATUSCOLOR);
+  put_text(ui, 2, 62, "Page: " + std::to_string(e.PAGE), h.STATUSCOLOR);
+  put_text(ui, 2, 71, "Col:", h.STATUSCOLOR);
+  put_text(ui, 1, 52, e.ADDMODE ? "  Adding" : "Changing", h.LABELCOLOR);
+  put_text(ui, 1, 61, "Record # ", h.LABELCOLOR);
+  std::string number = count_text(e.CURREC);
+  if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
+  PRINT_VALUE(ui, number);
+  put_text(ui, 1, 36, h.DBNAME + " ", h.VALUECOLOR);
+  draw_legend(ui, e.ADDMODE);
+  if (page == 1)
+    for (int k = 0; k < SCREENTEXTLINES; ++k)
+      put_text(ui, k + 3, 1, ft.SCREENTEXT[k], h.LABELCOLOR);
+  const Pages pg = pages_of(ft);
+  for (int g = pg.offset[page] + 1; g <= pg.offset[page] + pg.count[page]; ++g) {
+    std::string label = RTRIM(ft.FNAME[g]).substr(0, 12);
+    label.resize(12, static_cast<char>(h.LINECHAR));
+    put_text(ui, ft.FROW[g], ft.FCOL[g], label + " ", h.FIELDLABELCOLOR);
+  }
+  if (!st.dta) return;
+  draw_values(ui, st);
+  if (st.dta->is_deleted(h.DELMARK)) put_text(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
+}
+
+void compute_formula_fields(Ui& ui, MainState& st) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  for (int g = 1; g <= ft.NFIELDS && g <= FIELDMAX; ++g) {
+    if (!has_formula(ft, g)) continue;
+    const FormulaFieldOutcome out = compute_one(ui, st, g);
+    if (out.store) st.dta->set_field(g, RTRIM(out.text));
+  }
+}
+
+bool check_date(Ui& ui, const std::string& text) {
+  // Two characters read as a number: blanks count for nothing, anything else ends it.
+  auto part = [&](size_t from) {
+    int v = 0;
+    for (size_t i = from; i < from + 2 && i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == ' ') continue;
+      if (c < '0' || c > '9') break;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  };
+  const int mm = part(0), dd = part(3), yy = part(6);
+  const bool short_month = mm == 4 || mm == 6 || mm == 9 || mm == 11;
+  const bool invalid = mm < 1 || mm > 12 || yy == 0 || dd < 1 || dd > 31 ||
+                       (dd == 31 && short_month) || (mm == 2 && dd > 29) ||
+                       (mm == 2 && dd > 28 && yy % 4 != 0);
+  if (!invalid) return true;
+  const HANDOVER& h = ui.ho;
+  const Pos cursor = ui.scr().cursor;
+  put_text(ui, 24, 1, std::string(79, ' '), h.LABELCOLOR);
+  put_text(ui, 24, 19, "You entered an Invalid Date" + h.MSGSUFFIX, h.NOTICECOLOR);
+  WAITKEY(ui);
+  put_text(ui, 24, 1, std::string(79, ' '), h.LABELCOLOR);
+  ui.scr().cursor = cursor;
+  return false;
+}
+
+std::string mask_edit(Ui& ui, MainState& st, const std::string& mask, const std::string& text) {
+  HANDOVER& h = ui.ho;
+  EditRequest& ed = ui.ed;
+  const int g = ed.EDFIELDNO;
+  const bool date = g >= 1 && g < FIELDSLOTS && h.FT.FTYPE[g] == TYPE_D;
+  std::string blank_form(mask.size(), ' ');
+  std::vector<size_t> inputs;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] == ' ')
+      inputs.push_back(i);
+    else if (mask[i] != '@')
+      blank_form[i] = mask[i];
+  }
+  auto fill_from = [&](const std::string& v) {
+    std::string w = blank_form;
+    for (size_t i : inputs)
+      if (i < v.size()) w[i] = v[i];
+    return w;
+  };
+  std::string w = fill_from(text);
+  if (inputs.empty()) return w;
+
+  put_text(ui, ed.EDROW, ed.EDCOL, w, h.ANSWERCOLOR);
+  cursor_show(ui, true);
+  size_t at = 0;  // the cursor, as an index into the input positions
+  auto put_at_cursor = [&] {
+    put_text(ui, ed.EDROW, ed.EDCOL + static_cast<int>(inputs[at]), std::string(1, w[inputs[at]]),
+             h.ANSWERCOLOR);
+  };
+  // Moves to the next input position; true when that ends the edit (past the last one).
+  auto forward = [&] {
+    if (at + 1 < inputs.size()) {
+      ++at;
+      return false;
+    }
+    if (ed.AUTOADVANCE) {
+      ui.K = key::ENTER;
+      ui.EXTENDED = false;
+      return true;
+    }
+    error_beep(ui);
+    return false;
+  };
+  for (;;) {
+    if (ed.EDSHOWCOL)
+      put_text(ui, 2, 75, " " + std::to_string(inputs[at] + 1) + "  ", h.STATUSCOLOR);
+    SETCURSOR(ui, ed.EDROW, ed.EDCOL + static_cast<int>(inputs[at]));
+    WAITKEY(ui);
+    const int k = ui.K;
+    bool ends = false;
+    if (k == key::ESC) return text;
+    if (ed.EDLABELKEY && is_key(ui, h.KEY_QUICKLABEL)) {
+      ends = true;
+    } else if (is_key(ui, h.KEY_REPLICATE)) {
+      w = st.entry.LASTVALUES[static_cast<size_t>(std::clamp(g, 0, FIELDSLOTS - 1))];
+      w.resize(mask.size(), ' ');
+      put_text(ui, ed.EDROW, ed.EDCOL, w, h.ANSWERCOLOR);
+      ends = true;
+    } else if (is_key(ui, h.KEY_CLEAR)) {
+      w = blank_form;
+      at = 0;
+      put_text(ui, ed.EDROW, ed.EDCOL, w, h.ANSWERCOLOR);
+    } else if (is_key(ui, h.KEY_COPYFIELD)) {
+      ui.kb.FIELDCLIP = w;
+    } else if (!ui.EXTENDED && k >= 1 && k <= 255 &&
+               ed.EDALLOWED.find(static_cast<char>(k)) != std::string::npos) {
+      w[inputs[at]] = static_cast<char>(k);
+      put_at_cursor();
+      ends = forward();
+    } else {
+      switch (k) {
+        case key::DEL:
+          w[inputs[at]] = ' ';
+          put_at_cursor();
+          break;
+        case key::BACKSPACE:
+          w[inputs[at]] = ' ';
+          put_at_cursor();
+          if (at > 0) --at;
+          break;
+        case key::LEFT:
+          if (at > 0) --at;
+          break;
+        case key::RIGHT:
+          ends = forward();
+          break;
+        case key::END:
+          at = inputs.size() - 1;
+          break;
+        case key::ENTER:
+        case key::DOWN:
+        case key::TAB:
+        case key::SHIFT_TAB:
+        case key::UP:
+        case key::F10:
+        case key::PGUP:
+        case key::PGDN:
+          ends = true;
+          break;
+        default:
+          ends = is_key(ui, h.KEY_SAVE);
+          break;
+      }
+    }
+    if (!ends) continue;
+    w.resize(mask.size(), ' ');
+    if (w.find_first_not_of(' ') == std::string::npos || w == blank_form) return std::string();
+    if (date && !check_date(ui, w)) continue;
+    return w;
+  }
+}
+
+EntryEnd enter_record(Ui& ui, MainState& st) {
+  HANDOVER& h = ui.ho;
+  EntryState& e = st.entry;
+  const FIELDTABLE& ft = h.FT;
+  e.AUTOSAVED = false;
+  const int nfields = std::clamp<int>(ft.NFIELDS, 0, FIELDMAX);
+  if (!st.dta || !st.idx || nfields < 1) return EntryEnd::Escaped;
+  const Pages pg = pages_of(ft);
+  if (pg.first() == 0) return EntryEnd::Escaped;
+  EditorContext keep(ui);
+  const std::string before = st.dta->record();
+
+  if (e.ADDMODE) {
+    e.PAGE = pg.first();
+    st.FOP = 1;
+    e.OFFSET = pg.offset[e.PAGE];
+    const double space = free_space(ui);
+    if (space < 10.0 * ft.RECLEN && !space_warning(ui)) return EntryEnd::Escaped;
+    e.DISKSPACE = space_text(space);
+  } else {
+    // The caller's page and field, when they lie inside the record.
+    if (e.PAGE < 1 || e.PAGE > pg.last || pg.count[e.PAGE] == 0) {
+      e.PAGE = pg.first();
+      st.FOP = 1;
+    }
+    e.OFFSET = pg.offset[e.PAGE];
+    if (st.FOP < 1 || st.FOP > pg.count[e.PAGE]) st.FOP = 1;
+  }
+
+  EditRequest& ed = ui.ed;
+  ed.EDSHOWCOL = e.ADDMODE;
+  ed.EDLABELKEY = true;
+  ed.EDFINDKEY = e.ADDMODE;
+  ed.EDPAGING = false;
+  ed.EDFIELDKEY = 1;
+  ed.AUTOADVANCE = h.AUTOADVANCE;
+  ui.hooks.current_page = e.PAGE;
+  ui.hooks.page_count = pg.last;
+  ui.hooks.show_page = nullptr;
+  ui.hooks.last_value = [&e](int f) {
+    return f >= 0 && f < FIELDSLOTS ? e.LASTVALUES[static_cast<size_t>(f)] : std::string();
+  };
+  ui.hooks.record_number_text = [&e] { return " " + count_text(e.CURREC); };
+  if (e.ADDMODE) redraw(ui, st);
+
+  FieldWalk walk(ui, st);
+  int computed = 0;  // consecutive visits without an edit
+  for (;;) {
+    const int g = walk.current();
+    if (fill_unedited(ui, st, g)) {
+      // Once round the whole record without a field to type in: saved as it stands.
+      if (++computed > nfields) {
+        if (!save(ui, st)) return EntryEnd::Escaped;
+        e.AUTOSAVED = true;
+        return EntryEnd::Saved;
+      }
+      walk.next();
+      continue;
+    }
+    computed = 0;
+    if (ed.EDFINDKEY) h.FINDREQ = false;
+    const std::string text = edit_field(ui, st, g);
+    const int k = ui.K;
+    show_edited(ui, g, text);
+    if (k == key::ESC) {
+      restore_buffer(ui, st, before);
+      if (!e.ADDMODE) draw_values(ui, st);
+      return e.ADDMODE && h.FINDREQ ? EntryEnd::Find : EntryEnd::Escaped;
+    }
+    st.dta->set_field(g, text);
+    e.LASTVALUES[static_cast<size_t>(g)] = numeric(ft.FTYPE[g]) ? TRIM(text) : text;
+
+    if (ed.EDLABELKEY && !ui.EXTENDED && is_key(ui, h.KEY_QUICKLABEL)) {
+      record_quick_label(ui, st);
+      PRINTKEYS(ui, kAddLegend, 25, 3, h.LABELCOLOR, h.VALUECOLOR);
+      walk.next();
+    } else if (k == key::F10 || is_key(ui, h.KEY_SAVE)) {
+      compute_formula_fields(ui, st);
+      draw_values(ui, st);
+      return save(ui, st) ? EntryEnd::Saved : EntryEnd::Escaped;
+    } else if (is_key(ui, h.KEY_MACROSETUP)) {
+      record_macro_setup(ui, st);
+      redraw(ui, st);
+    } else {
+      switch (k) {
+        case key::UP:
+          walk.previous();
+          break;
+        case key::HOME:
+          walk.home();
+          break;
+        case key::END:
+          walk.end();
+          break;
+        case key::PGDN:
+          walk.page_down();  // on the last page the same field again
+          break;
+        case key::PGUP:
+          walk.page_up();
+          break;
+        default:
+          walk.next();
+          break;
+      }
+    }
+  }
+}
+
+Place add_records(Ui& ui, MainState& st) {
+  HANDOVER& h = ui.ho;
+  EntryState& e = st.entry;
+  // Whatever runs the record screen next changes a record unless it says otherwise.
+  struct AddModeOff {
+    EntryState& e;
+    ~AddModeOff() { e.ADDMODE = false; }
+  } off{e};
+  e.ADDMODE = true;
+  if (!guarded(ui, st, Op::Other, [&] { open_data(ui, st); })) return Place::MainMenu;
+  if (!guarded(ui, st, Op::IndexRead, [&] { open_index(ui, st); })) return Place::MainMenu;
+  if (h.REINDEX || h.FT.NFIELDS < 1) return Place::MainMenu;
+  for (;;) {
+    const std::optional<NewRecord> r = new_record_number(ui, st);
+    if (!r) return Place::MainMenu;
+    e.CURREC = static_cast<float>(r->CURREC);
+    st.CURENTRY = static_cast<int>(r->CURENTRY);
+    st.dta->clear_fields();
+    const EntryEnd end = enter_record(ui, st);
+    if (end != EntryEnd::Saved || e.AUTOSAVED) return Place::MainMenu;
+  }
+}
 
 }  // namespace tc

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/fieldtable.h"
+#include "engine/compiler.h"
+#include "engine/evaluator.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -22,6 +24,13 @@ struct EntryState {
   // The text last accepted in each field, for Ctrl-R; kept while TC-MAIN runs.
   std::array<std::string, FIELDSLOTS> LASTVALUES{};
   std::string SCREENTITLE;  // set by the find screens, centred on row 2
+  // The last save went through without a field to edit (every field computed).
+  bool AUTOSAVED = false;
+  // The free space shown after "Disk space:" while adding, kept for the page redraws.
+  std::string DISKSPACE;
+  // Formula fields are compiled and evaluated with these.
+  FormulaCache cache;
+  Evaluator ev;
 };
 
 // How an edit of a record ended.
@@ -36,7 +45,7 @@ Place add_records(Ui& ui, MainState& st);
 
 // Runs the edit loop on the record in st.dta's buffer (CURREC, CURENTRY, ADDMODE as set by the
 // caller). Changing mode draws nothing first: the caller has shown the record (draw_record_page)
-// and its prompt line.
+// and its prompt line. Esc puts the buffer back as it was.
 EntryEnd enter_record(Ui& ui, MainState& st);
 
 // Draws page PAGE of the record in the buffer: title, status rows, constant text, labels and
@@ -48,5 +57,10 @@ void compute_formula_fields(Ui& ui, MainState& st);
 
 // A date MM?DD?YY is valid; an invalid one shows "You entered an Invalid Date" and waits for a key.
 bool check_date(Ui& ui, const std::string& text);
+
+// The editor of date and mask fields: mask is the field's mask padded with blanks to its length,
+// text the field's text. Uses EDROW, EDCOL, EDALLOWED and EDFIELDNO of ui.ed; the ending key is
+// left in ui.K. Returns the new text (empty for an untouched field), or text itself after Esc.
+std::string mask_edit(Ui& ui, MainState& st, const std::string& mask, const std::string& text);
 
 }  // namespace tc

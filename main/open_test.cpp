@@ -358,11 +358,11 @@ TEST_F(ResumeTest, RowTwoShowsTheAttentionScreenAtTheSmallLimit) {
   EXPECT_TRUE(shows(25, 5, "Please make Selection"));
 }
 
-TEST_F(ResumeTest, RowTwoBelowTheLimitReturnsToTheMenu) {
+TEST_F(ResumeTest, RowTwoBelowTheLimitOpensTheRecordScreen) {
   open_on_start("ADDRESS");
   con.type("2");
   run();
-  EXPECT_TRUE(shows(25, 5, "Please make Selection"));
+  EXPECT_TRUE(shows(1, 52, "  Adding"));
   EXPECT_TRUE(logged("read /data/ADDRESS.IDX"));
 }
 

@@ -341,6 +341,8 @@ class LineEditor {
   bool handle_context_key(int k) {
     ended_ = false;
     if (ed_.EDLABELKEY && k == ho_.KEY_QUICKLABEL) return ended_ = true;
+    // The record screen runs the macro set-up between two fields, so the key must end the edit.
+    if (ed_.EDLABELKEY && ui_.EXTENDED && k == ho_.KEY_MACROSETUP) return ended_ = true;
     if (!ui_.EXTENDED && k == '~' && !ed_.EDNUMERIC && ed_.EDPOS > 0 && ed_.EDPOS < ed_.EDMAX) {
       type('~');
       return true;

@@ -396,6 +396,19 @@ TEST_F(EditorTest, ContextKeysEndOnlyWhenSwitchedOn) {
   EXPECT_EQ(error_sounds(), 0);
 }
 
+TEST_F(EditorTest, MacroSetupKeyEndsTheRecordScreensEdit) {
+  ho.KEY_MACROSETUP = key::alt('K');
+  keys({key::alt('K'), key::ENTER});
+  edit();
+  EXPECT_EQ(error_sounds(), 1) << "elsewhere the key means nothing";
+  ed.EDLABELKEY = true;
+  keys({key::alt('K')});
+  edit();
+  EXPECT_EQ(ui.K, key::alt('K'));
+  EXPECT_TRUE(ui.EXTENDED);
+  EXPECT_EQ(error_sounds(), 1);
+}
+
 TEST_F(EditorTest, FindKeysEndAsEscAndAskForFindRecords) {
   ed.EDFINDKEY = true;
   keys({key::ALT_F});
