@@ -1,8 +1,10 @@
 // The Find Records menu and Find a Record.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "main/search.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -15,16 +17,31 @@ struct FindState {
   std::string LASTCRITERIA;
   bool FINDALL = false;
   float FINDSTART = 1;
+
+  // Seams for tests; when empty the real start_search, search_walk, browse and quick_scan run.
+  std::function<BrowseEnd(Ui&, MainState&)> run_search;
+  std::function<BrowseEnd(Ui&, MainState&)> run_walk;
+  std::function<BrowseEnd(Ui&, MainState&)> run_browse;
+  std::function<Place(Ui&, MainState&)> run_quick_scan;
 };
 
 // The Find Records menu of the main menu; returns the place to go to (normally the main menu).
 Place find_menu(Ui& ui, MainState& st);
 
-// Find a Record: the criteria screen, record-number requests, the search and browse.
-// Returns MainMenu when the browse asked for it, otherwise the place of the Find Records menu.
-Place find_a_record(Ui& ui, MainState& st);
+// How Find a Record ended.
+enum class FindEnd {
+  FindMenu,  // Esc at the criteria, or the browse went back to the find screen
+  MainMenu,  // the browse asked for the main menu (Alt-A in record-number view, REINDEX set)
+};
+
+// Find a Record: the criteria screen, record-number requests, the search and browse. The data
+// and index files are open.
+FindEnd find_a_record(Ui& ui, MainState& st);
 
 // The field list panel (also used by the quick scan): ten fields from field offset + 1.
 void draw_field_list_panel(Ui& ui, int offset);
+
+// Pages of the field list panel: ten fields each, at least one.
+int field_panel_pages(const FIELDTABLE& ft);
 
 }  // namespace tc

@@ -1,10 +1,16 @@
 // Searching the index for records that match criteria, and browsing the records found.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "common/files.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
+#include "main/entry.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -28,6 +34,21 @@ struct SearchState {
   std::string criteria;
   FormulaCache cache;
   Evaluator ev;
+  // The pre-screen outputs of the search's first evaluation.
+  Prescreen screen;
+  // The edit loop E and U run in changing mode; enter_record when empty (tests watch the call).
+  std::function<EntryEnd(Ui&, MainState&)> edit_record;
+
+  // The walk's scratch, kept so that a long walk does not allocate once warmed up.
+  std::unique_ptr<File> entries;  // the index, read many entries at a time
+  std::string chunk;
+  int64_t chunk_first = 0, chunk_count = 0;
+  float pointer = 0;  // the pointer of the entry read last
+  std::vector<std::string> index_copy;
+  std::vector<int> copy_fields;  // the fields the criteria read, whose index copy is filled
+  std::vector<int> key_pos;      // [f]: where field f's part lies in an entry
+  EvalInput on_index, on_record;
+  EvalResult result;
 };
 
 // How a browse ended.
@@ -39,6 +60,10 @@ enum class BrowseEnd {
 
 // Starts a search (criteria or all records) from STARTENTRY, shows the first match and browses.
 BrowseEnd start_search(Ui& ui, MainState& st);
+
+// The walk from CURENTRY as the caller set it (STARTENTRY kept), in the mode set: shows the first
+// match and browses. Find Records uses it to browse all records from the last entry.
+BrowseEnd search_walk(Ui& ui, MainState& st);
 
 // Shows the record in the buffer (CURREC, CURENTRY) with its command line and runs the commands.
 BrowseEnd browse(Ui& ui, MainState& st);

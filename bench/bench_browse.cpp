@@ -1,0 +1,171 @@
+// Browsing a large database in TC-MAIN: opening it, showing a record by number, and finds whose
+// criteria the index decides, to the first match and through every entry.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "bench/search_data.h"
+#include "common/datafile.h"
+#include "common/handover.h"
+#include "common/indexfile.h"
+#include "main/ctc.h"
+#include "main/open.h"
+#include "main/search.h"
+#include "tests/fakes/headless_console.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
+
+// Every allocation of the process is counted, so a walk can show that it allocates nothing per
+// entry.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t RECORDS = 1000000;
+
+// SEARCH (bench/search_data.h) with a million records and a LARGE index, in a temporary
+// directory mapped as drive C:, and TC-MAIN's state on a headless screen.
+struct Browser {
+  Browser() : ui(h, con, host_files()) {
+    dir = fs::temp_directory_path() / ("tc-bench-browse-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    write_search_data(dir.string(), RECORDS, false);
+    h.DRIVES = {"C=" + dir.string()};
+    h.CURDRIVE = "C";
+    h.DATAPATH = "C:";
+    h.DBNAME = SEARCH_DB;
+    h.MSGSUFFIX = "  Press any key";
+    h.DELMARK = '~';
+    h.SOUNDON = false;
+    rebuild_file_names(h);
+    read_header(host_files(), (dir / "SEARCH.HDR").string(), h.FT);
+    con.idle_limit = 5;
+    open();
+  }
+  ~Browser() {
+    close_database_files(st);
+    fs::remove_all(dir);
+  }
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // The record count and the index checks, as opening the database does them.
+  void open() {
+    close_database_files(st);
+    open_data(ui, st);
+    open_index(ui, st);
+    check_index_on_open(*st.dta, *st.idx, host_files(), (dir / "SEARCH.SRT").string(), h);
+  }
+
+  // A search for criteria from the first entry; keys answer what it asks.
+  BrowseEnd find(const std::string& criteria, const std::string& keys) {
+    con.type(keys);
+    st.search.mode = BrowseMode::Criteria;
+    st.search.criteria = criteria;
+    st.search.FIRSTSEARCH = true;
+    st.search.STARTENTRY = 1;
+    return start_search(ui, st);
+  }
+
+  fs::path dir;
+  HANDOVER h;
+  HeadlessConsole con;
+  Ui ui;
+  MainState st;
+};
+
+Browser& browser() {
+  static Browser b;
+  return b;
+}
+
+void BM_OpenDatabase(benchmark::State& state) {
+  Browser& b = browser();
+  for (auto _ : state) b.open();
+  if (whole_count(b.h.RECCOUNT) != RECORDS) state.SkipWithError("wrong record count");
+  state.counters["records"] = b.h.RECCOUNT;
+}
+BENCHMARK(BM_OpenDatabase)->Unit(benchmark::kMicrosecond);
+
+void BM_ShowRecordByNumber(benchmark::State& state) {
+  Browser& b = browser();
+  int64_t n = 1;
+  for (auto _ : state) {
+    n = n * 7919 % RECORDS + 1;
+    b.con.press(key::ESC);
+    b.st.search.mode = BrowseMode::RecordNumber;
+    b.st.search.ENTRYKNOWN = false;
+    b.st.entry.CURREC = static_cast<float>(n);
+    b.st.dta->read_record(n);
+    benchmark::DoNotOptimize(browse(b.ui, b.st));
+  }
+}
+BENCHMARK(BM_ShowRecordByNumber)->Unit(benchmark::kMicrosecond);
+
+// The first SMITH ROBERT in index order: the index passes only names that begin SMITH RO.
+void BM_FindFirstMatch(benchmark::State& state) {
+  Browser& b = browser();
+  for (auto _ : state)
+    if (b.find("NAME = \"SMITH ROBERT\"", "R") != BrowseEnd::Research)
+      state.SkipWithError("no match");
+  state.counters["entry"] = static_cast<double>(b.st.CURENTRY);
+}
+BENCHMARK(BM_FindFirstMatch)->Unit(benchmark::kMicrosecond);
+
+// Criteria that match nothing, decided on the index: every entry of the million is looked at.
+void BM_FindToTheEndOnTheIndex(benchmark::State& state) {
+  Browser& b = browser();
+  b.find("NAME = ZZZ", "x");  // warms the walk's scratch
+  const uint64_t before = g_allocations.load();
+  for (auto _ : state)
+    if (b.find("NAME = ZZZ", "x") != BrowseEnd::FindScreen) state.SkipWithError("a match");
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["entries"] = static_cast<double>(RECORDS);
+  state.counters["allocs_per_run"] = static_cast<double>(g_allocations.load() - before) / runs;
+  state.SetItemsProcessed(state.iterations() * RECORDS);
+}
+BENCHMARK(BM_FindToTheEndOnTheIndex)->Unit(benchmark::kMillisecond);
+
+// The same walk over the pre-screen (STATE > "WY" decides on the index without a direct
+// comparison).
+void BM_FindToTheEndOnThePrescreen(benchmark::State& state) {
+  Browser& b = browser();
+  b.find("STATE > WY", "x");
+  const uint64_t before = g_allocations.load();
+  for (auto _ : state)
+    if (b.find("STATE > WY", "x") != BrowseEnd::FindScreen) state.SkipWithError("a match");
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["allocs_per_run"] = static_cast<double>(g_allocations.load() - before) / runs;
+  state.SetItemsProcessed(state.iterations() * RECORDS);
+}
+BENCHMARK(BM_FindToTheEndOnThePrescreen)->Unit(benchmark::kMillisecond);
+
+// For comparison: criteria the index cannot decide, so every record is read and judged.
+void BM_FindToTheEndReadingRecords(benchmark::State& state) {
+  Browser& b = browser();
+  for (auto _ : state)
+    if (b.find("NAME CONTAINS ZZZ", "x") != BrowseEnd::FindScreen) state.SkipWithError("a match");
+  state.SetItemsProcessed(state.iterations() * RECORDS);
+}
+BENCHMARK(BM_FindToTheEndReadingRecords)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tc

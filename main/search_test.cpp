@@ -1,0 +1,656 @@
+// The search and the record browser, driven headless: walks, the binary-search start, the
+// commands, their messages and the bytes they write.
+#include "main/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "common/header.h"
+#include "common/indexfile.h"
+#include "main/open.h"
+#include "main/test_harness.h"
+
+namespace tc {
+namespace {
+
+constexpr int CLICKHZ = 500;
+
+// Keys that arrive only once the console has been polled a number of times, as if typed then.
+class LateKeysConsole : public HeadlessConsole {
+ public:
+  bool read_key(RawKey& key) override {
+    if (!late.empty() && ++polls > after) {
+      keys.insert(keys.end(), late.begin(), late.end());
+      late.clear();
+    }
+    return HeadlessConsole::read_key(key);
+  }
+  std::deque<RawKey> late;
+  int after = 0;
+  int polls = 0;
+};
+
+// Database ADDRESS (one field NAME of 10, indexed on 4) built from names in index order, entry e
+// pointing to record e. A name written "-Smith" is a deleted Smith: "~mith" in the data file,
+// its key unchanged, its pointer negative.
+class SearchTest : public TcMainTest {
+ protected:
+  SearchTest() {
+    ho.DELMARK = '~';
+    ho.STATUSCOLOR = 0x1F;
+    ho.FIELDLABELCOLOR = 0x1A;
+  }
+
+  void put_db(const std::vector<std::string>& names, int16_t sortfield = -1, int16_t dir = 1) {
+    std::string dta, idx;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const bool deleted = names[i][0] == '-';
+      std::string name = deleted ? names[i].substr(1) : names[i];
+      name.resize(10, ' ');
+      const std::string key = key_part(TYPE_C, name, 4);
+      if (deleted) name[0] = '~';
+      dta += name + "\r";
+      const auto n = static_cast<float>(i + 1);
+      idx += key + encode_pointer(deleted ? -n : n, SMALLPTRSIZE);
+    }
+    dta += "\\         \r";
+    mem.put("/data/ADDRESS.HDR", kTestHeader);
+    mem.put("/data/ADDRESS.DTA", dta);
+    mem.put("/data/ADDRESS.IDX", idx);
+    open_on_start("ADDRESS");
+    open_data(ui, st);
+    open_index(ui, st);
+    st.dta->count_records(ho);
+    ho.LASTSORTFIELD = sortfield;
+    ho.LASTSORTDIR = dir;
+  }
+
+  // Database ADDRESS of table ft with these records (as stored), entry e pointing to record e.
+  void put_table_db(const FIELDTABLE& ft, const std::vector<std::string>& records) {
+    std::string dta, idx;
+    for (size_t i = 0; i < records.size(); ++i) {
+      dta += records[i] + "\r";
+      idx += build_key(ft, records[i]) + encode_pointer(static_cast<float>(i + 1), ft.IDXPTRSIZE);
+    }
+    mem.put("/data/ADDRESS.HDR", format_header(ft));
+    mem.put("/data/ADDRESS.DTA", dta + "\\" + std::string(ft.RECLEN - 2, ' ') + "\r");
+    mem.put("/data/ADDRESS.IDX", idx);
+    ho.DATAPATH = "C:";
+    ho.DBNAME = "ADDRESS";
+    rebuild_file_names(ho);
+    ho.FT = ft;
+    ho.DBOPEN = true;
+    open_data(ui, st);
+    open_index(ui, st);
+    st.dta->count_records(ho);
+  }
+
+  // start_search on criteria ("ALL": every record); nullopt when the script ran out first.
+  std::optional<BrowseEnd> search(const std::string& criteria) {
+    st.search.mode = criteria == "ALL" ? BrowseMode::AllRecords : BrowseMode::Criteria;
+    st.search.criteria = criteria == "ALL" ? "" : criteria;
+    st.search.FIRSTSEARCH = true;
+    st.search.STARTENTRY = 1;
+    try {
+      return start_search(ui, st);
+    } catch (const ScriptExhausted&) {
+      return std::nullopt;
+    }
+  }
+
+  // Record n shown by its number and browsed.
+  std::optional<BrowseEnd> view(int n) {
+    st.search.mode = BrowseMode::RecordNumber;
+    st.search.ENTRYKNOWN = false;
+    st.entry.CURREC = static_cast<float>(n);
+    st.dta->read_record(n);
+    try {
+      return browse(ui, st);
+    } catch (const ScriptExhausted&) {
+      return std::nullopt;
+    }
+  }
+
+  int clicks() const {
+    return static_cast<int>(std::count_if(con.tones.begin(), con.tones.end(),
+                                          [](const auto& t) { return t.hz == CLICKHZ; }));
+  }
+  int data_reads() const {
+    return static_cast<int>(std::count(fs.log.begin(), fs.log.end(), "read /data/ADDRESS.DTA"));
+  }
+  // The message row while a browse message waits for its key.
+  bool message(const std::string& text) {
+    return shows(25, centre_col(static_cast<int>(text.size() + ho.MSGSUFFIX.size())),
+                 text + ho.MSGSUFFIX);
+  }
+  std::string record(int n) { return mem.get("/data/ADDRESS.DTA").substr((n - 1) * 11, 11); }
+  std::string entry(int e) { return mem.get("/data/ADDRESS.IDX").substr((e - 1) * 6, 6); }
+  int shown() const { return static_cast<int>(st.entry.CURREC); }
+};
+
+TEST_F(SearchTest, OneMatchForwardTwiceSaysNoMoreThenFindsItAgain) {
+  put_db({"Adams", "Smith", "Jones"});
+  con.type("F");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_TRUE(message("There are NO MORE MATCHES in this Database"));
+
+  con.type("Fx");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 2);  // the last match again
+  EXPECT_TRUE(st.search.WRAPPED);
+
+  con.tones.clear();
+  con.type("FxF");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_EQ(st.CURENTRY, 2);
+  EXPECT_EQ(clicks(), 2);
+  EXPECT_FALSE(st.search.WRAPPED);
+  EXPECT_TRUE(shows(1, 1, " 2  "));
+}
+
+TEST_F(SearchTest, BackAfterNoMoreStartsAgainForwardFromTheStartEntry) {
+  put_db({"Adams", "Smith", "Smith", "Jones", "Smith"});
+  con.type("FFFxB");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(st.CURENTRY, 2);  // a walk backwards from entry 5 would have found 3
+  EXPECT_EQ(st.search.DIRECTION, 1);
+}
+
+TEST_F(SearchTest, ForwardAndBackStepOverADeletedMatch) {
+  put_db({"Adams", "Smith", "-Smith", "Smith"});
+  con.type("F");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 4);
+  con.type("FB");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_FALSE(st.search.DELETEDREC);
+}
+
+TEST_F(SearchTest, NextAndPrevStepOntoADeletedRecordWithUndelete) {
+  put_db({"Smith", "-Smith", "Smith"});
+  for (const char* keys : {"N", "FP"}) {
+    con.type(keys);
+    EXPECT_EQ(search("NAME = SMITH"), std::nullopt) << keys;
+    EXPECT_EQ(st.CURENTRY, 2) << keys;
+    EXPECT_TRUE(st.search.DELETEDREC) << keys;
+    EXPECT_TRUE(shows(24, 34, "Deleted Record")) << keys;
+    EXPECT_EQ(attr(24, 34), ho.WARNCOLOR);
+    EXPECT_TRUE(shows(25, 18, "      <U>ndelete ")) << keys;
+    EXPECT_TRUE(shows(1, 1, " 2  ")) << keys;
+  }
+}
+
+TEST_F(SearchTest, ForwardClearsTheDeletedNotice) {
+  put_db({"Smith", "-Smith", "Smith"});
+  con.type("NF");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+  EXPECT_TRUE(shows(24, 34, "              "));
+}
+
+TEST_F(SearchTest, BackFromTheLastEntryEndsOnTheStartEntry) {
+  put_db({"Adams", "Baker", "Cook", "Dale"});
+  st.search.mode = BrowseMode::AllRecords;
+  st.search.STARTENTRY = 1;
+  st.CURENTRY = 4;
+  con.type("BBB");
+  EXPECT_THROW(search_walk(ui, st), ScriptExhausted);
+  EXPECT_TRUE(message("There are NO MORE MATCHES in this Database"));
+  con.type("BBBx");
+  st.CURENTRY = 4;
+  EXPECT_THROW(search_walk(ui, st), ScriptExhausted);
+  EXPECT_EQ(shown(), 2);  // entry 1 is never shown
+  EXPECT_EQ(st.CURENTRY, 2);
+}
+
+TEST_F(SearchTest, NextOnTheLastEntryStaysThere) {
+  put_db({"Adams", "Baker", "Cook"});
+  con.type("NN");
+  con.press(key::DOWN);
+  EXPECT_EQ(search("ALL"), std::nullopt);
+  EXPECT_TRUE(message("Start or End of Database"));
+  EXPECT_EQ(st.CURENTRY, 3);
+  EXPECT_EQ(shown(), 3);
+}
+
+TEST_F(SearchTest, PrevOnTheFirstEntryStaysThere) {
+  put_db({"Adams", "Baker"});
+  con.press(key::UP);
+  EXPECT_EQ(search("ALL"), std::nullopt);
+  EXPECT_TRUE(message("Start or End of Database"));
+  EXPECT_EQ(st.CURENTRY, 1);
+}
+
+TEST_F(SearchTest, AllRecordsSkipsDeletedOnes) {
+  put_db({"-Adams", "Baker", "-Cook", "Dale"});
+  con.type("F");
+  EXPECT_EQ(search("ALL"), std::nullopt);
+  EXPECT_EQ(shown(), 4);
+  con.type("FF");
+  EXPECT_EQ(search("ALL"), std::nullopt);
+  EXPECT_TRUE(message("There are NO MORE MATCHES in this Database"));
+  EXPECT_EQ(shown(), 4);  // the last match shown again
+}
+
+TEST_F(SearchTest, NoMatchEndsTheBrowseWithItsMessage) {
+  put_db({"Adams", "Baker"});
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_TRUE(message("No MATCHING RECORDS found"));
+  con.type("x");
+  EXPECT_EQ(search("NAME = SMITH"), BrowseEnd::FindScreen);
+}
+
+TEST_F(SearchTest, EmptyDatabaseHasNoMatch) {
+  put_db({});
+  con.type("x");
+  EXPECT_EQ(search("ALL"), BrowseEnd::FindScreen);
+  EXPECT_FALSE(st.search.FOUNDANY);
+}
+
+TEST_F(SearchTest, EscDuringALongWalkEndsAtOnce) {
+  std::vector<std::string> names(5000, "Jones");
+  names[0] = "Smith";
+  put_db(names);
+  LateKeysConsole late;
+  late.idle_limit = 5;
+  late.type("F");
+  late.late.push_back(RawKey{key::ESC, 0});
+  late.after = 100;
+  Ui lui(ho, late, fs);
+  st.search.mode = BrowseMode::Criteria;
+  st.search.criteria = "NAME CONTAINS SMI";  // every record is read
+  EXPECT_EQ(start_search(lui, st), BrowseEnd::FindScreen);
+  EXPECT_LT(st.CURENTRY, 200);
+  EXPECT_LT(data_reads(), 200);
+  EXPECT_FALSE(on_row(25, "MATCH"));
+}
+
+TEST_F(SearchTest, KeysTypedDuringAWalkAreKept) {
+  std::vector<std::string> names(50, "Jones");
+  names[0] = "Smith";
+  names[40] = "Smith";
+  put_db(names);
+  con.type("FN");
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(st.CURENTRY, 42);
+}
+
+TEST_F(SearchTest, IndexDecidesWithoutReadingRecords) {
+  std::vector<std::string> names(200, "Jones");
+  names[150] = "Smith";
+  names[151] = "Smitty";  // passes the index, refused by the record
+  names[152] = "Smythe";
+  put_db(names);
+  con.type("F");
+  const int before = data_reads();
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_TRUE(message("There are NO MORE MATCHES in this Database"));
+  EXPECT_LE(data_reads() - before, 4);
+}
+
+TEST_F(SearchTest, PrescreenAndRecordCheckWithoutADirectComparison) {
+  put_db({"Adams", "Smith", "Taylor", "Young"});
+  EXPECT_EQ(search("NAME > SMITH AND NAME < YOUNG"), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+  con.type("x");
+  EXPECT_EQ(search("NAME >= T"), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+}
+
+TEST_F(SearchTest, BinarySearchStartsOnTheFirstMatchAfterAnAscendingSort) {
+  put_db({"Abel",  "Baker", "Cook",  "Dale",  "Eve",   "Ford", "Gray", "Smith", "Smith", "Smith",
+          "Smith", "Smith", "Trent", "Upton", "Vance", "West", "Xeno", "York",  "Young", "Zed"},
+         1, 1);
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(st.CURENTRY, 8);
+  EXPECT_EQ(st.search.STARTENTRY, 8);
+  EXPECT_FALSE(st.search.FIRSTSEARCH);
+  EXPECT_TRUE(shows(1, 1, " 8  "));
+}
+
+TEST_F(SearchTest, BinarySearchReadsAboutLogRecords) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 4096; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "K%04d", i);
+    names.push_back(name);
+  }
+  put_db(names, 1, 1);
+  const int before = data_reads();
+  EXPECT_EQ(search("NAME = K3001"), std::nullopt);
+  EXPECT_EQ(shown(), 3002);
+  EXPECT_LE(data_reads() - before, 20);
+}
+
+TEST_F(SearchTest, DescendingSortWalksFromEntryOne) {
+  put_db({"Zed", "Young", "Smith", "Smith", "Baker", "Abel"}, 1, 0);
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(st.CURENTRY, 3);
+  EXPECT_EQ(st.search.STARTENTRY, 1);
+  EXPECT_TRUE(st.search.FIRSTSEARCH);
+}
+
+TEST_F(SearchTest, BinarySearchGivesUpOnAnUnsortedIndexAndTheWalkStillFinds) {
+  put_db({"Smith", "Zed", "Abel", "Young"}, 1, 1);
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 1);
+  EXPECT_EQ(st.search.STARTENTRY, 1);
+}
+
+TEST_F(SearchTest, BinarySearchOnOneRecord) {
+  put_db({"Smith"}, 1, 1);
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 1);
+}
+
+// Row 25 as the command line draws it: the line characters, then the texts at their columns.
+std::string command_row(bool fb, bool deleted) {
+  std::string r(80, ' ');
+  if (fb) r.replace(1, 16, "<F>wrd  <B>ack  ");
+  r.replace(17, 17, deleted ? "      <U>ndelete " : "<E>dit  <D>elete ");
+  r.replace(35, 43, "<N>ext  <P>rev  <R>e-search  <L>abel  <Esc>");
+  return r;
+}
+
+TEST_F(SearchTest, CommandLineCellForCell) {
+  put_db({"Smith", "-Jones"});
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  const std::string r = command_row(true, false);
+  EXPECT_EQ(row(25), r);
+  bool in_key = false;
+  for (int c = 1; c <= 79; ++c) {
+    const char ch = r[static_cast<size_t>(c - 1)];
+    if (ch == '<') in_key = true;
+    EXPECT_EQ(attr(25, c), in_key ? ho.VALUECOLOR : ho.LABELCOLOR) << "col " << c;
+    if (ch == '>') in_key = false;
+  }
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(row(25), command_row(false, true));
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_EQ(row(25), command_row(false, false));
+}
+
+TEST_F(SearchTest, RecordNumberViewHasNoForwardOrBack) {
+  put_db({"Adams", "Baker", "Cook"});
+  con.type("FB");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(beeps(), 2);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_EQ(row(25), command_row(false, false));
+}
+
+TEST_F(SearchTest, RecordNumberViewStepsByNumber) {
+  put_db({"Adams", "-Baker", "Cook"});
+  con.type("N");
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_EQ(shown(), 2);
+  EXPECT_TRUE(st.search.DELETEDREC);
+  con.type("NN");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+  EXPECT_TRUE(message("Start or End of Database"));
+}
+
+TEST_F(SearchTest, DeleteAskedAndConfirmedWritesPointerAndMark) {
+  put_db({"Adams", "Baker", "Cook"});
+  con.type("D");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_TRUE(message("Are you sure you want to DESTROY THIS RECORD (Y/N)? "));
+  con.type("DY");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(record(2), "~aker     \r");
+  EXPECT_EQ(entry(2), std::string("BAKE\xfe\xff", 6));
+  EXPECT_EQ(record(1), "Adams     \r");
+  EXPECT_EQ(entry(1), std::string("ADAM\x01\x00", 6));
+  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_TRUE(shows(24, 34, "Deleted Record"));
+  EXPECT_TRUE(shows(25, 18, "      <U>ndelete "));
+}
+
+TEST_F(SearchTest, DeleteDeclinedWritesNothing) {
+  put_db({"Adams", "Baker"});
+  const std::string dta = mem.get("/data/ADDRESS.DTA"), idx = mem.get("/data/ADDRESS.IDX");
+  con.type("Dn");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
+  EXPECT_EQ(mem.get("/data/ADDRESS.IDX"), idx);
+  EXPECT_FALSE(st.search.DELETEDREC);
+}
+
+TEST_F(SearchTest, DeleteWritesTheMarkOfTheHandOver) {
+  put_db({"Adams"});
+  ho.DELMARK = 0xB0;
+  con.type("DY");
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_EQ(record(1),
+            "\xB0"
+            "dams     \r");
+  EXPECT_EQ(entry(1), std::string("ADAM\xff\xff", 6));
+}
+
+TEST_F(SearchTest, DeleteOnALargeIndex) {
+  FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 10, 4}}, LARGEPTRSIZE);
+  put_table_db(ft, {"Adams     ", "Baker     "});
+  con.type("DY");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(mem.get("/data/ADDRESS.IDX").substr(8, 8), std::string("BAKE\x00\x00\x80\x82", 8));
+  EXPECT_EQ(record(2), "~aker     \r");
+}
+
+TEST_F(SearchTest, LargeIndexWalk) {
+  FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 10, 4}}, LARGEPTRSIZE);
+  std::vector<std::string> recs(3000, "Jones     ");
+  recs[2500] = "Smith     ";
+  put_table_db(ft, recs);
+  EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
+  EXPECT_EQ(shown(), 2501);
+  EXPECT_TRUE(shows(1, 1, " 2501  "));
+}
+
+// A number is compared by its value, whatever way the criteria write it.
+TEST_F(SearchTest, NumericEqualityMatchesByValue) {
+  FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 5, 2}, {"AMOUNT", TYPE_N, 5, 3}});
+  put_table_db(ft, {"Adams   50", "Baker    5", "Cook     7"});
+  for (const char* criteria : {"AMOUNT = 5", "AMOUNT = 5.0", "AMOUNT = 05"}) {
+    EXPECT_EQ(search(criteria), std::nullopt) << criteria;
+    EXPECT_EQ(shown(), 2) << criteria;
+  }
+}
+
+TEST_F(SearchTest, RecordWithoutIndexEntrySetsReindexForEditAndDelete) {
+  for (const char* k : {"E", "D"}) {
+    put_db({"Adams", "Baker"});
+    mem.put("/data/ADDRESS.IDX",
+            std::string("ADAM") + encode_pointer(1, 2) + "XXXX" + encode_pointer(7, 2));
+    st.idx->close_index_file();
+    st.idx->open_index_file();
+    ho.REINDEX = false;
+    con.type(k);
+    EXPECT_EQ(view(2), BrowseEnd::MainMenu) << k;
+    EXPECT_TRUE(ho.REINDEX) << k;
+  }
+}
+
+TEST_F(SearchTest, EditRunsTheChangingEditOnTheRecordsEntry) {
+  put_db({"Adams", "Baker", "Cook"});
+  bool called = false;
+  st.search.edit_record = [&](Ui&, MainState& s) {
+    called = true;
+    EXPECT_FALSE(s.entry.ADDMODE);
+    EXPECT_EQ(s.CURENTRY, 3);
+    EXPECT_EQ(s.entry.CURREC, 3);
+    EXPECT_TRUE(shows(25, 16, "Please enter changes...then <F10> when finished"));
+    EXPECT_EQ(attr(25, 44), ho.VALUECOLOR);
+    return EntryEnd::Escaped;
+  };
+  con.type("E");
+  EXPECT_EQ(view(3), std::nullopt);
+  EXPECT_TRUE(called);
+  EXPECT_TRUE(shows(25, 18, "<E>dit  <D>elete"));
+}
+
+TEST_F(SearchTest, EditOnADeletedRecordBeeps) {
+  put_db({"-Adams"});
+  bool called = false;
+  st.search.edit_record = [&](Ui&, MainState&) {
+    called = true;
+    return EntryEnd::Escaped;
+  };
+  con.type("ED");
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(beeps(), 2);
+}
+
+TEST_F(SearchTest, UndeleteBlanksTheMarkAndEditsEscLeavesItDeleted) {
+  put_db({"Adams", "-Smith"});
+  std::string edited;
+  st.search.edit_record = [&](Ui&, MainState& s) {
+    edited = s.dta->field(1);
+    EXPECT_EQ(s.FOP, 1);
+    EXPECT_EQ(s.CURENTRY, 2);
+    EXPECT_FALSE(s.search.DELETEDREC);
+    return EntryEnd::Escaped;
+  };
+  const std::string dta = mem.get("/data/ADDRESS.DTA"), idx = mem.get("/data/ADDRESS.IDX");
+  st.FOP = 5;
+  con.type("U");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(edited, " mith     ");
+  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
+  EXPECT_EQ(mem.get("/data/ADDRESS.IDX"), idx);
+  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_EQ(st.dta->field(1), "~mith     ");
+  EXPECT_TRUE(shows(25, 18, "      <U>ndelete "));
+}
+
+TEST_F(SearchTest, UndeleteOpensTheRecordEditor) {
+  put_db({"Adams", "-Smith"});
+  con.type("U");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_TRUE(on_row(25, "Please enter changes...then <F10> when finished")) << row(25);
+  bool found = false;
+  for (int r = 3; r <= 22; ++r) found = found || on_row(r, " mith");
+  EXPECT_TRUE(found);
+  const std::string dta = mem.get("/data/ADDRESS.DTA");
+  con.type("U");
+  con.press(key::ESC);
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
+  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_TRUE(shows(25, 18, "      <U>ndelete "));
+
+  con.type("U");
+  con.press(key::F10);
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(record(2), " mith     \r");
+  EXPECT_EQ(entry(2), std::string(" MIT\x02\x00", 6));
+  EXPECT_FALSE(st.search.DELETEDREC);
+}
+
+TEST_F(SearchTest, UndeleteSavedShowsTheLiveRecord) {
+  put_db({"-Smith"});
+  st.search.edit_record = [&](Ui&, MainState& s) {
+    s.dta->set_field(1, "Smith");
+    s.idx->write_entry(s.CURENTRY, s.entry.CURREC, "SMIT");
+    s.dta->write_record(1);
+    return EntryEnd::Saved;
+  };
+  con.type("U");
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_FALSE(st.search.DELETEDREC);
+  EXPECT_TRUE(shows(25, 18, "<E>dit  <D>elete"));
+}
+
+TEST_F(SearchTest, ResearchEscAndAltA) {
+  put_db({"Adams", "Smith", "Jones"});
+  con.type("R");
+  EXPECT_EQ(search("NAME = SMITH"), BrowseEnd::Research);
+  EXPECT_EQ(st.search.STARTENTRY, 2);
+
+  EXPECT_EQ(search("NAME = JONES"), std::nullopt);
+  con.press(key::ESC);  // queued before a walk, it would end the walk instead
+  EXPECT_EQ(browse(ui, st), BrowseEnd::FindScreen);
+  EXPECT_EQ(st.search.STARTENTRY, 3);
+  EXPECT_EQ(st.entry.LASTVALUES[1], "Jones");
+
+  con.press(key::ALT_A);
+  EXPECT_EQ(view(1), BrowseEnd::MainMenu);
+  EXPECT_TRUE(st.ADDREQ);
+  EXPECT_EQ(st.entry.LASTVALUES[1], "Adams");
+}
+
+TEST_F(SearchTest, CopyKeyPutsTheRecordNumberInTheClip) {
+  put_db({"Adams", "Baker", "Cook"});
+  ho.KEY_COPYREC = 3;
+  con.press(3);
+  EXPECT_EQ(view(3), std::nullopt);
+  EXPECT_EQ(ui.kb.RECNOCLIP, " 3");
+  EXPECT_EQ(beeps(), 0);
+}
+
+TEST_F(SearchTest, LabelKeysShowTheCommandLineAgainAndOthersBeep) {
+  put_db({"Adams"});
+  ho.KEY_QUICKLABEL = 12;
+  con.type("L");
+  con.press(12);
+  con.type("Z");
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(SearchTest, PageKeysMoveBetweenPagesOfTheSameRecord) {
+  FIELDTABLE ft = make_field_table({{"F1", TYPE_C, 1},  {"F2", TYPE_C, 1},  {"F3", TYPE_C, 1},
+                                    {"F4", TYPE_C, 1},  {"F5", TYPE_C, 1},  {"F6", TYPE_C, 1},
+                                    {"F7", TYPE_C, 1},  {"F8", TYPE_C, 1},  {"F9", TYPE_C, 1},
+                                    {"F10", TYPE_C, 1}, {"F11", TYPE_C, 1}, {"F12", TYPE_C, 1},
+                                    {"F13", TYPE_C, 1}, {"F14", TYPE_C, 1}, {"F15", TYPE_C, 1},
+                                    {"F16", TYPE_C, 1}, {"F17", TYPE_C, 1}, {"F18", TYPE_C, 1},
+                                    {"F19", TYPE_C, 1}, {"F20", TYPE_C, 1}, {"F21", TYPE_C, 1}});
+  ASSERT_EQ(ft.NPAGES, 2);
+  put_table_db(ft, {std::string(21, 'a')});
+  con.press(key::PGDN);
+  con.press(key::PGDN);
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_EQ(st.entry.PAGE, 2);
+  EXPECT_EQ(st.entry.OFFSET, 20);
+  EXPECT_EQ(beeps(), 1);
+  con.tones.clear();
+  con.press(key::PGDN);
+  con.press(key::PGUP);
+  con.press(key::PGUP);
+  EXPECT_EQ(view(1), std::nullopt);
+  EXPECT_EQ(st.entry.PAGE, 1);
+  EXPECT_EQ(st.entry.OFFSET, 0);
+  EXPECT_EQ(beeps(), 1);
+}
+
+TEST_F(SearchTest, InvalidCriteriaShowTheMessageAndEnd) {
+  put_db({"Adams"});
+  con.type("x");
+  EXPECT_EQ(search("NAME"), BrowseEnd::FindScreen);
+}
+
+TEST_F(SearchTest, IndexReadFailureGoesToTheTrap) {
+  put_db({"Adams", "Smith"});
+  fs.fail_matching(OP_READ, "ADDRESS.IDX", 57);
+  con.type("x");
+  try {
+    search("NAME = SMITH");
+    FAIL() << "no resume";
+  } catch (const ResumeAt& r) {
+    EXPECT_EQ(r.where, Resume::MainMenu);
+  } catch (const ScriptExhausted&) {
+    FAIL() << "waiting";
+  }
+}
+
+}  // namespace
+}  // namespace tc
