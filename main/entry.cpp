@@ -17,7 +17,9 @@
 #include "engine/formula_field.h"
 #include "main/attention.h"
 #include "main/ctc.h"
+#include "main/macrosetup.h"
 #include "main/open.h"
+#include "main/quicklabels.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
@@ -177,13 +179,10 @@ void redraw(Ui& ui, MainState& st) {
   ui.hooks.current_page = st.entry.PAGE;
 }
 
-// Quick labels are not built yet: print_quick_label of the record in the buffer is
-// called from here. Until then the key only moves on to the next field.
-void record_quick_label(Ui&, MainState&) {}
+void record_quick_label(Ui& ui, MainState& st) { print_quick_label(ui, st); }
 
-// The macro key setup is not built yet: macro_key_setup is called from here, and the
-// page is redrawn after it.
-void record_macro_setup(Ui&, MainState&) {}
+// The caller redraws the page afterwards.
+void record_macro_setup(Ui& ui, MainState& st) { macro_key_setup(ui, st); }
 
 // One formula field computed against the buffer, with its notice and message on the screen.
 FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {

@@ -4,6 +4,10 @@
 #include <array>
 #include <string_view>
 
+#include "main/macrosetup.h"
+#include "main/printformat.h"
+#include "main/quicklabels.h"
+#include "main/recalc.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 
@@ -25,6 +29,26 @@ After change_specs(Ui& ui, MainState& st) {
   return After::MainMenu;
 }
 
+After quick_labels(Ui& ui, MainState& st) {
+  quick_label_setup(ui, st);
+  return After::Redraw;
+}
+
+After macro_keys(Ui& ui, MainState& st) {
+  macro_key_setup(ui, st);
+  return After::Redraw;
+}
+
+After recalculate(Ui& ui, MainState& st) {
+  recalculate_database(ui, st);
+  return After::Redraw;
+}
+
+After print_format(Ui& ui, MainState& st) {
+  print_database_format(ui, st);
+  return After::Redraw;
+}
+
 struct Row {
   std::string_view keys;
   int first_row;
@@ -38,10 +62,10 @@ constexpr std::array<Row, 5> kRows = {{
      {"1 - Change database specs", "      (Name, type, length,", "       formulas, decimals,",
       "       or paint screen)"},
      change_specs},
-    {"2qQ", 13, {"2 - Quick label setup"}, nullptr},
-    {"3Mm", 15, {"3 - Macro key setup"}, nullptr},
-    {"4Rr", 17, {"4 - Recalculate entire database"}, nullptr},
-    {"5Pp", 19, {"5 - Print database format"}, nullptr},
+    {"2qQ", 13, {"2 - Quick label setup"}, quick_labels},
+    {"3Mm", 15, {"3 - Macro key setup"}, macro_keys},
+    {"4Rr", 17, {"4 - Recalculate entire database"}, recalculate},
+    {"5Pp", 19, {"5 - Print database format"}, print_format},
 }};
 
 const Row* row_for_key(int k) {

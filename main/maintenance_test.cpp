@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ChangeSpecsKeyTest, ::testing::Values('1', 'C', '
 
 class MaintenanceBeepTest : public MaintenanceTest, public ::testing::WithParamInterface<int> {};
 
-// Keys outside the table, and the rows whose screens come later, beep and redraw nothing.
+// Keys outside the table beep and redraw nothing.
 TEST_P(MaintenanceBeepTest, BeepsAndLeavesTheScreenAlone) {
   con.type("7");
   con.press(GetParam());
@@ -110,8 +110,7 @@ TEST_P(MaintenanceBeepTest, BeepsAndLeavesTheScreenAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, MaintenanceBeepTest,
                          ::testing::Values('7', '0', '6', 'x', 'S', ' ', key::ENTER, key::F1,
-                                           key::ALT_C, '2', 'q', 'Q', '3', 'M', 'm', '4', 'R', 'r',
-                                           '5', 'P', 'p'));
+                                           key::ALT_C));
 
 TEST_F(MaintenanceTest, EscReturnsToTheMainMenu) {
   con.type("7");

@@ -9,6 +9,7 @@
 #include "common/indexfile.h"
 #include "main/ctc.h"
 #include "main/open.h"
+#include "main/quicklabels.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
 #include "ui/keys.h"
@@ -474,7 +475,7 @@ BrowseEnd commands(Ui& ui, MainState& st) {
       continue;
     }
     if (c == 'L' || (h.KEY_QUICKLABEL != 0 && k == h.KEY_QUICKLABEL)) {
-      // The quick label of this record is printed here once quick labels arrive.
+      print_quick_label(ui, st);
       command_line(ui, st);
       continue;
     }
