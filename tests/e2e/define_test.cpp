@@ -10,7 +10,7 @@
 
 #include "common/fieldtable.h"
 #include "common/header.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/e2e/suite_dir.h"
 
 namespace tc::e2e {
 namespace {
@@ -24,11 +24,6 @@ size_t offset_of(const FIELDTABLE& ft, int f) {
   return off;
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const char kDown[] = "\x1b[B";
 const char kTab[] = "\t";
 const char kAltT[] = "\x1bt";
@@ -36,24 +31,8 @@ const char kAltF[] = "\x1b"
                      "f";
 const char kF10[] = "\x1b[21~";
 
-class DefineTest : public ::testing::Test {
+class DefineTest : public SuiteDirTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tc-define-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "data");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  SessionOptions options() const {
-    SessionOptions o;
-    o.dir = dir_.string();
-    o.env = {"XDG_CONFIG_HOME=" + (dir_ / "config").string(), "HOME=" + dir_.string()};
-    return o;
-  }
-
   // From the start to the database list of the data directory.
   void to_list(PtySession& s) {
     ASSERT_TRUE(s.wait_for_text("Indicate the drive to be used for Data")) << s.screen_text();
@@ -68,15 +47,7 @@ class DefineTest : public ::testing::Test {
     s.send("y");
     ASSERT_TRUE(s.wait_exit().has_value());
   }
-
-  fs::path dir_;
 };
-
-// Types one answer at a prompt once the prompt shows.
-void answer(PtySession& s, const std::string& prompt, const std::string& keys) {
-  ASSERT_TRUE(s.wait_for_text(prompt)) << "waiting for " << prompt << "\n" << s.screen_text();
-  s.send(keys);
-}
 
 TEST_F(DefineTest, NewDatabaseIsDefinedPaintedSavedAndOpened) {
   PtySession s({program_path("tallycrafter"), "--data", (dir_ / "data").string()}, options());
@@ -145,9 +116,7 @@ TEST_F(DefineTest, NewDatabaseIsDefinedPaintedSavedAndOpened) {
 }
 
 TEST_F(DefineTest, LongerFieldConvertsTheRecordsAndTheIndexIsSortedAgain) {
-  for (const char* ext : {".HDR", ".DTA", ".IDX", ".SRT"})
-    fs::copy_file(fs::path(TC_DEMO_DIR) / (std::string("ADDRESS") + ext),
-                  dir_ / "data" / (std::string("ADDRESS") + ext));
+  copy_demo("ADDRESS");
   FIELDTABLE before;
   ASSERT_TRUE(parse_header(slurp(dir_ / "data" / "ADDRESS.HDR"), before));
   const std::string old_data = slurp(dir_ / "data" / "ADDRESS.DTA");

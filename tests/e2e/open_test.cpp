@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/e2e/pty_session.h"
+#include "tests/e2e/suite_dir.h"
 
 namespace tc::e2e {
 namespace {
@@ -18,28 +18,12 @@ namespace fs = std::filesystem;
 // The demo database beside this test's source tree.
 fs::path demo_dir() { return fs::path(TC_DEMO_DIR); }
 
-class OpenDatabaseTest : public ::testing::Test {
+class OpenDatabaseTest : public SuiteDirTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tc-open-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "data");
-    for (const char* ext : {".HDR", ".DTA", ".IDX", ".SRT"})
-      fs::copy_file(demo_dir() / (std::string("ADDRESS") + ext),
-                    dir_ / "data" / (std::string("ADDRESS") + ext));
+    SuiteDirTest::SetUp();
+    copy_demo("ADDRESS");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  SessionOptions options() const {
-    SessionOptions o;
-    o.dir = dir_.string();
-    o.env = {"XDG_CONFIG_HOME=" + (dir_ / "config").string(), "HOME=" + dir_.string()};
-    return o;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(OpenDatabaseTest, DriveDialogListAndOpeningLeadToTheMenu) {

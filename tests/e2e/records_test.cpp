@@ -11,17 +11,12 @@
 #include "common/fieldtable.h"
 #include "common/header.h"
 #include "common/indexfile.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/e2e/suite_dir.h"
 
 namespace tc::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void put(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
@@ -30,31 +25,7 @@ void put(const fs::path& p, const std::string& bytes) {
 
 const char kF10[] = "\x1b[21~";
 
-class RecordsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("tc-records-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "config");
-    fs::create_directories(dir_ / "data");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  SessionOptions options() const {
-    SessionOptions o;
-    o.dir = dir_.string();
-    o.env = {"XDG_CONFIG_HOME=" + (dir_ / "config").string(), "HOME=" + dir_.string()};
-    return o;
-  }
-
-  fs::path dir_;
-};
-
-void answer(PtySession& s, const std::string& prompt, const std::string& keys) {
-  ASSERT_TRUE(s.wait_for_text(prompt)) << "waiting for " << prompt << "\n" << s.screen_text();
-  s.send(keys);
-}
+class RecordsTest : public SuiteDirTest {};
 
 TEST_F(RecordsTest, AddFindEditAndDelete) {
   // A new database as tc-def leaves it: the header alone, NAME indexed on 4 characters.
