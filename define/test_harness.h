@@ -14,6 +14,7 @@
 #include "define/def.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
+#include "tests/fakes/test_handover.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
 #include "ui/keys.h"
@@ -30,30 +31,11 @@ enum class DefEnding { ScriptRanOut, Ended, Transferred };
 class DefTest : public ::testing::Test {
  protected:
   DefTest() : ui(ho, con, fs) {
-    ho.STARTMARK = true;
+    set_test_constants(ho);
     set_default_key_roles(ho);
-    ho.LABELCOLOR = 0x17;
-    ho.VALUECOLOR = 0x1E;
-    ho.MENUCOLOR = 0x1F;
-    ho.FRAMECOLOR = 0x1B;
-    ho.SHADOWCOLOR = 0x08;
-    ho.PROMPTCOLOR = 0x4F;
-    ho.BOXCOLOR = 0x4E;
-    ho.ANSWERCOLOR = 0x70;
-    ho.CLOCKCOLOR = 0x30;
-    ho.NOTICECOLOR = 0x4E;
     ho.STATUSCOLOR = 0x30;
-    ho.WARNCOLOR = 0x1C;
-    ho.EXITFG = 7;
-    ho.EXITBG = 0;
-    ho.LINECHAR = ' ';
-    ho.FILLCHAR = '.';
     ho.DELMARK = '~';
-    ho.TITLELINE = "TALLYCRAFTER";
-    ho.MSGSUFFIX = "  Press any key";
     ho.SUBF_CHANGE = 9;
-    ho.LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    ho.DIGITS = "0123456789";
     ho.NAMECHARS = "_-$";
     ho.PUNCTUATION = "!#$%&'()*+,-./:;<=>?@[]^_`{|}~";
     ho.DRIVES = {"C=/data"};

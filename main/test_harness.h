@@ -15,6 +15,7 @@
 #include "main/ctc.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
+#include "tests/fakes/test_handover.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 
@@ -34,30 +35,11 @@ inline const std::string kTestHeader =
 class TcMainTest : public ::testing::Test {
  protected:
   TcMainTest() : ui(ho, con, fs) {
-    ho.STARTMARK = true;
-    ho.LABELCOLOR = 0x17;
-    ho.VALUECOLOR = 0x1E;
-    ho.MENUCOLOR = 0x1F;
-    ho.FRAMECOLOR = 0x1B;
-    ho.SHADOWCOLOR = 0x08;
-    ho.PROMPTCOLOR = 0x4F;
-    ho.BOXCOLOR = 0x4E;
-    ho.ANSWERCOLOR = 0x70;
-    ho.CLOCKCOLOR = 0x30;
-    ho.NOTICECOLOR = 0x4E;
-    ho.WARNCOLOR = 0x1C;
-    ho.EXITFG = 7;
-    ho.EXITBG = 0;
+    set_test_constants(ho);
     ho.REMINDERCOLOR = 0x0E;
-    ho.LINECHAR = ' ';
-    ho.FILLCHAR = '.';
-    ho.TITLELINE = "TALLYCRAFTER";
-    ho.MSGSUFFIX = "  Press any key";
     ho.SUBF_IMPORT = 1;
     ho.SUBF_EXPORT = 2;
     ho.SUBF_CLONE = 3;
-    ho.LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    ho.DIGITS = "0123456789";
     ho.NAMECHARS = "_-$";
     ho.DRIVES = {"C=/data"};
     ho.CURDRIVE = "C";
