@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "bench/search_data.h"
+#include "bench/main_on_search.h"
 #include "common/datafile.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
@@ -39,40 +39,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t RECORDS = 1000000;
+constexpr int64_t RECORDS = MainOnSearch::RECORDS;
 
-// SEARCH (bench/search_data.h) with a million records and a LARGE index, in a temporary
-// directory mapped as drive C:, and TC-MAIN's state on a headless screen.
-struct Browser {
-  Browser() : ui(h, con, host_files()) {
-    dir = fs::temp_directory_path() / ("tc-bench-browse-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    write_search_data(dir.string(), RECORDS, false);
-    h.DRIVES = {"C=" + dir.string()};
-    h.CURDRIVE = "C";
-    h.DATAPATH = "C:";
-    h.DBNAME = SEARCH_DB;
+// TC-MAIN's search and browse on the SEARCH database.
+struct Browser : MainOnSearch {
+  Browser() : MainOnSearch("browse") {
     h.MSGSUFFIX = "  Press any key";
-    h.DELMARK = '~';
     h.SOUNDON = false;
-    rebuild_file_names(h);
-    read_header(host_files(), (dir / "SEARCH.HDR").string(), h.FT);
     con.idle_limit = 5;
-    open();
-  }
-  ~Browser() {
-    close_database_files(st);
-    fs::remove_all(dir);
-  }
-  Browser(const Browser&) = delete;
-  Browser& operator=(const Browser&) = delete;
-
-  // The record count and the index checks, as opening the database does them.
-  void open() {
-    close_database_files(st);
-    open_data(ui, st);
-    open_index(ui, st);
-    check_index_on_open(*st.dta, *st.idx, host_files(), (dir / "SEARCH.SRT").string(), h);
   }
 
   // A search for criteria from the first entry; keys answer what it asks.
@@ -85,11 +59,6 @@ struct Browser {
     return start_search(ui, st);
   }
 
-  fs::path dir;
-  HANDOVER h;
-  HeadlessConsole con;
-  Ui ui;
-  MainState st;
 };
 
 Browser& browser() {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/search_data.h"
+#include "bench/main_on_search.h"
 #include "common/datafile.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
@@ -21,42 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t RECORDS = 1000000;
+constexpr int64_t RECORDS = MainOnSearch::RECORDS;
 
-// SEARCH (bench/search_data.h) with a million records and a LARGE index, in a temporary
-// directory mapped as drive C:, with the quick scan's table on a headless screen.
-struct Scanner {
-  Scanner() : ui(h, con, host_files()) {
-    dir = fs::temp_directory_path() / ("tc-bench-scan-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    write_search_data(dir.string(), RECORDS, false);
-    h.DRIVES = {"C=" + dir.string()};
-    h.CURDRIVE = "C";
-    h.DATAPATH = "C:";
-    h.DBNAME = SEARCH_DB;
-    h.DELMARK = '~';
+// The quick scan's table on the SEARCH database.
+struct Scanner : MainOnSearch {
+  Scanner() : MainOnSearch("scan") {
     h.LABELCOLOR = 0x17;
     h.VALUECOLOR = 0x1E;
     h.STATUSCOLOR = 0x30;
-    rebuild_file_names(h);
-    read_header(host_files(), (dir / "SEARCH.HDR").string(), h.FT);
-    open_data(ui, st);
-    open_index(ui, st);
-    check_index_on_open(*st.dta, *st.idx, host_files(), (dir / "SEARCH.SRT").string(), h);
     st.scan.SCANFIELDS = {1, 2, 3, 4};
   }
-  ~Scanner() {
-    close_database_files(st);
-    fs::remove_all(dir);
-  }
-  Scanner(const Scanner&) = delete;
-  Scanner& operator=(const Scanner&) = delete;
-
-  fs::path dir;
-  HANDOVER h;
-  HeadlessConsole con;
-  Ui ui;
-  MainState st;
 };
 
 Scanner& scanner() {
