@@ -739,6 +739,7 @@ TEST_F(EntryTest, TheFindKeyWhileAddingLeavesForFindRecords) {
 
 TEST_F(EntryTest, TheQuickLabelKeyMovesOnAndRedrawsTheLegend) {
   make_people(make_field_table({{"NAME", TYPE_C, 4}, {"CITY", TYPE_C, 4}}));
+  ho.QUICKLABELS = {"F1 CR"};  // one format prints without a question
   add([&] {
     con.type("ab");
     con.press(12);  // Ctrl-L

@@ -150,8 +150,6 @@ void close_database_files(MainState& st) {
   st.index_open = false;
 }
 
-void load_quick_labels(Ui& ui, MainState&) { ui.ho.QUICKLABELS.clear(); }
-
 Place open_database(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);

@@ -598,6 +598,7 @@ TEST_F(SearchTest, CopyKeyPutsTheRecordNumberInTheClip) {
 
 TEST_F(SearchTest, LabelKeysShowTheCommandLineAgainAndOthersBeep) {
   put_db({"Adams"});
+  ho.QUICKLABELS = {"F1 CR"};  // one format prints without a question
   ho.KEY_QUICKLABEL = 12;
   con.type("L");
   con.press(12);
