@@ -14,6 +14,7 @@
 #include "define/def.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
+#include "tests/fakes/screen_checks.h"
 #include "tests/fakes/test_handover.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
@@ -114,20 +115,12 @@ class DefTest : public ::testing::Test {
   }
 
   ::testing::AssertionResult shows(int r, int c, const std::string& text) {
-    const std::string there = con.text(r, c, static_cast<int>(text.size()));
-    if (there == text) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << r << " col " << c << " shows \"" << there
-                                         << "\"; whole row: \"" << con.row(r) << "\"";
+    return screen_shows(con, r, c, text);
   }
   bool on_row(int r, const std::string& text) { return con.row(r).find(text) != std::string::npos; }
   std::string row(int r) { return con.row(r); }
   uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
-  // Error beeps so far (two tones each; clicks are single 500 Hz tones).
-  int beeps() const {
-    int n = 0;
-    for (const auto& t : con.tones) n += t.hz == 700;
-    return n;
-  }
+  int beeps() const { return error_beeps(con); }
 
   HANDOVER ho;
   HeadlessConsole con;

@@ -15,6 +15,7 @@
 #include "main/ctc.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
+#include "tests/fakes/screen_checks.h"
 #include "tests/fakes/test_handover.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -97,10 +98,7 @@ class TcMainTest : public ::testing::Test {
 
   // Whether the screen shows text (ASCII) from (r, c) on; the failure names what is there.
   ::testing::AssertionResult shows(int r, int c, const std::string& text) {
-    const std::string there = con.text(r, c, static_cast<int>(text.size()));
-    if (there == text) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << r << " col " << c << " shows \"" << there
-                                         << "\"; whole row: \"" << con.row(r) << "\"";
+    return screen_shows(con, r, c, text);
   }
   // Whether the text appears anywhere on row r.
   bool on_row(int r, const std::string& text) { return con.row(r).find(text) != std::string::npos; }
@@ -112,12 +110,7 @@ class TcMainTest : public ::testing::Test {
     return std::any_of(fs.log.begin(), fs.log.end(),
                        [&](const std::string& l) { return l.find(what) != std::string::npos; });
   }
-  // Error beeps so far (two tones each; clicks are single 500 Hz tones).
-  int beeps() const {
-    int n = 0;
-    for (const auto& t : con.tones) n += t.hz == 700;
-    return n;
-  }
+  int beeps() const { return error_beeps(con); }
 
   HANDOVER ho;
   HeadlessConsole con;
