@@ -65,6 +65,8 @@ struct HANDOVER {
   int16_t PRNWIDTH = 80;
   std::string CANCELKEY;
   bool AUTOADVANCE = false;
+  // The criteria help panel the label program shows beside its record selection: 18 lines.
+  std::vector<std::string> CRITERIAHELP;
 
   // Sub-function codes passed in SUBFUNC (0 for TC-DEF means define a new database).
   int16_t SUBF_CHANGE = 0, SUBF_IMPORT = 0, SUBF_EXPORT = 0, SUBF_CLONE = 0;
@@ -189,6 +191,7 @@ void visit_handover(H& h, V&& v) {
   v("PRNWIDTH", h.PRNWIDTH);
   v("CANCELKEY", h.CANCELKEY);
   v("AUTOADVANCE", h.AUTOADVANCE);
+  v("CRITERIAHELP", h.CRITERIAHELP);
   v("SUBF_CHANGE", h.SUBF_CHANGE);
   v("SUBF_IMPORT", h.SUBF_IMPORT);
   v("SUBF_EXPORT", h.SUBF_EXPORT);

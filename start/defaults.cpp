@@ -124,6 +124,26 @@ HANDOVER default_handover(const std::string& start_dir, bool monochrome) {
   h.PRNWIDTH = 80;
   h.CANCELKEY = "C";
   h.AUTOADVANCE = false;
+  h.CRITERIAHELP = {
+      "Criteria compare fields with words or signs:",
+      "  NAME = SMITH         STATE IS NOT NY",
+      "  AMOUNT > 100         ZIP >= 10000",
+      "  NAME SOUNDS LIKE SMYTH",
+      "  NOTES CONTAINS OVERDUE",
+      "  NAME = SM..          (begins with SM)",
+      "  NAME = EXACTLY Smith (case counts)",
+      "Join them with AND, OR and NOT:",
+      "  STATE = NY AND CITY IS NOT ALBANY",
+      "  (STATE = NY OR STATE = NJ) AND AMOUNT > 0",
+      "Fields can be named or numbered (F3).",
+      "  F1:F4 CONTAINS SMITH looks in F1 to F4",
+      "Put a text in quotes when it holds blanks:",
+      "  CITY = \"NEW YORK\"",
+      "Other entries:",
+      "  ALL        every record",
+      "  #12 or 12  record number 12 alone",
+      "Press <Enter> to accept, <Esc> to leave.",
+  };
 
   h.SUBF_CHANGE = 1;
   h.SUBF_IMPORT = 1;
