@@ -125,6 +125,12 @@ void label_error_trap(Ui& ui, LblState& st, const TcError& e, LblOp op) {
     lbl_message(ui, 25, " Disk I/O error has occurred" + h.MSGSUFFIX, h.NOTICECOLOR);
     return;
   }
+  // A printer sink that fails (its command or its file) is reported, never passed over.
+  if (n == ERR_DEVICE_FAULT || n == ERR_DEVICE_UNAVAILABLE) {
+    error_beep(ui);
+    lbl_message(ui, 25, "Printer not ready" + h.MSGSUFFIX, h.NOTICECOLOR);
+    return;
+  }
   error_beep(ui);
   lbl_message(ui, 25,
               "Program error has occurred. Error " + std::to_string(n) + " at line " +

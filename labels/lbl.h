@@ -232,7 +232,7 @@ SizesEnd set_label_sizes(Ui& ui, LblState& st);
 // The test pattern: set-up strings then two rows of dummy labels, to the printer only.
 void print_test_pattern(Ui& ui, LblState& st);
 
-// ---- The print set-up screens (labels/setup.cpp).
+// ---- The print set-up screens (labels/setup.cpp; Output Options in labels/outopts.cpp).
 
 LblScreen record_selection(Ui& ui, LblState& st);
 LblScreen paging_options(Ui& ui, LblState& st);
