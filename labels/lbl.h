@@ -142,6 +142,7 @@ struct BackToMenu {};
 // Thrown to end TC-LBL with an exit status (no STARTMARK, the quit dialog, a transfer).
 struct EndLabels {
   int status = 0;
+  bool normal_termination = false;  // the quit dialog's farewell, repeated after the terminal
 };
 
 struct LblState {
@@ -272,6 +273,9 @@ class LabelOutput {
   void setup_string(const std::string& bytes);
   // Sends the printer job or closes the file.
   void close();
+  // Draws the lines shown since the last call: the screen is brought up to date in batches, so
+  // call it before anything waits or presents the screen (close does it too).
+  void show();
 
  private:
   struct Impl;
