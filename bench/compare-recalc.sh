@@ -26,30 +26,40 @@ CREATE TABLE t(recno INTEGER PRIMARY KEY, name TEXT, price REAL, qty INTEGER, to
 .import $work/shop.csv t
 SQL
 
+# Prints the best wall-clock and the best processor (user + system) seconds of three runs; on a busy
+# machine the processor time is the steadier of the two.
 best_of() {
-  local best="" t
-  for _ in 1 2 3; do
-    t=$( { TIMEFORMAT=%R; time "$@" >/dev/null; } 2>&1 )
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$best"
+  local out times
+  out=$(for _ in 1 2 3; do
+    times=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null; } 2>&1 )
+    echo "$times"
+  done)
+  awk 'NR == 1 || $1 < r { r = $1 } NR == 1 || $2 + $3 < c { c = $2 + $3 } END { printf "%.3f %.3f", r, c }' <<<"$out"
 }
 
-# bench_recalc's own timing of one whole run (its set-up is not counted), in seconds.
-tc_best=""
-for _ in 1 2 3; do
-  ms=$(TMPDIR="$work" "$build/bin/bench_recalc" --benchmark_format=csv 2>/dev/null |
-       awk -F, '/BM_RecalculateDatabase/ { print $3 }')
-  t=$(awk -v m="$ms" 'BEGIN { printf "%.3f", m / 1000 }')
-  if [ -z "$tc_best" ] || awk -v a="$t" -v b="$tc_best" 'BEGIN { exit !(a < b) }'; then tc_best=$t; fi
-done
+# bench_recalc's own timing of one whole run (its set-up is not counted): real and CPU seconds.
+tc_best=$(for _ in 1 2 3; do
+  TMPDIR="$work" "$build/bin/bench_recalc" --benchmark_format=csv 2>/dev/null |
+    awk -F, '/BM_RecalculateDatabase/ { printf "%.3f %.3f\n", $3 / 1000, $4 / 1000 }'
+done | awk 'NR == 1 || $1 < r { r = $1 } NR == 1 || $2 < c { c = $2 } END { printf "%.3f %.3f", r, c }')
 sql_default=$(best_of sqlite3 "$work/shop.db" "UPDATE t SET total = price * qty;")
 sql_fast=$(best_of sqlite3 "$work/shop.db" \
   "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; UPDATE t SET total = price * qty;")
 
+row() {  # label, "real cpu" of the row, and "real cpu" of tc to compare with, if any
+  local real cpu tc_real tc_cpu
+  read -r real cpu <<<"$2"
+  printf '%-48s %8s %8s' "$1" "$real" "$cpu"
+  if [ -n "${3:-}" ]; then
+    read -r tc_real tc_cpu <<<"$3"
+    awk -v a="$real" -v b="$tc_real" -v c="$cpu" -v d="$tc_cpu" \
+      'BEGIN { printf "  (%.2f x tc real, %.2f x tc cpu)", a / b, c / d }'
+  fi
+  echo
+}
+
 echo "recalculate $records records, one formula field (seconds, best of 3)"
-printf '%-48s %8s\n' "tc recalculate_database" "$tc_best"
-printf '%-48s %8s  (%s x tc)\n' "sqlite3 UPDATE (default journal, synchronous)" "$sql_default" \
-  "$(awk -v a="$sql_default" -v b="$tc_best" 'BEGIN { printf "%.2f", a / b }')"
-printf '%-48s %8s  (%s x tc)\n' "sqlite3 UPDATE (journal off, synchronous off)" "$sql_fast" \
-  "$(awk -v a="$sql_fast" -v b="$tc_best" 'BEGIN { printf "%.2f", a / b }')"
+printf '%-48s %8s %8s\n' "" "real" "cpu"
+row "tc recalculate_database" "$tc_best"
+row "sqlite3 UPDATE (default journal, synchronous)" "$sql_default" "$tc_best"
+row "sqlite3 UPDATE (journal off, synchronous off)" "$sql_fast" "$tc_best"

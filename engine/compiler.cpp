@@ -1103,7 +1103,43 @@ uint64_t table_print(const FIELDTABLE& ft) {
 
 }  // namespace
 
+namespace {
+
+// Plain decimals of at most 15 digits, as fields hold them: digits / 10^k of two exact doubles is
+// rounded once, exactly as the full conversion rounds. False for anything else.
+bool plain_text_value(std::string_view s, double& v) {
+  constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  const bool negative = i < s.size() && s[i] == '-';
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) return false;
+  v = static_cast<double>(m) / kPow10[decimals];
+  if (negative) v = -v;
+  return true;
+}
+
+}  // namespace
+
 double text_value(std::string_view s) {
+  if (double v; plain_text_value(s, v)) return v;
   // A stack buffer keeps the per-record reads of field values free of allocations; digits past
   // its end cannot change a double beyond its precision, only its magnitude, which is counted.
   char buf[80];

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 namespace tc {
@@ -254,6 +257,28 @@ TEST(Compiler, NumberTextsReadAsBasicDoes) {
                {"12abc", 12}, {"abc", 0},       {".5", 0.5}, {"1.2.3", 1.2},
                {"+7", 7},     {"1e", 1},        {"1D2", 100}};
   for (const auto& k : cases) EXPECT_EQ(text_value(k.text), k.value) << k.text;
+}
+
+TEST(Compiler, PlainDecimalsReadAsTheFullConversionReads) {
+  const char* const texts[] = {"864.15",
+                               "0.1",
+                               "2.675",
+                               "123456789012345",
+                               "1234567890123456",
+                               ".000000000000001",
+                               "9007199254740993",
+                               "99999999.99",
+                               "-0",
+                               "-.5",
+                               "0.30000000000000004"};
+  for (const char* t : texts) EXPECT_EQ(text_value(t), std::strtod(t, nullptr)) << t;
+  EXPECT_TRUE(std::signbit(text_value("-0.00")));
+  std::mt19937_64 gen(42);
+  for (int k = 0; k < 2000; ++k) {
+    std::string t = std::to_string(gen() % 1000000000000000ull);
+    t.insert(gen() % (t.size() + 1), ".");
+    EXPECT_EQ(text_value(t), std::strtod(t.c_str(), nullptr)) << t;
+  }
 }
 
 }  // namespace

@@ -517,7 +517,8 @@ void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult&
     return;
   }
   Value& v = ev.stack[0];
-  settle(v);
+  const bool text = in.number_text || v.kind != ResultKind::NUMBER;
+  if (text) settle(v);
   if (v.kind == ResultKind::TRUTH) {
     const bool t = v.number != 0;
     out.kind = ResultKind::TRUTH;
@@ -533,8 +534,13 @@ void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult&
   }
   out.kind = v.kind;
   out.number = v.number;
-  out.text = v.text;
-  out.width = v.len;
+  if (text) {
+    out.text = v.text;
+    out.width = v.len;
+  } else {
+    out.text.clear();
+    out.width = 0;
+  }
 }
 
 }  // namespace tc

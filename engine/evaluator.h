@@ -21,6 +21,8 @@ struct EvalInput {
   const std::vector<std::string>* index_copy = nullptr;
   // The first evaluation of a new search (the pre-screen then keeps empty operands and lengths).
   bool first_of_search = false;
+  // False when the caller formats a number result itself: its text and width are left empty.
+  bool number_text = true;
   DateTime now;
 };
 

@@ -399,5 +399,25 @@ TEST(Evaluator, RandomTextsEndInAResultOrAMessage) {
   }
 }
 
+TEST(Evaluator, ANumberWithoutItsTextKeepsItsValue) {
+  const FIELDTABLE ft = table();
+  const std::string rec = record(ft, SMITH);
+  for (const char* text : {"PRICE TIMES QTY", "AMOUNT", "\"12\"", "PRICE > 3"}) {
+    SCOPED_TRACE(text);
+    const Compiled c = compile_formula(text, CTX_FORMULA_FIELD, ft, {});
+    Evaluator ev;
+    EvalInput in;
+    in.record = rec;
+    EvalResult with, without;
+    evaluate(ev, c, in, with);
+    in.number_text = false;
+    evaluate(ev, c, in, without);
+    EXPECT_EQ(without.number, with.number);
+    EXPECT_EQ(without.kind, with.kind);
+    // Only a number's text is left out; a text or truth value keeps it.
+    EXPECT_EQ(without.text, with.kind == ResultKind::NUMBER ? "" : with.text);
+  }
+}
+
 }  // namespace
 }  // namespace tc

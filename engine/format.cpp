@@ -2,8 +2,10 @@
 #include "engine/format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace tc {
@@ -13,15 +15,45 @@ constexpr int kMaxDecimals = 99;        // keeps the retry count and 10^DECIMALS
 constexpr int kPadZeros = 13;           // zeros the decimals may be padded with
 constexpr double kNoFraction = 0x1p52;  // from here on a double holds whole numbers only
 
+// Every power of ten up to 10^22 is a double exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The shortcuts stop below 10^14 units: there every whole part and the 15 digits that decide a
+// half both fit, with at least one decimal of the 15 left to the fraction.
+constexpr double kQuickLimit = 1e14;
+
 std::string trim_left(std::string_view s) {
   const auto b = s.find_first_not_of(' ');
   return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
 }
 
-std::string trim(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+// In place, so that a record's formatting reuses the text's storage.
+void trim_in_place(std::string& t, bool trailing) {
+  if (trailing) t.erase(t.find_last_not_of(' ') + 1);
+  t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+}
+
+// The decimal digits of m, most significant first, ending at end; returns where they start.
+char* write_digits(uint64_t m, char* end) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* at = end;
+  while (m >= 100) {
+    const auto pair = static_cast<size_t>(m % 100) * 2;
+    m /= 100;
+    *--at = kPairs[pair + 1];
+    *--at = kPairs[pair];
+  }
+  if (m >= 10) {
+    *--at = kPairs[m * 2 + 1];
+    *--at = kPairs[m * 2];
+  } else {
+    *--at = static_cast<char>('0' + m);
+  }
+  return at;
 }
 
 // x to 15 significant digits, so that binary noise beyond what is shown does not decide a half.
@@ -52,11 +84,77 @@ bool rounds_to_zero(double n, int decimals) {
   return std::floor(n * std::pow(10.0, decimals) + 0.5) == 0;
 }
 
+// number_pass for fixed decimals (0 to 13) and values of fewer than 10^14 units, in whole
+// numbers, written trimmed into buf (64 chars); returns its length, or -1 where only the general
+// path can tell.
+//
+// round_decimals judges a half on the 15 significant digits of x * P. With d whole digits in
+// x * P those keep 15 - d >= 1 decimals, so a fraction of .5 or more stays at .5 or more, and one
+// below .5 - 10^(d - 15) stays below: only that thin band needs the decimal conversion. The
+// rounded value m / P has at most 14 digits, so its standard text is m's digits with a point.
+int quick_number_pass(const FormatState& s, double x, char* buf) {
+  if (s.DECIMALS < 0 || s.DECIMALS >= DECIMALS_FLOATING) return -1;
+  // A blank for the opening parenthesis is trimmed away with the other leading blanks.
+  if (s.PARENS && static_cast<char>(s.PARENOPEN) == ' ') return -1;
+  const int places = s.DECIMALS;
+  const double scaled = x * kPow10[places];
+  const double a = std::fabs(scaled);
+  if (!(a < kQuickLimit)) return -1;
+  const double whole = std::floor(a);
+  const double frac = a - whole;  // exact
+  if (frac < 0.5 && frac >= 0.5 - (a + 1) * 1e-14) return -1;
+  const uint64_t m = static_cast<uint64_t>(whole) + (frac >= 0.5 ? 1 : 0);
+
+  // The text comes out already trimmed: no sign blank, and for zero "0" or a point and zeros.
+  char* at = buf;
+  if (m != 0 || !s.NOZEROS) {
+    const bool negative = x < 0 && m != 0;
+    if (negative) *at++ = '-';
+    if (s.DOLLAR) *at++ = '$';
+    if (m == 0) {
+      if (places == 0) {
+        *at++ = '0';
+      } else {
+        *at++ = '.';
+        at = std::fill_n(at, places, '0');
+      }
+    } else {
+      char digits[24];
+      char* const end = digits + sizeof digits;
+      char* first = write_digits(m, end);
+      while (end - first < places) *--first = '0';
+      const int whole_digits = static_cast<int>(end - first) - places;
+      if (s.COMMAS) {
+        for (int i = 0; i < whole_digits; ++i) {
+          if (i > 0 && (whole_digits - i) % 3 == 0) *at++ = ',';
+          *at++ = first[i];
+        }
+      } else {
+        at = std::copy_n(first, whole_digits, at);
+      }
+      if (places > 0) {
+        *at++ = '.';
+        at = std::copy_n(first + whole_digits, places, at);
+      }
+    }
+    if (s.PARENS) {
+      if (negative) {
+        buf[0] = s.PARENOPEN == 0 ? '(' : static_cast<char>(s.PARENOPEN);
+        *at++ = s.PARENCLOSE == 0 ? ')' : static_cast<char>(s.PARENCLOSE);
+      } else {
+        *at++ = ' ';
+      }
+    }
+  }
+  return static_cast<int>(at - buf);
+}
+
 // The text of a finite number x: rounded, cut to DECIMALS, blanked when zero, with commas,
 // dollar sign and parentheses; not yet trimmed or fitted.
-std::string number_pass(FormatState& s, double x) {
+std::string number_pass(FormatState& s, double x, bool quick) {
+  const auto render = quick ? number_text : number_text_general;
   double n = round_decimals(x, s.DECIMALS);
-  std::string t = number_text(n);
+  std::string t = render(n);
   int p = point_position(t);
 
   if (s.DECIMALS == DECIMALS_FLOATING) {
@@ -69,7 +167,7 @@ std::string number_pass(FormatState& s, double x) {
     const int shown = static_cast<int>(t.size()) - p;
     s.DECIMALS = std::min(shown, room);
     n = round_decimals(x, s.DECIMALS);
-    t = number_text(n);
+    t = render(n);
     // Rounding up may add a whole digit (9.99 to 10.0): the point is looked for again.
     p = point_position(t);
   }
@@ -110,47 +208,24 @@ std::string number_pass(FormatState& s, double x) {
 }
 
 // t placed into width blanks as the justification and the kind ask.
-std::string justify(const std::string& t, int width, int how, ResultKind kind) {
+void justify(std::string& t, int width, int how, ResultKind kind) {
   const auto w = static_cast<size_t>(width);
-  std::string out;
   if (how == 2 || (how == 0 && kind == ResultKind::NUMBER)) {
-    out = t.size() >= w ? t.substr(0, w) : std::string(w - t.size(), ' ') + t;
+    if (t.size() >= w) {
+      t.resize(w);
+    } else {
+      t.insert(0, w - t.size(), ' ');
+    }
   } else {
     const size_t lead = how == 3 && t.size() < w ? (w - t.size()) / 2 : 0;
-    out = std::string(lead, ' ') + t;
-    out.resize(w, ' ');
+    t.insert(0, lead, ' ');
+    t.resize(w, ' ');
   }
-  return out;
 }
 
-}  // namespace
-
-double round_decimals(double x, int places) {
-  if (places > DECIMALS_FLOATING || !std::isfinite(x)) return x;
-  places = std::max(places, 0);
-  const double P = std::floor(std::pow(10.0, places) + 0.5);
-  const double scaled = x * P;
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= kNoFraction) return x;
-  const double shown = to_shown_digits(scaled);
-  const double r = std::trunc(x > 0 ? shown + 0.5 : shown - 0.5) / P;
-  return r == 0 ? 0.0 : r;  // no "-0"
-}
-
-std::string number_text(double x) {
-  if (x == 0) return " 0";
-  char buf[40];
-  const auto r =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
-  const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));  // d.dddddddddddddde+XX
-  const auto e = sci.find('e');
-  std::string digits(1, sci[0]);
-  digits.append(sci.substr(2, e - 2));
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const std::string_view ex = sci.substr(e + 1);
-  int exponent = 0;
-  std::from_chars(ex.data() + (ex[0] == '+' ? 1 : 0), ex.data() + ex.size(), exponent);
-
-  std::string out(1, x < 0 ? '-' : ' ');
+// The standard rendering of digits (no trailing zeros) whose first digit has the given exponent.
+std::string lay_out_digits(bool negative, std::string_view digits, int exponent) {
+  std::string out(1, negative ? '-' : ' ');
   const int whole = exponent + 1;  // digits before the point
   const int nd = static_cast<int>(digits.size());
   if (whole <= 0) {
@@ -161,36 +236,115 @@ std::string number_text(double x) {
     out += digits;
     out.append(static_cast<size_t>(whole - nd), '0');
   } else {
-    out.append(digits, 0, static_cast<size_t>(whole));
+    out.append(digits.substr(0, static_cast<size_t>(whole)));
     out += '.';
-    out.append(digits, static_cast<size_t>(whole));
+    out.append(digits.substr(static_cast<size_t>(whole)));
   }
   return out;
 }
 
-void FORMAT(FormatState& s) {
+// number_text's 15 significant digits of a (positive) by double arithmetic, into buf (32 chars),
+// for 10^-7 <= a < 10^15; false at an exact half of the last digit, which the exact conversion
+// decides.
+bool quick_number_text(double a, bool negative, char* buf, size_t& len) {
+  if (!(a >= 1e-7 && a < 1e15)) return false;
+  // floor(log10 a) from the binary exponent, one too low at most.
+  const int binary = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7ff) - 1023;
+  int exponent = binary * 78913 >> 18;
+  const int next = exponent + 1;
+  if (a >= (next >= 0 ? kPow10[next] : 1 / kPow10[-next])) exponent = next;
+  if (exponent < -7 || exponent > 14) return false;
+  const double scaled = a * kPow10[14 - exponent];
+  // Below 10^0 the bounds are not exact, so a wrong exponent shows as a scaled value out of range.
+  if (!(scaled >= (exponent >= 0 ? 1e14 : 1e14 + 1) && scaled < 1e15 - 1)) return false;
+  const double whole = std::floor(scaled);
+  const double frac = scaled - whole;  // exact
+  // The product is rounded once and halves are doubles here, so rounding never carries it across
+  // a half: only landing on one leaves the side of the exact product unknown.
+  if (frac == 0.5) return false;
+  uint64_t m = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  // Trailing zeros dropped first, so that only the digits shown are written.
+  int nd = 15;  // m has 15 digits: scaled is at least 10^14
+  const auto drop = [&m, &nd](uint64_t unit, int zeros) {
+    if (m % unit == 0) {
+      m /= unit;
+      nd -= zeros;
+    }
+  };
+  drop(100000000, 8);
+  drop(10000, 4);
+  drop(100, 2);
+  drop(10, 1);
+  char digits[16];
+  write_digits(m, digits + nd);
+  // The layout of lay_out_digits, into one buffer: at most a sign, 15 digits and a point, or a
+  // sign, a point, 6 zeros and 15 digits.
+  char* at = buf;
+  *at++ = negative ? '-' : ' ';
+  const int whole_digits = exponent + 1;
+  if (whole_digits <= 0) {
+    *at++ = '.';
+    at = std::fill_n(at, -whole_digits, '0');
+    at = std::copy_n(digits, nd, at);
+  } else if (whole_digits >= nd) {
+    at = std::copy_n(digits, nd, at);
+    at = std::fill_n(at, whole_digits - nd, '0');
+  } else {
+    at = std::copy_n(digits, whole_digits, at);
+    *at++ = '.';
+    at = std::copy_n(digits + whole_digits, nd - whole_digits, at);
+  }
+  len = static_cast<size_t>(at - buf);
+  return true;
+}
+
+// FORMAT, with or without the shortcut for plain fixed-decimal numbers.
+void format_with(FormatState& s, bool quick) {
   s.WIDTH = std::max(s.WIDTH, 0);
   s.DECIMALS = std::clamp(s.DECIMALS, 0, kMaxDecimals);
   const double x = s.number;
 
+  // The usual case, a number that fits at once, goes from the shortcut's text straight into the
+  // width; anything to fit starts over below.
+  char buf[64];
+  const int len =
+      quick && s.kind == ResultKind::NUMBER && std::isfinite(x) ? quick_number_pass(s, x, buf) : -1;
+  if (len >= 0 && len <= s.WIDTH) {
+    const auto n = static_cast<size_t>(len), w = static_cast<size_t>(s.WIDTH);
+    if (s.FIRSTTEXT.empty()) s.FIRSTTEXT.assign(buf, n);
+    const size_t lead = s.JUSTIFY == 2 || s.JUSTIFY == 0 ? w - n : s.JUSTIFY == 3 ? (w - n) / 2 : 0;
+    s.text.assign(lead, ' ');
+    s.text.append(buf, n);
+    s.text.resize(w, ' ');
+    return;
+  }
+
   for (;;) {
+    bool trimmed = false;  // the shortcut's text has no blanks for the trimming to take
     if (s.JUSTIFY == 0 && s.kind != ResultKind::NUMBER) return;
     if (s.kind == ResultKind::TEXT) {
-      s.text = justify(trim(s.text), s.WIDTH, s.JUSTIFY, s.kind);
+      trim_in_place(s.text, true);
+      justify(s.text, s.WIDTH, s.JUSTIFY, s.kind);
       return;
     }
     if (s.kind == ResultKind::NUMBER) {
       if (!std::isfinite(x)) {
         s.text.assign(static_cast<size_t>(s.WIDTH), '*');
         if (s.FIRSTTEXT.empty()) s.FIRSTTEXT = s.text;
-        s.text = justify(s.text, s.WIDTH, s.JUSTIFY, s.kind);
+        justify(s.text, s.WIDTH, s.JUSTIFY, s.kind);
         return;
       }
-      s.text = number_pass(s, x);
+      const int n = quick ? quick_number_pass(s, x, buf) : -1;
+      trimmed = n >= 0;
+      if (trimmed) {
+        s.text.assign(buf, static_cast<size_t>(n));
+      } else {
+        s.text = number_pass(s, x, quick);
+      }
     }
 
     if (s.FIRSTTEXT.empty()) s.FIRSTTEXT = s.text;
-    s.text = s.PARENS ? trim_left(s.text) : trim(s.text);
+    if (!trimmed) trim_in_place(s.text, !s.PARENS);
 
     if (s.text.size() > static_cast<size_t>(s.WIDTH)) {
       if (s.DOLLAR) {
@@ -211,10 +365,50 @@ void FORMAT(FormatState& s) {
       }
       s.text.assign(static_cast<size_t>(s.WIDTH), '*');
     }
-    s.text = justify(s.text, s.WIDTH, s.JUSTIFY, s.kind);
+    justify(s.text, s.WIDTH, s.JUSTIFY, s.kind);
     return;
   }
 }
+
+}  // namespace
+
+double round_decimals(double x, int places) {
+  if (places > DECIMALS_FLOATING || !std::isfinite(x)) return x;
+  places = std::max(places, 0);
+  const double P = std::floor(std::pow(10.0, places) + 0.5);
+  const double scaled = x * P;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= kNoFraction) return x;
+  const double shown = to_shown_digits(scaled);
+  const double r = std::trunc(x > 0 ? shown + 0.5 : shown - 0.5) / P;
+  return r == 0 ? 0.0 : r;  // no "-0"
+}
+
+std::string number_text_general(double x) {
+  if (x == 0) return " 0";
+  char buf[40];
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+  const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));  // d.dddddddddddddde+XX
+  const auto e = sci.find('e');
+  std::string digits(1, sci[0]);
+  digits.append(sci.substr(2, e - 2));
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const std::string_view ex = sci.substr(e + 1);
+  int exponent = 0;
+  std::from_chars(ex.data() + (ex[0] == '+' ? 1 : 0), ex.data() + ex.size(), exponent);
+  return lay_out_digits(x < 0, digits, exponent);
+}
+
+std::string number_text(double x) {
+  char buf[32];
+  size_t len = 0;
+  if (quick_number_text(std::fabs(x), x < 0, buf, len)) return std::string(buf, len);
+  return number_text_general(x);
+}
+
+void FORMAT(FormatState& s) { format_with(s, true); }
+
+void format_general(FormatState& s) { format_with(s, false); }
 
 const std::string& format_only(FormatState& s, double number, bool def_nozeros) {
   s.number = number;

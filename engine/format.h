@@ -35,6 +35,10 @@ struct FormatState {
 // option off or lowers DECIMALS.
 void FORMAT(FormatState& s);
 
+// FORMAT without its shortcut for plain fixed-decimal numbers: the reference that shortcut must
+// match byte for byte.
+void format_general(FormatState& s);
+
 // The format-only entry: formats number with NOZEROS from the caller's default and COMMAS and
 // PARENS off, the other options as s holds them; returns s.text.
 const std::string& format_only(FormatState& s, double number, bool def_nozeros);
@@ -52,5 +56,8 @@ double round_decimals(double x, int places);
 // without exponent, no leading zero before the point ("0.5" is " .5"), a point only when there
 // are decimals. Every finite value is written out in full (1e20 is 21 digits). x must be finite.
 std::string number_text(double x);
+
+// number_text by the exact decimal conversion alone: the reference its shortcut must match.
+std::string number_text_general(double x);
 
 }  // namespace tc

@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace tc {
 namespace {
@@ -344,6 +351,142 @@ TEST(Format, FieldNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(format_field_number(c.value, c.flen, c.fdec, c.nozeros), c.text);
+  }
+}
+
+// Values where a shortcut could go wrong: halves and near-halves at every decimal place, binary
+// neighbours of decimal values, rounding that adds a digit, the edges of the shortcut's range and
+// of the width, zeros of both signs, the non-finite values, and a spread of ordinary numbers.
+std::vector<double> awkward_values() {
+  std::vector<double> v = {0.0,
+                           -0.0,
+                           0.005,
+                           2.675,
+                           1.005,
+                           0.125,
+                           1.45,
+                           2.5,
+                           0.015,
+                           1.0,
+                           10.0,
+                           1e-7,
+                           1e-8,
+                           0.1,
+                           0.3,
+                           0.1 + 0.2,
+                           1.0 / 3,
+                           2.0 / 3,
+                           9.995,
+                           99.995,
+                           999.5,
+                           1e13,
+                           1e14,
+                           1e15,
+                           1e16,
+                           1e20,
+                           1e300,
+                           5e-324,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (int d = 0; d <= 15; ++d) {
+    const double unit = std::pow(10.0, -d);
+    for (double whole : {0.0, 1.0, 7.0, 99.0, 12345.0, 99999999.0, 1e11}) {
+      for (double k : {0.5, 1.5, 4.5, 5.0, 9.5, 0.49999, 0.50001}) v.push_back(whole + k * unit);
+    }
+    for (double top : {1e13, 1e14, 1e15}) {
+      v.push_back(top * unit - 0.5 * unit);
+      v.push_back(top * unit);
+    }
+  }
+  // The widths the fitting tries: 10^k and just below it, at a few decimals.
+  for (int k = 0; k <= 16; ++k) {
+    const double p = std::pow(10.0, k);
+    for (double x : {p, p - 1, p - 0.5, p - 0.005, p - 0.0049, p + 0.5}) v.push_back(x);
+  }
+  std::mt19937_64 gen(20261212);
+  std::uniform_int_distribution<int64_t> digits(0, 999999999999);
+  std::uniform_int_distribution<int> places(0, 15);
+  for (int i = 0; i < 500; ++i)
+    v.push_back(static_cast<double>(digits(gen)) / std::pow(10.0, places(gen)));
+  // Sixteen significant digits ending in 5: the 15-digit rendering meets an exact or nearly
+  // exact half.
+  for (int i = 0; i < 500; ++i) {
+    const std::string d = std::to_string(digits(gen) % 1000000000 + 1000000000);
+    const std::string text = d + "54321" + "5e" + std::to_string(places(gen) * 2 - 20);
+    v.push_back(std::strtod(text.c_str(), nullptr));
+  }
+  // Prices times quantities, as a formula field computes them.
+  for (int64_t r = 1; r <= 500; ++r)
+    v.push_back(static_cast<double>(r * 37 % 100000) / 100 * (r % 50 + 1));
+  // Any bit pattern: any exponent, binary noise in every digit.
+  for (int i = 0; i < 500; ++i) {
+    uint64_t bits = gen();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    v.push_back(x);
+    v.push_back(std::ldexp(static_cast<double>(gen() >> 11), places(gen) * 3 - 53));
+  }
+  const size_t n = v.size();
+  for (size_t i = 0; i < n; ++i) v.push_back(-v[i]);
+  for (size_t i = 0; i < n; ++i) v.push_back(std::nextafter(v[i], 0.0));
+  return v;
+}
+
+std::string describe(const FormatState& s) {
+  std::ostringstream o;
+  o.precision(17);
+  o << s.number << " width " << s.WIDTH << " decimals " << s.DECIMALS << " dollar " << s.DOLLAR
+    << " commas " << s.COMMAS << " parens " << s.PARENS << " nozeros " << s.NOZEROS << " justify "
+    << s.JUSTIFY;
+  return o.str();
+}
+
+TEST(Format, ShortcutMatchesTheGeneralPath) {
+  const std::vector<double> values = awkward_values();
+  const int widths[] = {0, 3, 8, 10, 14, 22, 5};
+  int failures = 0;
+  unsigned turn = 0;
+  for (double x : values) {
+    for (int decimals = -1; decimals <= 16; ++decimals) {
+      // Widths and switches turn over from one case to the next, so every decimals count and
+      // every kind of value meets them all.
+      const unsigned sw = turn++;
+      FormatState in{.number = x,
+                     .WIDTH = widths[sw % 7],
+                     .DECIMALS = decimals,
+                     .DOLLAR = (sw & 1) != 0,
+                     .COMMAS = (sw & 2) != 0,
+                     .PARENS = (sw & 4) != 0,
+                     .NOZEROS = (sw & 8) != 0,
+                     .JUSTIFY = static_cast<int>(sw / 16 % 4),
+                     .PARENOPEN = sw % 3 == 0   ? '<'
+                                  : sw % 3 == 1 ? ' '
+                                                : 0};
+      FormatState quick = in, general = in;
+      FORMAT(quick);
+      format_general(general);
+      if (quick.text != general.text || quick.FIRSTTEXT != general.FIRSTTEXT ||
+          quick.DECIMALS != general.DECIMALS || quick.DOLLAR != general.DOLLAR ||
+          quick.COMMAS != general.COMMAS || quick.PARENS != general.PARENS) {
+        ADD_FAILURE() << describe(in) << ": \"" << quick.text << "\" (first \"" << quick.FIRSTTEXT
+                      << "\") against \"" << general.text << "\" (first \"" << general.FIRSTTEXT
+                      << "\")";
+        if (++failures == 20) return;
+      }
+    }
+  }
+}
+
+TEST(Format, NumberTextShortcutMatchesTheGeneralPath) {
+  int failures = 0;
+  for (double x : awkward_values()) {
+    if (!std::isfinite(x)) continue;
+    const std::string quick = number_text(x), general = number_text_general(x);
+    if (quick != general) {
+      ADD_FAILURE() << std::hexfloat << x << ": \"" << quick << "\" against \"" << general << "\"";
+      if (++failures == 20) return;
+    }
   }
 }
 

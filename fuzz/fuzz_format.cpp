@@ -1,5 +1,7 @@
-// Fuzz target: FORMAT on any number, options and text, and the sound code of any text.
+// Fuzz target: FORMAT on any number, options and text (its shortcut against the general path),
+// and the sound code of any text.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Fitting only ever switches options off and lowers the decimals.
   check(s.DOLLAR <= in.DOLLAR && s.COMMAS <= in.COMMAS && s.PARENS <= in.PARENS);
   check(s.NOZEROS == in.NOZEROS && s.DECIMALS >= 0 && s.DECIMALS <= std::max(in.DECIMALS, 0));
+
+  FormatState general = in;
+  format_general(general);
+  check(s.text == general.text && s.FIRSTTEXT == general.FIRSTTEXT);
+  check(s.DECIMALS == general.DECIMALS && s.DOLLAR == general.DOLLAR &&
+        s.COMMAS == general.COMMAS && s.PARENS == general.PARENS);
+  if (std::isfinite(in.number)) check(number_text(in.number) == number_text_general(in.number));
 
   const std::string code = sound_code(in.text);
   check(code.size() <= 4);

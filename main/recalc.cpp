@@ -135,6 +135,7 @@ class Recalc {
 
   // Runs on from where it stopped; a failed step is repeated when the trap asks for a retry.
   void run() {
+    notice_drawn_ = false;  // the error trap may have drawn over it
     while (phase_ != Phase::Done) {
       if (phase_ == Phase::Load) {
         if (next_ > reccount_) {
@@ -168,6 +169,7 @@ class Recalc {
 
   // The next chunk of entries, and the records they point to when those lie close together.
   void load() {
+    notice_drawn_ = false;
     count_ = std::min(chunk_, reccount_ - next_ + 1);
     at_ = 0;
     const size_t ibytes = static_cast<size_t>(count_) * entlen_;
@@ -247,9 +249,13 @@ class Recalc {
     in_.record_number = static_cast<double>(r);
     for (const FormulaSlot& s : formulas_) {
       const FieldPlace& p = fields_[static_cast<size_t>(s.field)];
-      put_cells(24, 34, calculating_, h_.VALUECOLOR);
+      // Nothing shows the screen between the notice and its removal, so after the first time in a
+      // chunk only the removal's cells matter, and they are already there.
+      if (!notice_drawn_) put_cells(24, 34, calculating_, h_.VALUECOLOR);
+      in_.number_text = p.type != TYPE_F;  // a formula field's number is FORMAT's to write
       evaluate(ev_, s.compiled, in_, out_);
-      put_cells(24, 34, calculating_off_, h_.LABELCOLOR);
+      if (!notice_drawn_) put_cells(24, 34, calculating_off_, h_.LABELCOLOR);
+      notice_drawn_ = true;
       if (out_.error == 1) {
         formula_message();
         std::memset(rec + p.offset, ' ', p.len);
@@ -299,6 +305,7 @@ class Recalc {
     m += h_.MSGSUFFIX;
     if (m.size() > 79) m.resize(79);
     message_line(ui_, m, 25, h_.NOTICECOLOR);
+    notice_drawn_ = false;
     if (ui_.K == key::ESC) stop_ = true;
   }
 
@@ -360,7 +367,7 @@ class Recalc {
     }
   }
 
-  // Straight into the cells: the notice comes and goes twice for every formula of every record.
+  // Straight into the cells, with no drawing routine's work around them.
   void put_cells(int row, int col, std::string_view text, int attr) {
     Screen& s = ui_.scr();
     for (char c : text) s.put({row, col++}, static_cast<uint8_t>(c), static_cast<uint8_t>(attr));
@@ -401,6 +408,7 @@ class Recalc {
   int64_t next_ = 1;  // the chunk's first entry
   int64_t count_ = 0, at_ = 0;
   bool stop_ = false;
+  bool notice_drawn_ = false;  // "Calculating..." has come and gone since the chunk began
   std::vector<char> ibuf_, dbuf_, rbuf_;
   std::vector<int64_t> pointers_;
   std::vector<char> idirty_, ddirty_;
