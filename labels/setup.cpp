@@ -1,9 +1,313 @@
 // The print set-up screens before the save question: Record Selection and the paging options.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "common/datafile.h"
+#include "engine/compiler.h"
+#include "engine/evaluator.h"
 #include "labels/lbl.h"
+#include "ui/allsubs.h"
+#include "ui/editor.h"
+#include "ui/field_panel.h"
+#include "ui/keys.h"
 
 namespace tc {
 
-LblScreen record_selection(Ui&, LblState&) { return LblScreen::Menu; }
-LblScreen paging_options(Ui&, LblState&) { return LblScreen::SaveQuestion; }
+namespace {
+
+constexpr int kCriteriaRow = 24, kCriteriaCol = 27;
+constexpr int kCriteriaMax = 250, kCriteriaWidth = 51;
+constexpr int kPanelNameCentre = 16;  // over the field list box
+constexpr size_t kHelpLines = 18, kHelpWidth = 50;
+
+constexpr int kBoxTop = 5, kBoxLeft = 5, kBoxWidth = 70;
+constexpr int kPagingRow = 6, kPagingCol = 28, kPagingAnswerCol = 53;
+constexpr int kValueCol = 64;
+constexpr int kTitleRow = 8, kTitleTextRow = 11, kDateRow = 13, kMarginRow = 15, kRowsRow = 17;
+constexpr int kTitleMax = 60;
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The same characters TC-MAIN's find accepts, so that every criteria it takes can be typed here.
+std::string criteria_chars(const HANDOVER& h) {
+  return h.LETTERS + h.DIGITS + h.PUNCTUATION + ",\\ ~\"" + THROUGH_CHAR + IGNORED_CHAR;
+}
+
+void draw_record_selection(Ui& ui) {
+  HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  print_at(ui, 1, 33, "Record Selection", h.VALUECOLOR);
+  draw_field_list_panel(ui, 0, kPanelNameCentre);
+  // Longer lines would run on into the next row of the panel.
+  std::string help[kHelpLines];
+  for (size_t i = 0; i < kHelpLines && i < h.CRITERIAHELP.size(); ++i)
+    help[i] = h.CRITERIAHELP[i].substr(0, kHelpWidth);
+  SHOWLIST(ui, help);
+  print_at(ui, kCriteriaRow, 2, "Print all records where:", h.LABELCOLOR);
+}
+
+// The criteria line edited once; the field list pages on PgUp, PgDn and the arrows meanwhile.
+void edit_criteria(Ui& ui, const std::string& text) {
+  HANDOVER& h = ui.ho;
+  EditRequest& ed = ui.ed;
+  ed = EditRequest{};
+  ed.EDROW = kCriteriaRow;
+  ed.EDCOL = kCriteriaCol;
+  ed.EDMAX = kCriteriaMax;
+  ed.EDWIDTH = kCriteriaWidth;
+  ed.EDALLOWED = criteria_chars(h);
+  ed.EDMARKCOLOR = h.VALUECOLOR;
+  ed.EDPAGING = true;
+  ed.EDARROWPAGING = true;
+  const std::string start = text.substr(0, kCriteriaMax);
+  ed.EDTEXT = start;
+  ed.EDTEXT.resize(kCriteriaMax, static_cast<char>(h.FILLCHAR));
+  ed.EDLEN = static_cast<int>(start.size());
+  ed.EDPOS = 0;
+  ed.EDKEEP = true;
+  edit_redraw(ui);
+  GETCHAR1(ui);
+  ed.EDPAGING = ed.EDARROWPAGING = false;
+}
+
+// The record number an entry asks for ("12" or "#12"), or nullopt when it is not a number.
+std::optional<double> asked_number(const std::string& entry) {
+  std::string t = upper(TRIM(entry));
+  if (!t.empty() && t[0] == '#') t.erase(0, 1);
+  if (t.empty() || number_string(text_value(t)) != t) return std::nullopt;
+  return text_value(t);
+}
+
+// The row 25 message of refused criteria, centred a column left of the message line's rule.
+void criteria_error(Ui& ui, const std::string& message) {
+  HANDOVER& h = ui.ho;
+  std::string m =
+      (message.empty() ? std::string("Error has been found in formula") : message) + h.MSGSUFFIX;
+  if (m.size() > 79) m.resize(79);
+  const std::string blank(79, ' ');
+  print_at(ui, 25, 1, blank, h.LABELCOLOR);
+  print_at(ui, 25, 40 - static_cast<int>(m.size()) / 2, m, h.NOTICECOLOR);
+  WAITKEYUP(ui);
+  print_at(ui, 25, 1, blank, h.LABELCOLOR);
+}
+
+// Compiles the criteria and evaluates them once on a blank record, as TC-MAIN's find checks them;
+// a computation that fails on blank fields does not make them wrong.
+bool criteria_accepted(Ui& ui, const std::string& criteria) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  const Compiled c = compile_formula(criteria, CTX_FIND, ft, CompileDefaults{});
+  if (c.error != 0) {
+    criteria_error(ui, c.message);
+    return false;
+  }
+  const std::string blank(static_cast<size_t>(std::max<int>(ft.RECLEN, 1)), ' ');
+  EvalInput in;
+  in.record = blank;
+  in.now = ui.con.clock().now();
+  Evaluator ev;
+  EvalResult out;
+  evaluate(ev, c, in, out);
+  if (out.error != 1) return true;
+  criteria_error(ui, out.message);
+  return false;
+}
+
+// n / 2 rounded to the nearest whole number, a half to the even one.
+int half_to_even(int n) {
+  const int q = n / 2;
+  return (n % 2 != 0 && q % 2 != 0) ? q + 1 : q;
+}
+
+char date_page_letter(const LABELFORMAT& fmt) {
+  if (fmt.DATEON != 0 && fmt.PAGENUMON != 0) return 'B';
+  if (fmt.PAGENUMON != 0) return 'P';
+  return fmt.DATEON != 0 ? 'D' : 'N';
+}
+
+std::string number_text(int n) { return std::to_string(n).substr(0, 2); }
+
+void show_value(Ui& ui, int row, const std::string& text, int width) {
+  std::string shown = text;
+  shown.resize(static_cast<size_t>(width), static_cast<char>(ui.ho.FILLCHAR));
+  print_at(ui, row, kValueCol, shown, ui.ho.ANSWERCOLOR);
+}
+
+void show_title_line(Ui& ui, const std::string& title) {
+  if (title.empty()) return;
+  print_at(ui, kTitleTextRow, 40 - static_cast<int>(title.size()) / 2, title, ui.ho.ANSWERCOLOR);
+}
+
+void draw_paging_box(Ui& ui, int height) {
+  HANDOVER& h = ui.ho;
+  h.BOXDRAWCOLOR = h.BOXCOLOR;
+  bool frame = false;
+  BOX(ui, kBoxTop, kBoxLeft, kBoxWidth, height, frame);
+  print_at(ui, kPagingRow, kPagingCol, "Set paging option (Y/N)? ", h.PROMPTCOLOR);
+}
+
+void draw_paging_screen(Ui& ui, LblState& st) {
+  HANDOVER& h = ui.ho;
+  const LABELFORMAT& fmt = st.fmt;
+  draw_paging_box(ui, 15);
+  print_at(ui, kPagingRow, kPagingAnswerCol, "Y", h.ANSWERCOLOR);
+  print_at(ui, 19, 31, "\x10 <F10> when finished \x11", h.VALUECOLOR);
+  print_at(ui, kTitleRow, 7, "Would you like to print a title (Y/N)? ", h.PROMPTCOLOR);
+  show_value(ui, kTitleRow, fmt.TITLEON != 0 ? "Y" : "N", 1);
+  show_title_line(ui, TRIM(fmt.TITLE.substr(0, kTitleMax)));
+  print_at(ui, kDateRow, 7, "<D>ate, <P>age numbering, <B>oth, or <N>one ? ", h.PROMPTCOLOR);
+  show_value(ui, kDateRow, std::string(1, date_page_letter(fmt)), 1);
+  print_at(ui, kMarginRow, 7, "Top margin before printing on each page", h.PROMPTCOLOR);
+  show_value(ui, kMarginRow, number_text(h.TOPMARGIN), 2);
+  print_at(ui, kRowsRow, 7, "Print how many label rows before new page?", h.PROMPTCOLOR);
+  show_value(ui, kRowsRow, number_text(fmt.ROWSPERPAGE), 2);
+}
+
+// The two-digit number fields of the paging screen.
+int edit_number(Ui& ui, int row, const std::string& text, std::string& result) {
+  LineField f;
+  f.row = row;
+  f.col = kValueCol;
+  f.max = 2;
+  f.allowed = ui.ho.DIGITS;
+  f.numeric = true;
+  f.text = text;
+  return edit_line(ui, f, result);
+}
+
+}  // namespace
+
+LblScreen record_selection(Ui& ui, LblState& st) {
+  HANDOVER& h = ui.ho;
+  LABELFORMAT& fmt = st.fmt;
+  draw_record_selection(ui);
+  ui.hooks = EditorHooks{};
+  ui.hooks.page_count = field_panel_pages(h.FT);
+  ui.hooks.current_page = 1;
+  ui.hooks.show_page = [&ui](int page) {
+    draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS, kPanelNameCentre);
+  };
+  std::string text = fmt.CRITERIA;
+  for (;;) {
+    edit_criteria(ui, text);
+    if (ui.K == key::ESC) {
+      ui.hooks = EditorHooks{};
+      return LblScreen::Menu;
+    }
+    const std::string entry = ui.ed.EDTEXT;
+    text = entry;
+    if (const std::optional<double> n = asked_number(entry)) {
+      // Only a whole record number that exists; a fraction would print some other record.
+      if (*n < 1 || *n > static_cast<double>(whole_count(h.RECCOUNT)) || *n != std::floor(*n))
+        continue;
+      st.run.SELMODE = SelMode::One;
+      st.run.SELRECNO = static_cast<int64_t>(*n);
+      break;
+    }
+    fmt.CRITERIA = entry;
+    if (upper(TRIM(entry)) == "ALL") {
+      st.run.SELMODE = SelMode::All;
+      break;
+    }
+    if (criteria_accepted(ui, entry)) {
+      st.run.SELMODE = SelMode::Criteria;
+      break;
+    }
+  }
+  ui.hooks = EditorHooks{};
+  return LblScreen::Paging;
+}
+
+LblScreen paging_options(Ui& ui, LblState& st) {
+  HANDOVER& h = ui.ho;
+  LABELFORMAT& fmt = st.fmt;
+  CLEARSCREEN(ui);
+  draw_paging_box(ui, 3);
+  print_at(ui, kPagingRow, kPagingAnswerCol, fmt.PAGING != 0 ? "Y" : "N", h.ANSWERCOLOR);
+  SETCURSOR(ui, kPagingRow, kPagingAnswerCol);
+  cursor_show(ui, true);
+  switch (yes_no(ui, fmt.PAGING != 0)) {
+    case YesNo::Esc:
+      return LblScreen::RecordSelection;
+    case YesNo::No:
+      fmt.PAGING = 0;
+      return LblScreen::SaveQuestion;
+    case YesNo::Yes:
+      fmt.PAGING = 1;
+      break;
+  }
+
+  const int width = header_width(h);
+  const int title_max = std::clamp(width, 1, kTitleMax);
+  if (fmt.ROWSPERPAGE == 0)
+    fmt.ROWSPERPAGE = static_cast<int16_t>(50 / std::max<int>(h.LINESDOWN, 1));
+  draw_paging_screen(ui, st);
+
+  SETCURSOR(ui, kTitleRow, kValueCol);
+  const YesNo title = yes_no(ui, fmt.TITLEON != 0);
+  if (title == YesNo::Esc) return LblScreen::RecordSelection;
+  if (ui.K == key::F10) return LblScreen::SaveQuestion;
+  if (title == YesNo::No) {
+    show_value(ui, kTitleRow, "N", 1);
+    fmt.TITLEON = 0;
+  } else {
+    show_value(ui, kTitleRow, "Y", 1);
+    print_at(ui, 10, 35, "Enter Title:", h.LABELCOLOR);
+    LineField f;
+    f.row = kTitleTextRow;
+    f.col = 40 - title_max / 2;
+    f.max = title_max;
+    f.allowed = h.LETTERS + h.DIGITS + h.PUNCTUATION + " ";
+    f.text = TRIM(fmt.TITLE).substr(0, static_cast<size_t>(title_max));
+    std::string typed;
+    const int k = edit_line(ui, f, typed);
+    if (k == key::ESC) return LblScreen::RecordSelection;
+    typed = TRIM(typed);
+    print_at(ui, kTitleTextRow, 6, std::string(69, ' '), h.LABELCOLOR);
+    show_title_line(ui, typed);
+    const int blanks = half_to_even(width - static_cast<int>(typed.size()));
+    fmt.TITLE = std::string(static_cast<size_t>(std::max(blanks, 0)), ' ') + typed;
+    fmt.TITLEON = 1;
+    // F10 is "when finished": the title typed so far is kept.
+    if (k == key::F10) return LblScreen::SaveQuestion;
+  }
+
+  for (;;) {
+    SETCURSOR(ui, kDateRow, kValueCol);
+    WAITKEYUP(ui);
+    if (ui.K == key::ESC) return LblScreen::RecordSelection;
+    if (ui.K == key::F10) return LblScreen::SaveQuestion;
+    if (ui.K == key::ENTER) break;
+    const char c = ui.EXTENDED || ui.KS.empty() ? '\0' : ui.KS[0];
+    if (c == 'D' || c == 'P' || c == 'B' || c == 'N') {
+      fmt.DATEON = (c == 'D' || c == 'B') ? 1 : 0;
+      fmt.PAGENUMON = (c == 'P' || c == 'B') ? 1 : 0;
+      break;
+    }
+    error_beep(ui);
+  }
+  show_value(ui, kDateRow, std::string(1, date_page_letter(fmt)), 1);
+
+  std::string margin;
+  const int mk = edit_number(ui, kMarginRow, number_text(h.TOPMARGIN), margin);
+  if (mk == key::ESC) return LblScreen::RecordSelection;
+  h.TOPMARGIN = static_cast<int16_t>(ui.ed.EDVALUE);
+  if (mk == key::F10) return LblScreen::SaveQuestion;
+
+  std::string rows = number_text(fmt.ROWSPERPAGE);
+  for (;;) {
+    const int rk = edit_number(ui, kRowsRow, rows, rows);
+    if (rk == key::ESC) return LblScreen::RecordSelection;
+    if (ui.ed.EDVALUE >= 1) break;
+    error_beep(ui);
+  }
+  fmt.ROWSPERPAGE = static_cast<int16_t>(ui.ed.EDVALUE);
+  return LblScreen::SaveQuestion;
+}
 
 }  // namespace tc

@@ -1,5 +1,5 @@
-// The Find Records menu, the criteria screen of Find a Record with its field list panel, and the
-// requests that lead from it to a record or a search.
+// The Find Records menu, the criteria screen of Find a Record, and the requests that lead from it
+// to a record or a search.
 #include "main/find.h"
 
 #include <algorithm>
@@ -23,14 +23,6 @@
 namespace tc {
 
 namespace {
-
-// The field list panel.
-constexpr int kPanelTop = 4, kPanelLeft = 3, kPanelWidth = 23, kPanelHeight = 14;
-constexpr int kPanelRows = 10, kFirstPanelRow = 7;
-constexpr int kNumberCol = 5, kNameCol = 9, kLenCol = 21;
-constexpr int kNameWidth = 12;
-constexpr int kLenWidth = 6;  // a length and its blanks stop short of the frame
-constexpr char kSepLeft = '\xC7', kSepLine = '\xC4', kSepRight = '\xB6';
 
 // The criteria line.
 constexpr int kCriteriaRow = 24, kCriteriaCol = 30;
@@ -155,7 +147,7 @@ bool enter_criteria(Ui& ui, MainState& st, std::string& text) {
   ui.hooks = EditorHooks{};
   ui.hooks.page_count = field_panel_pages(h.FT);
   ui.hooks.current_page = 1;
-  ui.hooks.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * kPanelRows); };
+  ui.hooks.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS); };
 
   std::string start = st.find.LASTCRITERIA.empty() ? "ALL" : st.find.LASTCRITERIA;
   if (start.size() > static_cast<size_t>(kCriteriaMax)) start.resize(kCriteriaMax);
@@ -260,41 +252,6 @@ BrowseEnd search_records(Ui& ui, MainState& st, const std::string& criteria) {
 }
 
 }  // namespace
-
-int field_panel_pages(const FIELDTABLE& ft) {
-  return ft.NFIELDS < 1 ? 1 : (ft.NFIELDS - 1) / kPanelRows + 1;
-}
-
-void draw_field_list_panel(Ui& ui, int offset) {
-  HANDOVER& h = ui.ho;
-  const FIELDTABLE& ft = h.FT;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, kPanelTop, kPanelLeft, kPanelWidth, kPanelHeight, frame);
-  std::string name = h.DTAFILE;
-  if (name.size() > 30) name = name.substr(name.size() - 30);
-  if (!name.empty()) print_at(ui, 3, centre_col(static_cast<int>(name.size())), name, h.VALUECOLOR);
-  print_at(ui, kPanelTop + 1, 6, "#  field name  len", h.FRAMECOLOR);
-  // The line reaches both sides of the frame.
-  print_at(ui, kPanelTop + 2, kPanelLeft,
-           std::string(1, kSepLeft) + std::string(kPanelWidth, kSepLine) + kSepRight, h.FRAMECOLOR);
-  print_at(ui, kPanelTop + kPanelHeight - 1, 8, " PgUp and PgDn ", h.FRAMECOLOR);
-  for (int i = 0; i < kPanelRows; ++i) {
-    const int row = kFirstPanelRow + i;
-    const int f = offset + i + 1;
-    if (f < 1 || f > ft.NFIELDS || f >= FIELDSLOTS) {
-      print_at(ui, row, kNumberCol, std::string(21, ' '), h.FRAMECOLOR);
-      continue;
-    }
-    std::string fname = ft.FNAME[static_cast<size_t>(f)];
-    fname.resize(kNameWidth, ' ');
-    std::string len = " " + std::to_string(ft.FLEN[static_cast<size_t>(f)]) + "  ";
-    len.resize(kLenWidth, ' ');
-    print_at(ui, row, kNumberCol, " " + std::to_string(f) + " ", h.MENUCOLOR);
-    print_at(ui, row, kNameCol, fname, h.MENUCOLOR);
-    print_at(ui, row, kLenCol, len, h.MENUCOLOR);
-  }
-}
 
 FindEnd find_a_record(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;

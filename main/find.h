@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/search.h"
+#include "ui/field_panel.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -37,11 +38,5 @@ enum class FindEnd {
 // Find a Record: the criteria screen, record-number requests, the search and browse. The data
 // and index files are open.
 FindEnd find_a_record(Ui& ui, MainState& st);
-
-// The field list panel (also used by the quick scan): ten fields from field offset + 1.
-void draw_field_list_panel(Ui& ui, int offset);
-
-// Pages of the field list panel: ten fields each, at least one.
-int field_panel_pages(const FIELDTABLE& ft);
 
 }  // namespace tc

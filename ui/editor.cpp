@@ -40,6 +40,9 @@ class LineEditor {
       WAITKEY(ui_);
       const int k = ui_.K;
       if (!ui_.EXTENDED) {
+        if (ed_.EDLEN == 0 && k >= 1 && k <= 255 &&
+            ed_.EDLEADKEYS.find(static_cast<char>(k)) != std::string::npos)
+          break;
         if (k == '.' && ed_.EDNUMERIC && second_point()) {
           error_beep(ui_);
           continue;
@@ -129,6 +132,8 @@ class LineEditor {
     ed_.insert = false;
     cursor_shape(ui_, overwrite_top(), kCursorBottom);
     ed_.EDKEEP = false;
+    ed_.EDENDKEYS.clear();
+    ed_.EDLEADKEYS.clear();
   }
 
   void show_column() {
@@ -263,7 +268,13 @@ class LineEditor {
 
   // The keys that are not typed; true when the key ends the edit.
   bool handle(int k) {
+    if (std::find(ed_.EDENDKEYS.begin(), ed_.EDENDKEYS.end(), k) != ed_.EDENDKEYS.end())
+      return true;
     if (!def_ && handle_context_key(k)) return ended_;
+    if (!def_ && ed_.EDPAGING && ed_.EDARROWPAGING) {
+      if (k == key::DOWN) k = key::PGDN;
+      if (k == key::UP) k = key::PGUP;
+    }
     if (!ui_.EXTENDED && ed_.EDNUMERIC && k == ho_.LINECHAR) {
       erase_to_end();
       return false;

@@ -475,6 +475,26 @@ TEST_F(EditorTest, PagingShowsPagesAndGoesOnEditing) {
   EXPECT_EQ(ed.EDTEXT, "AB");
 }
 
+TEST_F(EditorTest, ArrowPagingTurnsUpAndDownIntoPageKeys) {
+  std::vector<int> shown;
+  ui.hooks.show_page = [&](int p) { shown.push_back(p); };
+  ui.hooks.page_count = 2;
+  ed.EDPAGING = true;
+  ed.EDARROWPAGING = true;
+  con.type("A");
+  keys({key::DOWN, key::DOWN, key::UP, key::UP, 'B', key::ENTER});
+  edit();
+  EXPECT_EQ(shown, (std::vector<int>{2, 1}));
+  EXPECT_EQ(error_sounds(), 2);
+  EXPECT_EQ(ed.EDTEXT, "AB");
+  EXPECT_EQ(ui.K, key::ENTER);
+  // Without paging the arrows end the edit as always.
+  ed.EDPAGING = false;
+  keys({key::DOWN});
+  edit();
+  EXPECT_EQ(ui.K, key::DOWN);
+}
+
 TEST_F(EditorTest, WithoutPagingPageKeysEndWhenThePageExists) {
   ho.FT.NPAGES = 2;
   keys({key::PGUP, key::PGDN});
@@ -620,6 +640,39 @@ TEST_F(EditorTest, DefVariantHasNoColumnIndicatorNorAutomaticEnter) {
   edit_def();
   EXPECT_EQ(con.seen.size(), 3u);
   EXPECT_EQ(text_at(2, 75, 4), "    ");
+}
+
+// The caller's extra ending keys and leading characters, used by the label designer's prompt.
+
+TEST_F(EditorTest, LeadingCharacterEndsOnlyAnEmptyField) {
+  ed.EDLEADKEYS = " .,-";
+  keys({','});
+  edit();
+  EXPECT_EQ(ui.K, ',');
+  EXPECT_EQ(ed.EDTEXT, "");
+  EXPECT_EQ(error_sounds(), 0);
+  EXPECT_TRUE(ed.EDLEADKEYS.empty());
+
+  ed.EDLEADKEYS = " .,-";
+  con.type("1-");
+  keys({key::ENTER});
+  edit();
+  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(ed.EDTEXT, "1-");
+}
+
+TEST_F(EditorTest, ExtraEndingKeysEndAndAreReset) {
+  ed.EDENDKEYS = {key::ALT_T, key::PGDN};
+  con.type("12");
+  keys({key::ALT_T});
+  edit();
+  EXPECT_EQ(ui.K, key::ALT_T);
+  EXPECT_EQ(ed.EDTEXT, "12");
+  EXPECT_TRUE(ed.EDENDKEYS.empty());
+  keys({key::ALT_T, key::ENTER});
+  edit();
+  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(error_sounds(), 1);
 }
 
 }  // namespace

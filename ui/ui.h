@@ -50,8 +50,13 @@ struct EditRequest {
   bool EDLABELKEY = false;
   bool EDFINDKEY = false;
   bool EDPAGING = false;
+  bool EDARROWPAGING = false;  // with EDPAGING, Up and Down page as PgUp and PgDn do
   int EDFIELDKEY = 0;
   bool AUTOADVANCE = false;
+  // Further keys that end the edit, and characters that end it when typed into an empty field;
+  // both are left in K and reset on exit.
+  std::vector<int> EDENDKEYS;
+  std::string EDLEADKEYS;
   bool insert = false;  // insert mode of the running edit
 };
 
