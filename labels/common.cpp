@@ -93,6 +93,8 @@ int edit_line(Ui& ui, const LineField& f, std::string& result) {
   ed.EDNUMERIC = f.numeric;
   ed.EDMARKCOLOR = ui.ho.VALUECOLOR;
   ed.AUTOADVANCE = f.auto_advance;
+  ed.EDENDKEYS = f.end_keys;
+  ed.EDLEADKEYS = f.lead_keys;
   std::string start = f.text.substr(0, static_cast<size_t>(std::max(f.max, 0)));
   ed.EDTEXT = start;
   ed.EDLEN = static_cast<int>(start.size());

@@ -20,27 +20,13 @@ constexpr char kWriteFormat[] = "write label format";
 void blank_row(Ui& ui, int row) { print_at(ui, row, 1, std::string(80, ' '), ui.ho.LABELCOLOR); }
 
 // The line editor with the caller's extra ending keys; returns the text, the key is in ui.K.
-std::string edit_field(Ui& ui, const LineField& lf, std::vector<int> end_keys = {},
+std::string edit_field(Ui& ui, LineField lf, std::vector<int> end_keys = {},
                        const std::string& lead_keys = {}) {
-  EditRequest& ed = ui.ed;
-  ed = EditRequest{};
-  ed.EDROW = lf.row;
-  ed.EDCOL = lf.col;
-  ed.EDMAX = lf.max;
-  ed.EDWIDTH = lf.width > 0 ? lf.width : lf.max;
-  ed.EDALLOWED = lf.allowed;
-  ed.EDNUMERIC = lf.numeric;
-  ed.EDMARKCOLOR = ui.ho.VALUECOLOR;
-  ed.EDENDKEYS = std::move(end_keys);
-  ed.EDLEADKEYS = lead_keys;
-  ed.EDTEXT = lf.text.substr(0, static_cast<size_t>(lf.max));
-  ed.EDLEN = static_cast<int>(ed.EDTEXT.size());
-  ed.EDPOS = std::clamp(lf.pos, 0, ed.EDLEN);
-  ed.EDKEEP = true;
-  ed.EDTEXT.resize(static_cast<size_t>(lf.max), static_cast<char>(ui.ho.FILLCHAR));
-  edit_redraw(ui);
-  GETCHAR1(ui);
-  return ed.EDTEXT;
+  lf.end_keys = std::move(end_keys);
+  lf.lead_keys = lead_keys;
+  std::string text;
+  edit_line(ui, lf, text);
+  return text;
 }
 
 std::string upper(std::string s) {

@@ -202,6 +202,8 @@ struct LineField {
   std::string text;
   int pos = 0;                // cursor position in the offered text
   bool auto_advance = false;  // end as soon as the field is full
+  std::vector<int> end_keys;  // further keys that end the edit
+  std::string lead_keys;      // characters that end it when typed into an empty field
 };
 int edit_line(Ui& ui, const LineField& f, std::string& result);
 
