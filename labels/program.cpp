@@ -7,6 +7,7 @@
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
+#include "ui/name_list.h"
 #include "ui/readdir.h"
 
 namespace tc {
@@ -15,9 +16,6 @@ namespace {
 
 constexpr char kTermination[] = "Tallycrafter normal termination.  ";
 constexpr char kReminder[] = "(Remember to make backups)";
-
-// The list frame's box-drawing characters.
-constexpr char kTL = '\xDA', kH = '\xC4', kTR = '\xBF', kV = '\xB3', kBL = '\xC0', kBR = '\xD9';
 
 constexpr int kNameWidth = 8;
 constexpr int kNumberWidth = 2;
@@ -170,34 +168,14 @@ void exchange_sort(std::vector<std::string>& names) {
       if (names[i + 1] < names[i]) std::swap(names[i], names[i + 1]);
 }
 
-Pos list_position(int n) { return {4 + (n - 1) % 15, 4 + 13 * ((n - 1) / 15)}; }
-
 int list_index(const std::vector<std::string>& names, const std::string& name) {
   const auto it = std::find(names.begin(), names.end(), name);
   return it == names.end() ? 0 : static_cast<int>(it - names.begin()) + 1;
 }
 
-void draw_frame(Ui& ui) {
-  const int lc = ui.ho.LABELCOLOR;
-  CLEARSCREEN(ui);
-  cursor_show(ui, false);
-  print_at(ui, 1, 1, kTL + rep(kH, 77) + kTR, lc);
-  for (int r = 2; r <= 23; ++r) {
-    print_at(ui, r, 1, std::string(1, kV), lc);
-    print_at(ui, r, 79, std::string(1, kV), lc);
-  }
-  print_at(ui, 24, 1, kBL + rep(kH, 77) + kBR, lc);
-}
-
 void draw_list(Ui& ui, const std::vector<std::string>& names) {
   const HANDOVER& h = ui.ho;
-  const int inverse = (h.EXITBG & 0x0F) | (h.EXITFG & 0x07) << 4;
-  for (int n = 1; n <= static_cast<int>(names.size()); ++n) {
-    const Pos p = list_position(n);
-    const std::string number = (n < 10 ? " " : "") + std::to_string(n);
-    print_at(ui, p.row, p.col, number, inverse);
-    print_at(ui, p.row, p.col + 2, " " + names[static_cast<size_t>(n - 1)], h.VALUECOLOR);
-  }
+  draw_numbered_names(ui, names);
   print_at(ui, 2, 32, "Select a Label", h.VALUECOLOR);
   PRINTKEYS(ui, "<Alt-E>rase format  <Alt-R>ename format  <Esc>", 25, 15, h.LABELCOLOR,
             h.VALUECOLOR);
@@ -255,7 +233,7 @@ void erase_format(Ui& ui, LblState& st) {
   const int n = read_list_number(ui, 21, 59, static_cast<int>(st.formats.size()));
   if (n == 0) return;
   const std::string name = st.formats[static_cast<size_t>(n - 1)];
-  const Pos p = list_position(n);
+  const Pos p = name_list_position(n);
   print_at(ui, p.row, p.col + 3, name, h.WARNCOLOR);
   print_at(ui, 23, 29, "Delete this format ", h.LABELCOLOR);
   print_at(ui, 23, 48, "(Y/N)?", h.VALUECOLOR);
@@ -361,7 +339,7 @@ LblScreen format_list(Ui& ui, LblState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
     read_format_names(ui, st);
-    draw_frame(ui);
+    draw_list_frame(ui);
     if (st.formats.empty()) {
       print_at(ui, 12, 13, "There are no label formats on this disk" + h.MSGSUFFIX, h.VALUECOLOR);
       WAITKEY(ui);

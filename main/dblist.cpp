@@ -10,14 +10,12 @@
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
+#include "ui/name_list.h"
 #include "ui/readdir.h"
 
 namespace tc {
 
 namespace {
-
-// The list frame's box-drawing characters.
-constexpr char kTL = '\xDA', kH = '\xC4', kTR = '\xBF', kV = '\xB3', kBL = '\xC0', kBR = '\xD9';
 
 constexpr int kPathWidth = 30;
 constexpr int kNameWidth = 8;
@@ -79,19 +77,9 @@ void prompt_lines(Ui& ui) {
   print_at(ui, 23, 2, line, ui.ho.VALUECOLOR);
 }
 
-Pos list_position(int n) { return {4 + (n - 1) % 15, 4 + 13 * ((n - 1) / 15)}; }
-
 void draw_list_screen(Ui& ui, const std::vector<std::string>& names) {
   const HANDOVER& h = ui.ho;
-  CLEARSCREEN(ui);
-  cursor_show(ui, false);
-  const int lc = h.LABELCOLOR;
-  print_at(ui, 1, 1, std::string(1, kTL) + std::string(77, kH) + kTR, lc);
-  for (int r = 2; r <= 23; ++r) {
-    print_at(ui, r, 1, std::string(1, kV), lc);
-    print_at(ui, r, 79, std::string(1, kV), lc);
-  }
-  print_at(ui, 24, 1, std::string(1, kBL) + std::string(77, kH) + kBR, lc);
+  draw_list_frame(ui);
   if (names.empty()) {
     print_at(ui, 12, 8, "There are no Database files on this disk...Please start a new one",
              h.VALUECOLOR);
@@ -99,13 +87,7 @@ void draw_list_screen(Ui& ui, const std::vector<std::string>& names) {
   }
   const std::string drive = "Drive: " + h.DATAPATH;
   print_at(ui, 2, 40 - static_cast<int>(drive.size()) / 2, drive, h.VALUECOLOR);
-  const int inverse = (h.EXITBG & 0x0F) | (h.EXITFG & 0x07) << 4;
-  for (int n = 1; n <= static_cast<int>(names.size()); ++n) {
-    const Pos p = list_position(n);
-    const std::string number = (n < 10 ? " " : "") + std::to_string(n);
-    print_at(ui, p.row, p.col, number, inverse);
-    print_at(ui, p.row, p.col + 2, " " + names[static_cast<size_t>(n - 1)], h.VALUECOLOR);
-  }
+  draw_numbered_names(ui, names);
 }
 
 // Below the list, or on an empty list's screen: the name of a new database. Esc or nothing typed
@@ -307,7 +289,7 @@ void destroy(Ui& ui, MainState& st, const std::vector<std::string>& names) {
   print_at(ui, 21, 22, "Enter number of database to DESTROY", h.VALUECOLOR);
   const int n = read_number(ui, 21, 59, static_cast<int>(names.size()));
   if (n == 0) return;
-  const Pos p = list_position(n);
+  const Pos p = name_list_position(n);
   print_at(ui, p.row, p.col + 3, names[static_cast<size_t>(n - 1)], h.WARNCOLOR);
   print_at(ui, 23, 28, "Delete this database ", h.LABELCOLOR);
   PRINT_VALUE(ui, "(Y/N)?");
