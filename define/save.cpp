@@ -17,10 +17,6 @@ namespace {
 
 constexpr int KEY_ESC = 27;
 
-std::string host_path(Ui& ui, const std::string& dos_path) {
-  return drives_of(ui.ho).resolve(ui.fs, dos_path);
-}
-
 std::string dir_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";

@@ -30,10 +30,6 @@ void set_sizes(HANDOVER& h, const LabelSizes& s) {
 
 LblState::LblState() = default;
 
-std::string host_path(Ui& ui, const std::string& dos_path) {
-  return drives_of(ui.ho).resolve(ui.fs, dos_path);
-}
-
 std::string format_file_name(const HANDOVER& h, const std::string& name) {
   return h.DATAPATH + name + ".LBL";
 }

@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
+#include "ui/readdir.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -175,9 +176,6 @@ struct LblState {
 
 // ---- Shared helpers (labels/common.cpp).
 
-// The host path of a DOS path (a name without a drive or directory is taken in DATAPATH only when
-// the caller prefixes it).
-std::string host_path(Ui& ui, const std::string& dos_path);
 // DATAPATH + name + ".LBL"
 std::string format_file_name(const HANDOVER& h, const std::string& name);
 // Field names and lengths with the record-number item as field 0.

@@ -125,10 +125,6 @@ bool guarded(Ui& ui, MainState& st, Op op, const std::function<void()>& step) {
   }
 }
 
-std::string host_path(Ui& ui, const std::string& dos_path) {
-  return drives_of(ui.ho).resolve(ui.fs, dos_path);
-}
-
 void open_data(Ui& ui, MainState& st) {
   if (st.dta && st.dta->is_open()) return;
   st.dta = std::make_unique<DataFile>(ui.fs, ui.ho.FT, host_path(ui, ui.ho.DTAFILE));

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "main/ctc.h"
 #include "main/errtrap.h"
+#include "ui/readdir.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -19,9 +20,6 @@ Op op_for(const TcError& e, Op op);
 // again; Continue returns false; the resume places leave through ResumeAt, the end through
 // EndProgram. True when the step completed.
 bool guarded(Ui& ui, MainState& st, Op op, const std::function<void()>& step);
-
-// The host path of a DOS path through the drive table of HANDOVER; TcError when it cannot be.
-std::string host_path(Ui& ui, const std::string& dos_path);
 
 // Opens the current database's data file (DTAFILE) and index file (IDXFILE), creating missing
 // ones; each does nothing when already open. TcError from the file layer.

@@ -56,6 +56,10 @@ DriveTable drives_of(const HANDOVER& h) {
   return DriveTable(h.DRIVES, h.CURDRIVE.empty() ? 'C' : h.CURDRIVE[0]);
 }
 
+std::string host_path(Ui& ui, const std::string& dos_path) {
+  return drives_of(ui.ho).resolve(ui.fs, dos_path);
+}
+
 int dos_result(int error_number) {
   switch (error_number) {
     case ERR_DISK_NOT_READY:

@@ -30,6 +30,8 @@ constexpr int ATTR_ARCHIVE = 0x20;
 
 // The drive table the programs work with: HANDOVER's DRIVES and CURDRIVE.
 DriveTable drives_of(const HANDOVER& h);
+// The host path of a DOS path on that drive table (TcError when its drive or directory is missing).
+std::string host_path(Ui& ui, const std::string& dos_path);
 
 // The result code for a failure with one of the suite's error numbers.
 int dos_result(int error_number);
