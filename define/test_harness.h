@@ -16,6 +16,7 @@
 #include "tests/fakes/mem_files.h"
 #include "tests/fakes/screen_checks.h"
 #include "tests/fakes/test_handover.h"
+#include "tests/fakes/test_records.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
 #include "ui/keys.h"
@@ -80,22 +81,9 @@ class DefTest : public ::testing::Test {
     const FIELDTABLE ft = make_field_table(fields);
     std::string dta;
     for (const auto& rec : records) dta += record_bytes(ft, rec);
-    std::string mark(static_cast<size_t>(ft.RECLEN - 1), ' ');
-    mark[0] = '\\';
-    dta += mark + "\r";
+    dta += end_marker(ft);
     mem.put("/data/" + name + ".HDR", format_header(ft));
     mem.put("/data/" + name + ".DTA", dta);
-  }
-
-  // One record of ft: fields padded or cut to their lengths, then CR.
-  static std::string record_bytes(const FIELDTABLE& ft, const std::vector<std::string>& fields) {
-    std::string r;
-    for (int f = 1; f <= ft.NFIELDS; ++f) {
-      std::string v = static_cast<size_t>(f - 1) < fields.size() ? fields[f - 1] : "";
-      v.resize(static_cast<size_t>(ft.FLEN[f]), ' ');
-      r += v;
-    }
-    return r + "\r";
   }
 
   // Runs TC-DEF from its start until it ends, hands over or waits with the script used up.

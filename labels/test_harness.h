@@ -17,6 +17,7 @@
 #include "tests/fakes/mem_files.h"
 #include "tests/fakes/screen_checks.h"
 #include "tests/fakes/test_handover.h"
+#include "tests/fakes/test_records.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
 #include "ui/keys.h"
@@ -76,9 +77,7 @@ class LblTest : public ::testing::Test {
     std::vector<std::string> recs;
     for (const auto& rec : records) recs.push_back(record_bytes(ft, rec));
     for (const auto& r : recs) dta += r;
-    std::string mark(static_cast<size_t>(ft.RECLEN - 1), ' ');
-    mark[0] = '\\';
-    dta += mark + "\r";
+    dta += end_marker(ft);
     if (order.empty())
       for (int n = 1; n <= static_cast<int>(recs.size()); ++n) order.push_back(n);
     std::string idx;
@@ -93,17 +92,6 @@ class LblTest : public ::testing::Test {
     ho.DBOPEN = true;
     rebuild_file_names(ho);
     ho.RECCOUNT = static_cast<float>(order.size());
-  }
-
-  // One record of ft: fields padded or cut to their lengths, then CR.
-  static std::string record_bytes(const FIELDTABLE& ft, const std::vector<std::string>& fields) {
-    std::string r;
-    for (int f = 1; f <= ft.NFIELDS; ++f) {
-      std::string v = static_cast<size_t>(f - 1) < fields.size() ? fields[f - 1] : "";
-      v.resize(static_cast<size_t>(ft.FLEN[f]), ' ');
-      r += v;
-    }
-    return r + "\r";
   }
 
   // Opens the data and index files as the start-up does, for tests that start on a later screen.
