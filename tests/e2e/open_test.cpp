@@ -34,8 +34,9 @@ TEST_F(OpenDatabaseTest, DriveDialogListAndOpeningLeadToTheMenu) {
   ASSERT_TRUE(s.wait_for_text("Indicate path to data (optional)")) << s.screen_text();
   s.send("\r");
   ASSERT_TRUE(s.wait_for_text("Drive: C:")) << s.screen_text();
-  EXPECT_NE(s.row(4).find("   1 ADDRESS "), std::string::npos) << s.screen_text();
+  // The prompt is written after the list, so once it shows the whole list has arrived.
   ASSERT_TRUE(s.wait_for_text("Enter number of database")) << s.screen_text();
+  EXPECT_NE(s.row(4).find("   1 ADDRESS "), std::string::npos) << s.screen_text();
   s.send("1\r");
   ASSERT_TRUE(s.wait_for_text("Please make Selection")) << s.screen_text();
   EXPECT_EQ(s.row(19).substr(0, 21), "   Database : ADDRESS") << s.screen_text();
