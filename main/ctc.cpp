@@ -1,6 +1,7 @@
 // TC-MAIN: start-up and its resume rules, the main menu with its clock, transfer and quit dialog.
 #include "main/ctc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -173,6 +174,11 @@ std::string clock_text(int hour, int minute) {
   return two(hour) + ":" + mm + " AM";
 }
 
+// The clock shows minutes only, so an idle menu need not wake before the next one.
+int ms_to_next_minute(const DateTime& t) {
+  return std::max(1, 60000 - t.second * 1000 - t.centisecond * 10);
+}
+
 void show_clock(Ui& ui, MainState& st) {
   DateTime t = ui.con.clock().now();
   const std::string hhmm = two(t.hour) + ":" + two(t.minute);
@@ -255,7 +261,7 @@ Place main_menu(Ui& ui, MainState& st) {
         int k = 0;
         while ((k = GETINKEY(ui)) == 0) {
           show_clock(ui, st);
-          ui.con.wait_input(100);
+          ui.con.wait_input(ms_to_next_minute(ui.con.clock().now()));
         }
         h.KEYCODE = static_cast<int16_t>(k);
         if (k == key::ESC) {

@@ -76,6 +76,8 @@ void run_places(Ui& ui, MainState& st, Place first);
 Place main_menu(Ui& ui, MainState& st);
 void draw_menu_screen(Ui& ui);
 void show_clock(Ui& ui, MainState& st);
+// How long the idle menu may sleep before the clock box must change.
+int ms_to_next_minute(const DateTime& t);
 // Shows the transfer box and starts the program ("TC-RPT"); returns only after the user gave up.
 void transfer(Ui& ui, MainState& st, const std::string& title, const std::string& program);
 // Returns when the user declines; throws EndProgram when the user confirms.

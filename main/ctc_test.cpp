@@ -15,6 +15,8 @@ class MainMenuTest : public TcMainTest {
   MainMenuTest() {
     make_db("ADDRESS", 42);
     open_on_start("ADDRESS");
+    // An idle menu sleeps until the next minute: give up at its first wait, before the clock moves.
+    con.idle_limit = 0;
   }
 };
 
@@ -257,11 +259,20 @@ TEST(ClockTextTest, TwelveHourForms) {
   for (const auto& c : cases) EXPECT_EQ(clock_text(c.h, c.m), c.text) << c.h << ":" << c.m;
 }
 
+TEST(ClockWaitTest, SleepsUntilTheMinuteChanges) {
+  struct Case {
+    int s, cs, ms;
+  } cases[] = {{58, 0, 2000}, {0, 0, 60000}, {59, 99, 10}, {30, 50, 29500}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ms_to_next_minute(DateTime{2026, 12, 12, 13, 4, c.s, c.cs}), c.ms) << c.s;
+}
+
 TEST_F(MainMenuTest, ClockChangesOnlyWhenTheMinuteChanges) {
   con.clk.t = {2026, 12, 12, 13, 4, 58, 0};
-  con.idle_limit = 600;
-  run();  // a minute of idle polling passes before the script gives up
+  con.idle_limit = 1;
+  run();  // one idle wait, to the next minute, passes before the script gives up
   EXPECT_EQ(con.text(5, 60, 15), "Time: 1:05 PM  ");
+  con.clk.t = {2026, 12, 12, 13, 5, 30, 0};
   MainState quiet;
   quiet.shown_time = "13:05";
   print_at(ui, 5, 60, "untouched", 0x30);
