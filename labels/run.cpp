@@ -495,7 +495,7 @@ void Run::pause_prompt() {
             h_.VALUECOLOR);
   // The plain keyboard: a macro playing must not answer for the user.
   RawKey raw;
-  while (!ui_.con.read_key(raw)) ui_.con.wait_input(100);
+  while (!ui_.con.read_key(raw)) ui_.con.wait_input(kKeyWaitMs);
   print_at(ui_, 25, 1, std::string(80, ' '), h_.LABELCOLOR);
   const bool cancel_key =
       !h_.CANCELKEY.empty() && raw.ch != 0 && raw.ch == static_cast<uint8_t>(h_.CANCELKEY[0]);

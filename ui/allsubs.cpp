@@ -134,7 +134,7 @@ void WAITKEY(Ui& ui) {
   ui.EXTENDED = false;
   ui.KS.clear();
   int k = 0;
-  while ((k = GETINKEY(ui)) == 0) ui.con.wait_input(100);
+  while ((k = GETINKEY(ui)) == 0) ui.con.wait_input(kKeyWaitMs);
   ui.K = k;
   ui.ho.KEYCODE = static_cast<int16_t>(k);
   if (k > 254) {

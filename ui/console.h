@@ -21,6 +21,10 @@ class Clock {
   virtual DateTime now() = 0;
 };
 
+// How long a wait for a key sleeps between looks when nothing but a key can end it. Keys, a
+// resize and a hang-up wake the wait early, so this only bounds the idle wake-ups.
+inline constexpr int kKeyWaitMs = 1000;
+
 class Console {
  public:
   virtual ~Console() = default;

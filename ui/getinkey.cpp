@@ -175,7 +175,7 @@ bool next_raw(Ui& ui, RawKey& raw) {
 
 RawKey wait_raw(Ui& ui) {
   RawKey raw;
-  while (!next_raw(ui, raw)) ui.con.wait_input(100);
+  while (!next_raw(ui, raw)) ui.con.wait_input(kKeyWaitMs);
   return raw;
 }
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   std::deque<int> history;
   draw_keys(s, last, count, history);
   for (;;) {
-    con->wait_input(100);
+    con->wait_input(tc::kKeyWaitMs);
     tc::RawKey k;
     while (con->read_key(k)) {
       last = k.ch != 0 ? k.ch : tc::key::EXT + k.scan;
