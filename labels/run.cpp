@@ -6,6 +6,7 @@
 
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
+#include "engine/prescreen.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -115,9 +116,7 @@ class Run {
   Evaluator ev_;
   EvalInput on_index_, on_record_;
   EvalResult result_;
-  std::vector<std::string> index_copy_;
-  std::vector<int> copy_fields_;
-  std::vector<int> key_pos_;
+  IndexCopy index_copy_;
   std::vector<std::string> items_;
 };
 
@@ -177,17 +176,8 @@ bool Run::compile_criteria() {
     criteria_error(criteria_->message);
     return false;
   }
-  key_pos_.assign(static_cast<size_t>(nfields_) + 1, 0);
-  for (int f = 1, pos = 0; f <= nfields_; ++f) {
-    key_pos_[static_cast<size_t>(f)] = pos;
-    pos += std::max<int>(ft_.FIDXLEN[f], 0);
-  }
-  index_copy_.assign(static_cast<size_t>(nfields_) + 1, {});
-  for (const Instr& i : criteria_->code)
-    if (i.op == OP_NONE && i.kind == 1 && i.value >= 1 && i.value <= nfields_ &&
-        std::find(copy_fields_.begin(), copy_fields_.end(), i.value) == copy_fields_.end())
-      copy_fields_.push_back(i.value);
-  on_index_.index_copy = &index_copy_;
+  index_copy_.prepare(ft_, criteria_);
+  on_index_.index_copy = index_copy_.values();
   on_index_.first_of_search = false;
   on_index_.now = on_record_.now = ui_.con.clock().now();
   return true;
@@ -260,13 +250,7 @@ bool Run::select_database_record(int64_t position) {
   // A pointer below 1 names no live record (negative: deleted; 0: none at all).
   if (entry.pointer < 1) return false;
   if (criteria_) {
-    for (const int f : copy_fields_) {
-      const auto pos = static_cast<size_t>(key_pos_[static_cast<size_t>(f)]);
-      const auto len = static_cast<size_t>(std::max<int>(ft_.FIDXLEN[f], 0));
-      const std::string_view key = entry.key;
-      index_copy_[static_cast<size_t>(f)].assign(pos < key.size() ? key.substr(pos, len)
-                                                                  : std::string_view{});
-    }
+    index_copy_.fill(entry.key);
     evaluate(ev_, *criteria_, on_index_, result_);
     if (result_.error == 0 && result_.number == 0) return false;
   }

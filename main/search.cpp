@@ -158,44 +158,6 @@ void formula_error(Ui& ui, const std::string& message) {
   message_line(ui, text, 25, ui.ho.NOTICECOLOR);
 }
 
-// Where each field's part lies in a key, and which fields the criteria read.
-void prepare_copy(const FIELDTABLE& ft, SearchState& s, const Compiled* c) {
-  const int n = std::clamp<int>(ft.NFIELDS, 0, FIELDMAX);
-  s.key_pos.assign(static_cast<size_t>(n) + 1, 0);
-  for (int f = 1, pos = 0; f <= n; ++f) {
-    s.key_pos[static_cast<size_t>(f)] = pos;
-    pos += std::max<int>(ft.FIDXLEN[f], 0);
-  }
-  s.index_copy.resize(static_cast<size_t>(n) + 1);
-  for (std::string& t : s.index_copy) t.clear();
-  s.copy_fields.clear();
-  if (c)
-    for (const Instr& i : c->code)
-      if (i.op == OP_NONE && i.kind == 1 && i.value >= 1 && i.value <= n &&
-          std::find(s.copy_fields.begin(), s.copy_fields.end(), i.value) == s.copy_fields.end())
-        s.copy_fields.push_back(i.value);
-}
-
-void fill_copy(const FIELDTABLE& ft, SearchState& s, std::string_view key) {
-  for (const int f : s.copy_fields) {
-    const auto pos = static_cast<size_t>(s.key_pos[static_cast<size_t>(f)]);
-    const auto len = static_cast<size_t>(std::max<int>(ft.FIDXLEN[f], 0));
-    s.index_copy[static_cast<size_t>(f)].assign(pos < key.size() ? key.substr(pos, len)
-                                                                 : std::string_view{});
-  }
-}
-
-// The direct comparison of FIELD = constant on the record's own field.
-bool direct_match(std::string_view field, int16_t type, std::string_view eqtext) {
-  if (type == TYPE_N || type == TYPE_F) return text_value(field) == text_value(eqtext);
-  if (eqtext.size() > field.size()) return false;
-  for (size_t i = 0; i < eqtext.size(); ++i) {
-    const char c = field[i] >= 'a' && field[i] <= 'z' ? static_cast<char>(field[i] - 32) : field[i];
-    if (c != eqtext[i]) return false;
-  }
-  return true;
-}
-
 // The walk (its steps 1 to 8). advance: move on from CURENTRY before looking at an entry.
 Walk walk(Ui& ui, MainState& st, bool advance) {
   SearchState& s = st.search;
@@ -215,15 +177,10 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
       return Walk::Escaped;
     }
   }
-  prepare_copy(ft, s, c);
-  const int eqf = s.screen.EQFIELD >= 1 && s.screen.EQFIELD <= ft.NFIELDS ? s.screen.EQFIELD : 0;
-  // A number's key part is text that another way of writing the same number does not share.
-  const bool eq_numeric = eqf != 0 && (ft.FTYPE[eqf] == TYPE_N || ft.FTYPE[eqf] == TYPE_F);
-  const size_t eq_n = eqf != 0 ? std::min(s.screen.EQTEXT.size(),
-                                          static_cast<size_t>(std::max<int>(ft.FIDXLEN[eqf], 0)))
-                               : 0;
+  s.index_copy.prepare(ft, c);
+  const int eqf = all ? 0 : direct_field(*c, s.screen, ft.NFIELDS);
   const std::string_view eqtext = s.screen.EQTEXT;
-  s.on_index.index_copy = &s.index_copy;
+  s.on_index.index_copy = s.index_copy.values();
   s.on_index.first_of_search = false;
   s.on_index.now = s.on_record.now = ui.con.clock().now();
   int64_t e = std::clamp<int64_t>(st.CURENTRY, 1, last);
@@ -261,10 +218,7 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
       read_current_record(st);
       match = !st.dta->is_deleted(h.DELMARK);
     } else if (eqf != 0) {
-      if (!eq_numeric) {
-        const auto pos = static_cast<size_t>(s.key_pos[static_cast<size_t>(eqf)]);
-        if (key.substr(std::min(pos, key.size()), eq_n) != eqtext.substr(0, eq_n)) continue;
-      }
+      if (!key_may_match(s.index_copy, key, eqf, ft.FTYPE[eqf], eqtext)) continue;
       read_current_record(st);
       const std::string_view rec = st.dta->record();
       const auto off = static_cast<size_t>(c->fields[static_cast<size_t>(eqf)].offset);
@@ -273,7 +227,7 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
                            ft.FTYPE[eqf], eqtext);
     } else {
       if (!s.screen.SCREENSKIPPED) {
-        fill_copy(ft, s, key);
+        s.index_copy.fill(key);
         evaluate(s.ev, *c, s.on_index, s.result);
         if (s.result.error == 0 && s.result.number == 0) continue;
       }
@@ -309,10 +263,10 @@ bool first_evaluation(Ui& ui, MainState& st) {
     formula_error(ui, c.message);
     return false;
   }
-  prepare_copy(ft, s, &c);
+  s.index_copy.prepare(ft, &c);
   const std::string_view key = read_entry(ui, st, st.CURENTRY, 0);
-  fill_copy(ft, s, key);
-  s.on_index.index_copy = &s.index_copy;
+  s.index_copy.fill(key);
+  s.on_index.index_copy = s.index_copy.values();
   s.on_index.first_of_search = true;
   s.on_index.now = ui.con.clock().now();
   evaluate(s.ev, c, s.on_index, s.result);

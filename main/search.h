@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
+#include "engine/prescreen.h"
 #include "main/entry.h"
 #include "ui/ui.h"
 
@@ -44,9 +45,7 @@ struct SearchState {
   std::string chunk;
   int64_t chunk_first = 0, chunk_count = 0;
   float pointer = 0;  // the pointer of the entry read last
-  std::vector<std::string> index_copy;
-  std::vector<int> copy_fields;  // the fields the criteria read, whose index copy is filled
-  std::vector<int> key_pos;      // [f]: where field f's part lies in an entry
+  IndexCopy index_copy;
   EvalInput on_index, on_record;
   EvalResult result;
 };

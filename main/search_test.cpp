@@ -464,6 +464,16 @@ TEST_F(SearchTest, NumericEqualityMatchesByValue) {
   }
 }
 
+// EXACTLY asks for the case the direct comparison would ignore: the record decides.
+TEST_F(SearchTest, ExactlyMatchesOnlyTheSameCase) {
+  put_db({"Jones", "SMITH", "Smith"});
+  EXPECT_EQ(search("NAME = EXACTLY \"Smith\""), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+  con.type("x");
+  EXPECT_EQ(search("NAME = EXACTLY \"SMITH\""), std::nullopt);
+  EXPECT_EQ(shown(), 2);
+}
+
 TEST_F(SearchTest, RecordWithoutIndexEntrySetsReindexForEditAndDelete) {
   for (const char* k : {"E", "D"}) {
     put_db({"Adams", "Baker"});

@@ -20,6 +20,7 @@
 #include "engine/evaluator.h"
 #include "engine/format.h"
 #include "engine/formula_field.h"
+#include "engine/prescreen.h"
 
 namespace tc {
 namespace {
@@ -93,18 +94,6 @@ class RecordReader {
 
 bool deleted_record(std::string_view rec, const FIELDTABLE& ft) {
   return ft.NFIELDS >= 1 && ft.FLEN[1] > 0 && !rec.empty() && rec[0] == TILDE_MARK;
-}
-
-// The direct comparison of a search for FIELD = constant on the record's field.
-bool direct_match(std::string_view field, int16_t type, std::string_view eqtext) {
-  if (type == TYPE_N || type == TYPE_F) return text_value(field) == text_value(eqtext);
-  const size_t l = std::min(eqtext.size(), field.size());
-  if (l < eqtext.size()) return false;
-  for (size_t i = 0; i < l; ++i) {
-    const char c = field[i] >= 'a' && field[i] <= 'z' ? static_cast<char>(field[i] - 32) : field[i];
-    if (c != eqtext[i]) return false;
-  }
-  return true;
 }
 
 // Lines of record numbers gathered and handed on in large pieces.
@@ -242,11 +231,10 @@ struct Search {
   bool all = false;
   int64_t count = 0;
   size_t entrylen = 0, keylen = 0;
-  std::vector<std::pair<size_t, size_t>> parts{};  // [f]: where field f's part lies in a key
-  std::vector<size_t> field_off{};                 // [f]: where field f lies in a record
-  Prescreen first{};                               // the first evaluation's outputs
-  bool eq_direct = false;
-  size_t eq_n = 0;  // how much of EQTEXT the index part can show
+  IndexCopy layout{};               // where each field's part lies in a key
+  std::vector<size_t> field_off{};  // [f]: where field f lies in a record
+  Prescreen first{};                // the first evaluation's outputs
+  int eqf = 0;                      // the field of a direct comparison, or 0
 };
 
 // Index entries read a chunk at a time.
@@ -288,24 +276,15 @@ class Walker {
         idx_(s.fs.open(s.db.idx, OpenMode::Read)),
         records_(*dta_, s.db.ft.RECLEN),
         entries_(*idx_, s.entrylen, s.count),
-        copy_(s.parts.size()) {
-    for (size_t f = 1; f < copy_.size(); ++f) copy_[f].reserve(s.parts[f].second);
-    in_.index_copy = &copy_;
+        copy_(s.layout) {
+    in_.index_copy = copy_.values();
     in_.now = s.now;
     rec_in_.now = s.now;
   }
 
-  // The index copy of the field values in key.
-  void fill_copy(std::string_view key) {
-    for (size_t f = 1; f < copy_.size(); ++f) {
-      const auto [pos, n] = s_.parts[f];
-      copy_[f].assign(pos < key.size() ? key.substr(pos, n) : std::string_view());
-    }
-  }
-
   // The first evaluation of a new search, on entry 1.
   Prescreen first_evaluation(std::string_view blank) {
-    fill_copy(entries_.entry(1).substr(0, s_.keylen));
+    copy_.fill(entries_.entry(1).substr(0, s_.keylen));
     in_.record = blank;
     in_.first_of_search = true;
     evaluate(ev_, s_.on_index, in_, r_);
@@ -317,7 +296,7 @@ class Walker {
   // with its message.
   QueryOutcome walk(int64_t from, int64_t to, LineBuffer& lines) {
     const FIELDTABLE& ft = s_.db.ft;
-    const int eqf = s_.first.EQFIELD;
+    const int eqf = s_.eqf;
     for (int64_t e = from; e <= to; ++e) {
       const std::string_view ent = entries_.entry(e);
       const float p = decode_pointer(ent.substr(s_.keylen));
@@ -328,11 +307,8 @@ class Walker {
         if (!deleted_record(records_.record(recno), ft)) lines.add(recno);
         continue;
       }
-      if (s_.eq_direct) {
-        const size_t pos = s_.parts[static_cast<size_t>(eqf)].first;
-        if (key.substr(std::min(pos, key.size()), s_.eq_n) !=
-            std::string_view(s_.first.EQTEXT).substr(0, s_.eq_n))
-          continue;
+      if (eqf != 0) {
+        if (!key_may_match(copy_, key, eqf, ft.FTYPE[eqf], s_.first.EQTEXT)) continue;
         const std::string_view rec = records_.record(recno);
         if (deleted_record(rec, ft)) continue;
         const std::string_view fv =
@@ -341,7 +317,7 @@ class Walker {
         continue;
       }
       if (!s_.first.SCREENSKIPPED) {
-        fill_copy(key);
+        copy_.fill(key);
         evaluate(ev_, s_.on_index, in_, r_);
         if (r_.error != 0 || r_.number == 0) continue;
       }
@@ -361,7 +337,7 @@ class Walker {
   std::unique_ptr<File> dta_, idx_;
   RecordReader records_;
   EntryReader entries_;
-  std::vector<std::string> copy_;
+  IndexCopy copy_;
   Evaluator ev_;
   EvalResult r_;
   EvalInput in_, rec_in_;
@@ -406,27 +382,16 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
     s.count = record_count(ro, db);
     s.entrylen = static_cast<size_t>(ft.IDXENTRYLEN);
     s.keylen = s.entrylen - static_cast<size_t>(ft.IDXPTRSIZE);
-    s.parts.resize(static_cast<size_t>(ft.NFIELDS) + 1);
+    s.layout.prepare(ft, &on_index);
     s.field_off.resize(static_cast<size_t>(ft.NFIELDS) + 1);
-    for (size_t f = 1, pos = 0, off = 0; f <= static_cast<size_t>(ft.NFIELDS); ++f) {
-      const size_t n = static_cast<size_t>(std::max<int>(ft.FIDXLEN[f], 0));
-      s.parts[f] = {pos, n};
-      pos += n;
+    for (size_t f = 1, off = 0; f <= static_cast<size_t>(ft.NFIELDS); ++f) {
       s.field_off[f] = off;
       off += static_cast<size_t>(ft.FLEN[f]);
     }
 
     Walker main_walker(s);
     if (!s.all && s.count >= 1) s.first = main_walker.first_evaluation(blank);
-    // The direct comparison ignores case and takes the constant literally: criteria with
-    // EXACTLY, or with a begins-with, ends-with or contains constant, are judged in full instead.
-    const bool exact = std::any_of(on_index.code.begin(), on_index.code.end(),
-                                   [](const Instr& i) { return i.exact; });
-    s.eq_direct = s.first.EQFIELD >= 1 && s.first.EQFIELD <= ft.NFIELDS && !exact &&
-                  s.first.EQTEXT.find("..") == std::string::npos;
-    if (s.eq_direct)
-      s.eq_n =
-          std::min(s.first.EQTEXT.size(), s.parts[static_cast<size_t>(s.first.EQFIELD)].second);
+    s.eqf = direct_field(on_index, s.first, ft.NFIELDS);
 
     // Contiguous parts of the index, walked side by side; the first streams its lines, the
     // others keep theirs until the parts before them are out, so the order stays the index's.

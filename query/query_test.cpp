@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// NAME indexed on 3 characters, STATE on 2; the index lists the records out of their file order,
+// NAME indexed on 3 characters, STATE on 2, QTY on 4; the index lists the records out of their file order,
 // entry 5 points to a deleted record and entry 6 is a deleted entry.
 class QueryTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class QueryTest : public ::testing::Test {
     const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 12, 3},
                                             {"STATE", TYPE_C, 2, 2},
                                             {"PRICE", TYPE_N, 8, 0, 2},
-                                            {"QTY", TYPE_N, 4},
+                                            {"QTY", TYPE_N, 4, 4},
                                             {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"}});
     const std::vector<std::string> records = {
         "SMITH       NY   12.50   3     37.50\r", "Smythe      CA    5.00  30    150.00\r",
@@ -77,6 +77,7 @@ TEST_F(QueryTest, FindListsMatchesInIndexOrder) {
       {"NAME SOUNDS LIKE SMITH AND STATE IS NOT NY", "5\n2\n"},
       {"PRICE TIMES QTY > 100", "3\n5\n2\n"},
       {"QTY = 30", "2\n"},
+      {"QTY = 30.0", "2\n"},  // the key holds "  30": a number is judged on its value
       {"TOTAL >= 200", "3\n5\n"},
       {"STATE = CA", "2\n"},
       {"NAME CONTAINS ITH", "1\n5\n"},
