@@ -117,14 +117,8 @@ std::string edit_at(Ui& ui, int row, int col, int max, int width, const std::str
   ed.EDALLOWED = allowed;
   ed.EDNUMERIC = false;
   ed.EDMARKCOLOR = ui.ho.LABELCOLOR;
-  std::string text = offered.substr(0, static_cast<size_t>(max));
-  ed.EDLEN = static_cast<int>(text.size());
-  text.resize(static_cast<size_t>(max), static_cast<char>(ui.ho.FILLCHAR));
-  ed.EDTEXT = text;
-  ed.EDPOS = 0;
   ed.EDCURSOR = 0;
-  ed.EDKEEP = true;
-  edit_redraw(ui);
+  offer_text(ui, offered);
   GETCHAR1_DEF(ui);
   return ed.EDTEXT;
 }

@@ -91,13 +91,7 @@ int edit_line(Ui& ui, const LineField& f, std::string& result) {
   ed.AUTOADVANCE = f.auto_advance;
   ed.EDENDKEYS = f.end_keys;
   ed.EDLEADKEYS = f.lead_keys;
-  std::string start = f.text.substr(0, static_cast<size_t>(std::max(f.max, 0)));
-  ed.EDTEXT = start;
-  ed.EDLEN = static_cast<int>(start.size());
-  ed.EDPOS = std::clamp(f.pos, 0, ed.EDLEN);
-  ed.EDKEEP = true;
-  ed.EDTEXT.resize(static_cast<size_t>(f.max), static_cast<char>(ui.ho.FILLCHAR));
-  edit_redraw(ui);
+  offer_text(ui, f.text, f.pos);
   GETCHAR1(ui);
   result = ed.EDTEXT;
   return ui.K;

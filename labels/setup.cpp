@@ -65,13 +65,7 @@ void edit_criteria(Ui& ui, const std::string& text) {
   ed.EDMARKCOLOR = h.VALUECOLOR;
   ed.EDPAGING = true;
   ed.EDARROWPAGING = true;
-  const std::string start = text.substr(0, kCriteriaMax);
-  ed.EDTEXT = start;
-  ed.EDTEXT.resize(kCriteriaMax, static_cast<char>(h.FILLCHAR));
-  ed.EDLEN = static_cast<int>(start.size());
-  ed.EDPOS = 0;
-  ed.EDKEEP = true;
-  edit_redraw(ui);
+  offer_text(ui, text);
   GETCHAR1(ui);
   ed.EDPAGING = ed.EDARROWPAGING = false;
 }

@@ -32,14 +32,8 @@ void edit_entry(Ui& ui, int row, int col, int max, const std::string& allowed, b
   e.EDWIDTH = max;
   e.EDSCROLL = 1;
   e.EDKEEPSCROLL = false;
-  e.EDKEEP = !start.empty();
-  if (e.EDKEEP) {
-    const std::string text = start.substr(0, static_cast<size_t>(max));
-    e.EDTEXT = text + std::string(static_cast<size_t>(max) - text.size(),
-                                  static_cast<char>(ui.ho.FILLCHAR));
-    edit_redraw(ui);
-    e.EDLEN = e.EDPOS = static_cast<int>(text.size());
-  }
+  e.EDKEEP = false;
+  if (!start.empty()) offer_text(ui, start, static_cast<int>(start.size()));
   e.EDALLOWED = allowed;
   e.EDNUMERIC = numeric;
   e.EDMARKCOLOR = ui.ho.LABELCOLOR;

@@ -273,13 +273,8 @@ std::string edit_field(Ui& ui, MainState& st, int g) {
   ed.EDALLOWED = numeric(type) ? h.DIGITS + ".-" : text_chars(h);
   ed.EDNUMERIC = numeric(type);
   ed.EDMARKCOLOR = h.VALUECOLOR;
-  ed.EDLEN = static_cast<int>(text.size());
-  ed.EDPOS = 0;
   ed.EDCURSOR = 0;
-  text.resize(static_cast<size_t>(ed.EDMAX), static_cast<char>(h.FILLCHAR));
-  ed.EDTEXT = text;
-  ed.EDKEEP = true;
-  edit_redraw(ui);
+  offer_text(ui, text);
   GETCHAR1(ui);
   if (numeric(type)) return format_field_number(ed.EDVALUE, ft.FLEN[g], ft.FDEC[g], h.DEF_NOZEROS);
   return ed.EDTEXT;

@@ -164,13 +164,8 @@ bool enter_criteria(Ui& ui, MainState& st, std::string& text) {
   ed.EDSHOWCOL = ed.EDLABELKEY = ed.EDFINDKEY = ed.AUTOADVANCE = false;
   ed.EDFIELDKEY = 0;
   ed.EDPAGING = true;
-  ed.EDTEXT = start;
-  ed.EDTEXT.resize(kCriteriaMax, static_cast<char>(h.FILLCHAR));
-  ed.EDLEN = static_cast<int>(start.size());
   // The cursor starts on the first character, so typing replaces the text offered.
-  ed.EDPOS = 0;
-  ed.EDKEEP = true;
-  edit_redraw(ui);
+  offer_text(ui, start);
   GETCHAR1(ui);
   ed.EDPAGING = false;
   ui.hooks = EditorHooks{};

@@ -146,15 +146,8 @@ class MacroScreen {
     ed.EDWIDTH = kShownChars;
     ed.EDMARKCOLOR = h_.MENUCOLOR;
     ed.EDALLOWED = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + "\" ,";
-    std::string text = h_.MACROTEXT[n];
-    if (text.size() > static_cast<size_t>(MACROTEXTMAX)) text.resize(MACROTEXTMAX);
-    ed.EDLEN = static_cast<int>(text.size());
-    text.resize(MACROTEXTMAX, static_cast<char>(h_.FILLCHAR));
-    ed.EDTEXT = text;
     ed.EDSCROLL = 1;
-    edit_redraw(ui_);
-    ed.EDKEEP = true;
-    ed.EDPOS = 0;
+    offer_text(ui_, h_.MACROTEXT[n]);
     // The macro keys stay live here: a function key types its macro into the text.
     GETCHAR1(ui_);
     if (ui_.K == key::ESC) {

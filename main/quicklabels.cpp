@@ -358,13 +358,7 @@ std::string edit_text(Ui& ui, const std::string& text, int pos) {
   ui.hooks = EditorHooks{};
   ui.hooks.page_count = field_panel_pages(h.FT);
   ui.hooks.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * 10); };
-  std::string start = text.size() >= 2 ? text.substr(0, QLTEXTMAX) : std::string();
-  ed.EDLEN = static_cast<int>(start.size());
-  ed.EDPOS = std::clamp(pos, 0, ed.EDLEN);
-  start.resize(QLTEXTMAX, static_cast<char>(h.FILLCHAR));
-  ed.EDTEXT = start;
-  ed.EDKEEP = true;
-  edit_redraw(ui);
+  offer_text(ui, text.size() >= 2 ? std::string_view(text) : std::string_view(), pos);
   GETCHAR1(ui);
   ed.EDPAGING = false;
   ui.hooks = EditorHooks{};

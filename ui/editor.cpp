@@ -400,6 +400,17 @@ void GETCHAR1(Ui& ui) { LineEditor(ui, false).run(); }
 
 void GETCHAR1_DEF(Ui& ui) { LineEditor(ui, true).run(); }
 
+void offer_text(Ui& ui, std::string_view text, int pos) {
+  EditRequest& ed = ui.ed;
+  const auto max = static_cast<size_t>(std::max(ed.EDMAX, 0));
+  ed.EDTEXT.assign(text.substr(0, max));
+  ed.EDLEN = static_cast<int>(ed.EDTEXT.size());
+  ed.EDPOS = std::clamp(pos, 0, ed.EDLEN);
+  ed.EDTEXT.resize(max, static_cast<char>(ui.ho.FILLCHAR));
+  ed.EDKEEP = true;
+  edit_redraw(ui);
+}
+
 void edit_redraw(Ui& ui) {
   const EditRequest& ed = ui.ed;
   const int width = (ed.EDWIDTH <= 0 || ed.EDWIDTH > ed.EDMAX) ? ed.EDMAX : ed.EDWIDTH;

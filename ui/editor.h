@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ui/ui.h"
 
@@ -12,6 +13,8 @@ namespace tc {
 void GETCHAR1(Ui& ui);
 // The definition program's editor: no context keys, End and Home only move, PgUp/PgDn end.
 void GETCHAR1_DEF(Ui& ui);
+// Offers text (cut to EDMAX) for editing with the cursor at pos, and shows it.
+void offer_text(Ui& ui, std::string_view text, int pos = 0);
 // Shows the EDWIDTH characters of EDTEXT from EDSCROLL at EDROW, EDCOL in ANSWERCOLOR.
 void edit_redraw(Ui& ui);
 // The numeric value of an entered text: leading sign, digits and one point; anything else 0.

@@ -90,6 +90,29 @@ TEST_F(EditorTest, TypesTextAndEndsOnEnterWithTheResets) {
   EXPECT_EQ(error_sounds(), 0);
 }
 
+TEST_F(EditorTest, OfferedTextIsCutShownAndEditedFromThePosition) {
+  struct Case {
+    const char* text;
+    int pos;
+    const char* shown;
+    int len, at;
+  } cases[] = {{"Smith", 2, "Smith_____", 5, 2},
+               {"ABCDEFGHIJKL", 99, "ABCDEFGHIJ", 10, 10},
+               {"", -3, "__________", 0, 0}};
+  for (const Case& c : cases) {
+    offer_text(ui, c.text, c.pos);
+    EXPECT_EQ(text_at(5, 10, 10), c.shown) << c.text;
+    EXPECT_EQ(ed.EDLEN, c.len) << c.text;
+    EXPECT_EQ(ed.EDPOS, c.at) << c.text;
+    EXPECT_TRUE(ed.EDKEEP);
+  }
+  offer_text(ui, "Smith", 1);
+  con.type("c");
+  keys({key::ENTER});
+  edit();
+  EXPECT_EQ(ed.EDTEXT, "Scith");  // typing replaces the character under the cursor
+}
+
 TEST_F(EditorTest, CursorShapesAndPlace) {
   con.type("A");
   keys({key::INS, 'B', key::INS, key::ENTER});
