@@ -28,7 +28,8 @@ void IndexCopy::fill(std::string_view key) {
   for (const int f : fields_) {
     const size_t pos = pos_[static_cast<size_t>(f)];
     const size_t len = len_[static_cast<size_t>(f)];
-    values_[static_cast<size_t>(f)].assign(pos < key.size() ? key.substr(pos, len) : std::string_view{});
+    values_[static_cast<size_t>(f)].assign(pos < key.size() ? key.substr(pos, len)
+                                                            : std::string_view{});
   }
 }
 

@@ -55,8 +55,7 @@ TEST(DirectComparisonTest, KeyAndRecordHalves) {
     bool may_match;
   } cases[] = {
       {1, "SMIT12345 30", "SMITHERS", true},  // only the indexed four characters are compared
-      {1, "SMIT12345 30", "SMYTHE", false},
-      {1, "SMIT12345 30", "SM", true},
+      {1, "SMIT12345 30", "SMYTHE", false},  {1, "SMIT12345 30", "SM", true},
       {2, "SMIT12345 30", "BOSTON", true},  // not in the key: the record decides
       {4, "SMIT12345 30", "30.0", true},    // a number's key text is not its value
       {3, "SMIT", "12345", false},          // a key too short to hold the part
@@ -88,10 +87,8 @@ TEST(DirectComparisonTest, FieldOnlyForPlainEquality) {
     const char* eqtext;
     int field;
   } cases[] = {
-      {"NAME = SMITH", 1, "SMITH", 1},
-      {"NAME = EXACTLY \"Smith\"", 1, "SMITH", 0},
-      {"NAME = \"A..B\"", 1, "A..B", 0},
-      {"NAME = SMITH", 0, "", 0},
+      {"NAME = SMITH", 1, "SMITH", 1},   {"NAME = EXACTLY \"Smith\"", 1, "SMITH", 0},
+      {"NAME = \"A..B\"", 1, "A..B", 0}, {"NAME = SMITH", 0, "", 0},
       {"NAME = SMITH", 9, "SMITH", 0},  // a field the table does not have
   };
   for (const Case& k : cases) {

@@ -8,14 +8,12 @@
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 #include "ui/name_list.h"
+#include "ui/program-start.h"
 #include "ui/readdir.h"
 
 namespace tc {
 
 namespace {
-
-constexpr char kTermination[] = "Tallycrafter normal termination.  ";
-constexpr char kReminder[] = "(Remember to make backups)";
 
 constexpr int kNameWidth = 8;
 constexpr int kNumberWidth = 2;
@@ -95,13 +93,8 @@ void quit_dialog(Ui& ui, LblState& st) {
   cursor_show(ui, true);
   WAITKEY(ui);
   if (ui.K != 'Y' && ui.K != 'y' && ui.K != key::ENTER) return;
-  const int exit_attr = (h.EXITFG & 0x0F) + 16 * (h.EXITBG & 0x07);
-  ui.scr().fill(' ', static_cast<uint8_t>(exit_attr));
   close_all_files(st);
-  cursor_show(ui, false);
-  print_at(ui, 12, 1, kTermination, exit_attr);
-  print_at(ui, 12, 1 + static_cast<int>(sizeof kTermination) - 1, kReminder, h.REMINDERCOLOR);
-  ui.con.present();
+  show_farewell(ui);
   throw EndLabels{0, true};
 }
 

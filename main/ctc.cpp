@@ -14,6 +14,7 @@
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
 #include "ui/keys.h"
+#include "ui/program-start.h"
 
 namespace tc {
 
@@ -342,14 +343,8 @@ void quit_dialog(Ui& ui, MainState& st) {
   WAITKEY(ui);
   const bool yes = ui.K == key::ENTER || ui.K == 'Y' || ui.K == 'y' || ui.K == '1';
   if (!yes) return;
-  const int exit_attr = (h.EXITFG & 0x0F) + 16 * (h.EXITBG & 0x07);
-  ui.scr().fill(' ', static_cast<uint8_t>(exit_attr));
   st.close_files();
-  cursor_show(ui, false);
-  print_at(ui, 12, 1, kTerminationText, exit_attr);
-  print_at(ui, 12, 1 + static_cast<int>(std::string(kTerminationText).size()), kReminderText,
-           h.REMINDERCOLOR);
-  ui.con.present();
+  show_farewell(ui);
   throw EndProgram{0, true};
 }
 

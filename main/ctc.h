@@ -87,7 +87,5 @@ void quit_dialog(Ui& ui, MainState& st);
 std::string clock_text(int hour, int minute);
 
 // The farewell line the quit dialog leaves on the screen.
-constexpr const char* kTerminationText = "Tallycrafter normal termination.  ";
-constexpr const char* kReminderText = "(Remember to make backups)";
 
 }  // namespace tc

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/fakes/headless_console.h"
-#include "ui/key-roles.h"
 #include "tests/fakes/mem_files.h"
 #include "ui/allsubs.h"
+#include "ui/key-roles.h"
 #include "ui/keys.h"
 
 namespace tc {

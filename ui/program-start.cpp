@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/handover_io.h"
+#include "ui/allsubs.h"
 #include "ui/term-curses.h"
 
 namespace tc {
@@ -27,6 +28,17 @@ std::optional<int> begin_program(const char* name, HANDOVER& ho, std::unique_ptr
   }
   con = open_terminal_console(ho.MONOCHROME);
   return std::nullopt;
+}
+
+void show_farewell(Ui& ui) {
+  const HANDOVER& h = ui.ho;
+  const int exit_attr = (h.EXITFG & 0x0F) + 16 * (h.EXITBG & 0x07);
+  ui.scr().fill(' ', static_cast<uint8_t>(exit_attr));
+  cursor_show(ui, false);
+  print_at(ui, 12, 1, kTerminationText, exit_attr);
+  print_at(ui, 12, 1 + static_cast<int>(std::string(kTerminationText).size()), kReminderText,
+           h.REMINDERCOLOR);
+  ui.con.present();
 }
 
 }  // namespace tc
