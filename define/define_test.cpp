@@ -24,7 +24,7 @@ class StartTest : public DefTest {
   }
   // The first `n` calls of program_exists fail with error `number`; later ones find TC-MAIN.
   void fail_program_check(int n, int number) {
-    ds.program_exists = [this, n, number](const std::string& exe) {
+    st.program_exists = [this, n, number](const std::string& exe) {
       exists_checks.push_back(exe);
       if (static_cast<int>(exists_checks.size()) <= n) throw TcError(number, "exists", exe);
       return true;
@@ -35,8 +35,8 @@ class StartTest : public DefTest {
 TEST_F(StartTest, WithoutStartMarkTheProgramEndsAtOnce) {
   ho.STARTMARK = false;
   define_new("MYDB");
-  EXPECT_EQ(run(), DefEnding::Ended);
-  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(run(), Ending::Ended);
+  EXPECT_EQ(ended->status, 0);
   EXPECT_EQ(row(1), std::string(80, ' '));
   EXPECT_TRUE(exists_checks.empty());
   EXPECT_EQ(ho.SNOWCHECK, 0);
@@ -67,11 +67,11 @@ TEST_F(StartTest, ChangingGoesStraightToTheMenu) {
   open_address();
   run();
   EXPECT_EQ(ho.SNOWCHECK, 1);
-  EXPECT_EQ(ds.mode, DefMode::Changing);
-  EXPECT_TRUE(ds.entry_taken);
-  EXPECT_EQ(ds.ENTRYLEN[1], 10);
-  EXPECT_EQ(ds.ENTRYLEN[2], 12);
-  EXPECT_EQ(ds.ENTRYRECLEN, 23);
+  EXPECT_EQ(st.mode, DefMode::Changing);
+  EXPECT_TRUE(st.entry_taken);
+  EXPECT_EQ(st.ENTRYLEN[1], 10);
+  EXPECT_EQ(st.ENTRYLEN[2], 12);
+  EXPECT_EQ(st.ENTRYRECLEN, 23);
   EXPECT_EQ(row(1), line({{33, "Changing Fields"}}));
   EXPECT_TRUE(shows(25, 2, "<S>ave  <C>hange  <P>aint"));
 }
@@ -102,7 +102,7 @@ TEST_F(StartTest, EscInTheLeaveMenuHandsOverWithoutSaving) {
   ho.CREATEREQ = true;
   con.press(key::ESC);
   con.press(key::ESC);
-  ASSERT_EQ(run(), DefEnding::Transferred);
+  ASSERT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(started, "tc-main");
   EXPECT_EQ(exists_checks, std::vector<std::string>{"tc-main"});
   EXPECT_FALSE(handed.CREATEREQ);
@@ -122,7 +122,7 @@ TEST_F(StartTest, LeavingAChangedDefinitionPutsTheEntryLengthsBack) {
   con.type("C1\r\r\r15\r9\r");  // NAME 10 -> 15, index 4 -> 9
   con.press(key::ESC);
   con.press(key::ESC);
-  ASSERT_EQ(run(), DefEnding::Transferred);
+  ASSERT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(handed.FT.FLEN[1], 10);
   EXPECT_EQ(handed.FT.FIDXLEN[1], 9);
   EXPECT_EQ(handed.FT.RECLEN, 23);
@@ -136,7 +136,7 @@ TEST_F(StartTest, AnIndexLongerThanTheLengthPutBackIsCutToIt) {
   con.type("C1\r\r\r15\r12\r");  // index 12 fits the new 15, not the old 10
   con.press(key::ESC);
   con.press(key::ESC);
-  ASSERT_EQ(run(), DefEnding::Transferred);
+  ASSERT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(handed.FT.FLEN[1], 10);
   EXPECT_EQ(handed.FT.FIDXLEN[1], 10);
   EXPECT_EQ(handed.FT.IDXENTRYLEN, 12);
@@ -151,7 +151,7 @@ TEST_F(StartTest, EnterInTheLeaveMenuReturnsToTheList) {
   con.type("x\r");
   run();
   EXPECT_EQ(beeps(), 1);
-  EXPECT_EQ(ds.LISTPAGE, 2);
+  EXPECT_EQ(st.LISTPAGE, 2);
   EXPECT_TRUE(shows(4, 2, "21 F21"));
   EXPECT_TRUE(shows(25, 2, "<S>ave"));
   EXPECT_EQ(ho.FT.NFIELDS, 21);
@@ -194,20 +194,20 @@ TEST_F(StartTest, EscAtTheMissingMainProgramEndsTheProgram) {
   open_address();
   programs_present = false;
   for (int i = 0; i < 3; ++i) con.press(key::ESC);
-  EXPECT_EQ(run(), DefEnding::Ended);
-  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(run(), Ending::Ended);
+  EXPECT_EQ(ended->status, 1);
 }
 
 TEST_F(StartTest, AnotherKeyTriesTheMainProgramAgainAskingToOpen) {
   open_address();
-  ds.program_exists = [this](const std::string& exe) {
+  st.program_exists = [this](const std::string& exe) {
     exists_checks.push_back(exe);
     return exists_checks.size() > 1;
   };
   con.press(key::ESC);
   con.press(key::ESC);
   con.type("x");
-  ASSERT_EQ(run(), DefEnding::Transferred);
+  ASSERT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(exists_checks.size(), 2u);
   EXPECT_TRUE(handed.CREATEREQ);
   EXPECT_TRUE(handed.HDRCHANGED);
@@ -216,15 +216,15 @@ TEST_F(StartTest, AnotherKeyTriesTheMainProgramAgainAskingToOpen) {
 TEST_F(StartTest, AMainProgramThatWillNotStartCountsAsMissing) {
   open_address();
   int starts = 0;
-  ds.start_program = [this, &starts](const HANDOVER& h, const std::string& exe) {
+  st.start_program = [this, &starts](const HANDOVER& h, const std::string& exe) {
     if (++starts == 1) throw TcError(ERR_PATH_ACCESS, "exec", exe);
     handed = h;
-    throw DefTransferred{exe};
+    throw Transferred{exe};
   };
   con.press(key::ESC);
   con.press(key::ESC);
   con.type("x");
-  ASSERT_EQ(run(), DefEnding::Transferred);
+  ASSERT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(starts, 2);
   EXPECT_EQ(beeps(), 1);
 }
@@ -274,7 +274,7 @@ TEST_P(ErrorOutcomeTest, AfterTheMessageTheProgramHandsOver) {
   con.press(key::ESC);
   con.press(key::ESC);
   con.press(GetParam().key);
-  ASSERT_EQ(run(), DefEnding::Transferred);
+  ASSERT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(handed.CREATEREQ, GetParam().createreq);
   EXPECT_EQ(handed.LISTREQ, GetParam().listreq);
   EXPECT_TRUE(handed.HDRCHANGED);
@@ -314,8 +314,8 @@ TEST_F(StartTest, AnyOtherKeyAfterAProgramErrorStartsDefiningAfresh) {
 
 TEST_F(StartTest, TheLineNumberNamesTheScreenThatFailed) {
   open_address();
-  ds.PLACE = PLACE_SAVE;
-  EXPECT_THROW(definition_error(ui, ds, ERR_DEVICE_IO, "write"), ScriptExhausted);
+  st.PLACE = PLACE_SAVE;
+  EXPECT_THROW(definition_error(ui, st, ERR_DEVICE_IO, "write"), ScriptExhausted);
   EXPECT_EQ(row(25),
             line({{10, " Program error has occurred. Error 57 at line 5  Press any key"}}));
   EXPECT_EQ(beeps(), 1);

@@ -42,7 +42,7 @@ class DefiningTest : public DefTest {
 
 TEST_F(DefiningTest, FieldListAfterTheFirstFieldCellForCell) {
   con.type("NAME\rC20\r\r");
-  EXPECT_EQ(run(), DefEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_EQ(row(1), line({{33, "Defining Fields"}}));
   EXPECT_EQ(
       row(2),
@@ -173,7 +173,7 @@ TEST_P(StoredFieldTest, EnteredFieldIsStored) {
   EXPECT_EQ(ft.FDEC[1], c.dec);
   EXPECT_EQ(ft.FIDXLEN[1], c.idx);
   EXPECT_EQ(ft.FMASK[1], c.mask);
-  EXPECT_EQ(ds.FORMATTEXT[1], c.format);
+  EXPECT_EQ(st.FORMATTEXT[1], c.format);
   EXPECT_EQ(beeps(), c.beeps);
   EXPECT_TRUE(shows(4, 49, c.format));
   EXPECT_TRUE(shows(4, 69, " " + std::to_string(c.idx) + " "));
@@ -353,7 +353,7 @@ TEST_F(DefiningTest, AChangedFieldIsStoredAndTheRecordLengthRecomputed) {
   EXPECT_EQ(name_at(1), "AA          ");
   EXPECT_EQ(ho.FT.FTYPE[1], TYPE_N);
   EXPECT_EQ(ho.FT.FDEC[1], 0);  // an existing field keeps its decimals
-  EXPECT_EQ(ds.FORMATTEXT[1], "######");
+  EXPECT_EQ(st.FORMATTEXT[1], "######");
   EXPECT_EQ(attr(4, 3), 0x17);
   EXPECT_TRUE(shows(2, 25, "Record Length: 11    "));
   EXPECT_EQ(ho.FT.RECLEN, 12);
@@ -370,7 +370,7 @@ TEST_F(DefiningTest, DeletingField2Of3MovesField3WithItsFormula) {
   EXPECT_EQ(ft.FMASK[2], "2 TIMES 3");
   EXPECT_EQ(ft.FLEN[2], 10);
   EXPECT_EQ(ft.FDEC[2], 2);
-  EXPECT_EQ(ds.FORMATTEXT[2], "#######.##");
+  EXPECT_EQ(st.FORMATTEXT[2], "#######.##");
   EXPECT_EQ(ft.FROW[2], 4);
   EXPECT_EQ(ft.FNAME[3], "");
   EXPECT_EQ(ft.FTYPE[3], TYPE_C);
@@ -456,7 +456,7 @@ TEST_F(DefiningTest, OneHundredTwentyFieldsEndTheListByThemselves) {
   EXPECT_EQ(ft.NLISTPAGES, 6);
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(ft.PAGEFIELDS[p], 20) << p;
   EXPECT_EQ(ft.RECLEN, 121);
-  EXPECT_EQ(ds.LISTPAGE, 6);
+  EXPECT_EQ(st.LISTPAGE, 6);
   EXPECT_TRUE(shows(23, 1, "120 F120"));
   EXPECT_EQ(row(25), line({{2, "<S>ave  <C>hange  <D>elete  <R>esume  <P>aint  <L>ength-index"},
                            {75, "<Esc>"}}));
@@ -483,7 +483,7 @@ TEST_P(PagingTest, TheListPageFollowsTheMenu) {
   con.type("\r");
   keys(GetParam().keys);
   run();
-  EXPECT_EQ(ds.LISTPAGE, GetParam().page);
+  EXPECT_EQ(st.LISTPAGE, GetParam().page);
   EXPECT_EQ(ho.FT.NFIELDS, GetParam().nfields);
   EXPECT_TRUE(shows(GetParam().page == 1 ? 23 : 4, 2, GetParam().page == 1 ? "20 F20" : "21 F21"));
   EXPECT_TRUE(shows(25, 2, "<S>ave"));
@@ -516,7 +516,7 @@ class ChangingTest : public DefTest {
 
 TEST_F(ChangingTest, FieldListAndMenuCellForCell) {
   open(3);
-  EXPECT_EQ(run(), DefEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_EQ(row(1), line({{33, "Changing Fields"}}));
   EXPECT_EQ(row(2), line({{1, "File: ADDRESS"}}));
   EXPECT_EQ(row(3),

@@ -20,7 +20,7 @@ class PaintTest : public DefTest {
   // Runs the painter; false when it still waited for a key after the script.
   bool paint() {
     try {
-      paint_screen(ui, ds);
+      paint_screen(ui, st);
       return true;
     } catch (const ScriptExhausted&) {
       return false;

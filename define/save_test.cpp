@@ -23,14 +23,14 @@ class SaveTest : public DefTest {
     make_db("ADDRESS", {{"NAME", TYPE_C, 6, 2}, {"CITY", TYPE_C, 5}, {"ZIP", TYPE_N, 4}},
             {all.begin(), all.begin() + records});
     change_existing("ADDRESS", static_cast<float>(records));
-    ds.mode = DefMode::Changing;
-    ds.entry_taken = true;
+    st.mode = DefMode::Changing;
+    st.entry_taken = true;
     for (int f = 0; f < FIELDSLOTS; ++f) {
-      ds.ENTRYLEN[f] = ho.FT.FLEN[f];
-      ds.ENTRYIDXLEN[f] = ho.FT.FIDXLEN[f];
-      ds.ENTRYTYPE[f] = ho.FT.FTYPE[f];
+      st.ENTRYLEN[f] = ho.FT.FLEN[f];
+      st.ENTRYIDXLEN[f] = ho.FT.FIDXLEN[f];
+      st.ENTRYTYPE[f] = ho.FT.FTYPE[f];
     }
-    ds.ENTRYRECLEN = ho.FT.RECLEN;
+    st.ENTRYRECLEN = ho.FT.RECLEN;
     before = files();
   }
 
@@ -42,8 +42,8 @@ class SaveTest : public DefTest {
 
   Saved save() {
     try {
-      save_definition(ui, ds);
-    } catch (const DefTransferred& t) {
+      save_definition(ui, st);
+    } catch (const Transferred& t) {
       started = t.exe;
       return Saved::Transferred;
     } catch (const ScriptExhausted&) {
@@ -352,7 +352,7 @@ TEST_P(IndexSize, TogglesOnYOnly) {
   ho.FT.IDXPTRSIZE = c.size;
   derive_field_values(ho.FT);
   con.press(c.key);
-  index_size(ui, ds);
+  index_size(ui, st);
   EXPECT_TRUE(
       shows(11, 26, std::string("Current index size is ") + (c.size == 2 ? "SMALL" : "LARGE")));
   EXPECT_EQ(attr(11, 26), ho.LABELCOLOR);
@@ -385,7 +385,7 @@ TEST_F(SaveTest, TheIndexSizeChoiceIsOfferedWhileASmallIndexCanHoldTheRecords) {
 TEST_F(SaveTest, ANewSizeIsSavedWithARebuild) {
   make_address(3);
   con.press('Y');
-  index_size(ui, ds);
+  index_size(ui, st);
   ASSERT_EQ(save(), Saved::Transferred);
   EXPECT_EQ(saved_header().IDXPTRSIZE, 4);
   EXPECT_EQ(mem.get("/data/ADDRESS.SRT"), "-2,0\r\n");

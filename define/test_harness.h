@@ -12,10 +12,7 @@
 #include "common/handover.h"
 #include "common/header.h"
 #include "define/def.h"
-#include "tests/fakes/headless_console.h"
-#include "tests/fakes/mem_files.h"
-#include "tests/fakes/screen_checks.h"
-#include "tests/fakes/test_handover.h"
+#include "tests/fakes/program_test.h"
 #include "tests/fakes/test_records.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
@@ -23,36 +20,15 @@
 
 namespace tc {
 
-// Thrown by the test's start_program so that the hand-over ends the run.
-struct DefTransferred {
-  std::string exe;
-};
-
-enum class DefEnding { ScriptRanOut, Ended, Transferred };
-
-class DefTest : public ::testing::Test {
+class DefTest : public ProgramTest<DefState, EndDefinition> {
  protected:
-  DefTest() : ui(ho, con, fs) {
-    set_test_constants(ho);
+  DefTest() {
     set_default_key_roles(ho);
     ho.STATUSCOLOR = 0x30;
     ho.DELMARK = '~';
     ho.SUBF_CHANGE = 9;
-    ho.NAMECHARS = "_-$";
     ho.PUNCTUATION = "!#$%&'()*+,-./:;<=>?@[]^_`{|}~";
-    ho.DRIVES = {"C=/data"};
-    ho.CURDRIVE = "C";
     ho.DATAPATH = "C:";
-    mem.mkdirs("/data");
-    ds.program_exists = [this](const std::string& exe) {
-      exists_checks.push_back(exe);
-      return programs_present;
-    };
-    ds.start_program = [this](const HANDOVER& h, const std::string& exe) {
-      handed = h;
-      throw DefTransferred{exe};
-    };
-    con.idle_limit = 5;
   }
 
   // HANDOVER as TC-MAIN leaves it to define the new database `name`.
@@ -87,40 +63,7 @@ class DefTest : public ::testing::Test {
   }
 
   // Runs TC-DEF from its start until it ends, hands over or waits with the script used up.
-  DefEnding run() {
-    try {
-      run_definition(ui, ds);
-    } catch (const ScriptExhausted&) {
-      return DefEnding::ScriptRanOut;
-    } catch (const EndDefinition& e) {
-      ended = e.status;
-      return DefEnding::Ended;
-    } catch (const DefTransferred& t) {
-      started = t.exe;
-      return DefEnding::Transferred;
-    }
-    return DefEnding::ScriptRanOut;
-  }
-
-  ::testing::AssertionResult shows(int r, int c, const std::string& text) {
-    return screen_shows(con, r, c, text);
-  }
-  bool on_row(int r, const std::string& text) { return con.row(r).find(text) != std::string::npos; }
-  std::string row(int r) { return con.row(r); }
-  uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
-  int beeps() const { return error_beeps(con); }
-
-  HANDOVER ho;
-  HeadlessConsole con;
-  MemFileSystem mem;
-  FaultyFiles fs{mem};
-  Ui ui;
-  DefState ds;
-  bool programs_present = true;
-  std::vector<std::string> exists_checks;
-  std::optional<int> ended;
-  std::string started;
-  HANDOVER handed;  // HANDOVER as it was handed to TC-MAIN
+  Ending run() { return run_from(run_definition); }
 };
 
 }  // namespace tc

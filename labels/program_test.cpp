@@ -30,15 +30,15 @@ class ProgramTest : public LblTest {
 
 TEST_F(ProgramTest, WithoutStartmarkEndsAtOnceWithoutOutput) {
   ho.STARTMARK = false;
-  EXPECT_EQ(run(), LblEnding::Ended);
-  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(run(), Ending::Ended);
+  EXPECT_EQ(ended->status, 0);
   EXPECT_EQ(con.presents, 0);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(TRIM(row(r)), "") << r;
   EXPECT_TRUE(fs.log.empty());
 }
 
 TEST_F(ProgramTest, StartUpOpensTheDatabaseAndShowsTheMenu) {
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(menu_shown());
   ASSERT_TRUE(st.dta && st.idx);
   EXPECT_TRUE(st.dta->is_open());
@@ -52,7 +52,7 @@ TEST_F(ProgramTest, StartUpTakesRecordNumberLengthAndLineEndFromTheHandOver) {
   ho.PRNAUTOLF = true;
   ho.ACROSS = 1;
   ho.LABELWIDTH = 90;
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_EQ(st.RECNOLEN, 8);
   EXPECT_EQ(st.LINEEND, "\r");
   EXPECT_EQ(ho.LABELWIDTH, 75);
@@ -67,12 +67,12 @@ TEST_F(ProgramTest, MissingDatabaseFileIsReportedAndHandsBackToMain) {
     mem.remove("/data/PEOPLE." + ext);
     st.dta.reset();
     st.idx.reset();
-    EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+    EXPECT_EQ(run(), Ending::ScriptRanOut);
     EXPECT_TRUE(on_row(25, "File not found: C:PEOPLE." + ext)) << row(25);
     con.type(" ");
     st.dta.reset();
     st.idx.reset();
-    EXPECT_EQ(run(), LblEnding::Transferred);
+    EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_EQ(started, "tc-main");
     EXPECT_FALSE(mem.exists("/data/PEOPLE." + ext));
   }
@@ -83,22 +83,22 @@ TEST_F(ProgramTest, MissingDatabaseAndMissingMainEndTheProgram) {
   programs_present = false;
   con.type(" ");
   con.press(key::ESC);  // the insert-disk message
-  EXPECT_EQ(run(), LblEnding::Ended);
-  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(run(), Ending::Ended);
+  EXPECT_EQ(ended->status, 1);
 }
 
 TEST_F(ProgramTest, NewDesignRunsTheSizesThenTheDesigner) {
   con.type("1");
   con.press(key::F10);
   con.type("n");
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(on_row(1, "Create Label Layout")) << row(1);
 }
 
 TEST_F(ProgramTest, EscOnTheSizesScreenComesBackToTheMenu) {
   con.type("1");
   con.press(key::ESC);
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(menu_shown());
 }
 
@@ -164,7 +164,7 @@ TEST_F(ProgramTest, MenuKeysChooseTheirItems) {
 TEST_F(ProgramTest, SortHandsOverWithTheWayBack) {
   ho.RETURNPROG = "TC-MAIN.EXE";
   con.type("s");
-  EXPECT_EQ(run(), LblEnding::Transferred);
+  EXPECT_EQ(run(), Ending::Transferred);
   EXPECT_EQ(started, "tc-sort");
   EXPECT_EQ(exists_checks, std::vector<std::string>{"tc-sort"});
   EXPECT_EQ(handed.RETURNPROG, "TC-LBL.EXE");
@@ -178,7 +178,7 @@ TEST_F(ProgramTest, EscAndMGoBackToMain) {
   for (const int k : {int{key::ESC}, int{'m'}, int{'M'}}) {
     SCOPED_TRACE(k);
     con.press(k);
-    EXPECT_EQ(run(), LblEnding::Transferred);
+    EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_EQ(started, "tc-main");
     EXPECT_TRUE(shows(12, 25, "Transferring to Main Menu section"));
   }
@@ -188,7 +188,7 @@ TEST_F(ProgramTest, EscAndMGoBackToMain) {
 TEST_F(ProgramTest, MissingProgramAsksForItsDisk) {
   programs_present = false;
   con.type("s");
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(on_row(24, "Please insert the disk with TC-SORT.EXE program  Press any key"))
       << row(24);
   EXPECT_EQ(attr(24, 41), ho.VALUECOLOR);
@@ -200,7 +200,7 @@ TEST_F(ProgramTest, MissingProgramRetriesOnAKeyAndEscReturnsToTheMenu) {
   con.press(key::ESC);  // to the main menu
   con.type(" ");        // try again
   con.press(key::ESC);  // give up
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_EQ(exists_checks.size(), 2u);
   EXPECT_TRUE(menu_shown());
   // The screens after the menu still read the database.
@@ -248,7 +248,7 @@ TEST_F(ProgramTest, QuitQuestionOffersYes) {
 
 TEST_F(ProgramTest, NoFormatsShowsTheMessageAndReturnsToTheMenu) {
   con.type("2");
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(shows(12, 13, "There are no label formats on this disk  Press any key"));
   con.type(" ");
   EXPECT_EQ(screen(format_list), LblScreen::Menu);
@@ -415,12 +415,12 @@ TEST_F(ProgramTest, AFailedEraseIsReportedAndTheMenuFollows) {
   con.type("2");
   con.press(key::ALT_E);
   con.type("1\rY");
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(on_row(25, "Program error has occurred. Error 70 at line")) << row(25);
   con.type("2");
   con.press(key::ALT_E);
   con.type("1\rY ");
-  EXPECT_EQ(run(), LblEnding::ScriptRanOut);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(menu_shown());
   EXPECT_FALSE(on_row(2, "Select a Label"));
   EXPECT_TRUE(mem.exists("/data/ALPHA.LBL"));

@@ -13,10 +13,7 @@
 #include "common/header.h"
 #include "common/indexfile.h"
 #include "labels/lbl.h"
-#include "tests/fakes/headless_console.h"
-#include "tests/fakes/mem_files.h"
-#include "tests/fakes/screen_checks.h"
-#include "tests/fakes/test_handover.h"
+#include "tests/fakes/program_test.h"
 #include "tests/fakes/test_records.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
@@ -24,24 +21,13 @@
 
 namespace tc {
 
-// Thrown by the test's start_program so that a transfer ends the run.
-struct LblTransferred {
-  std::string exe;
-};
-
-enum class LblEnding { ScriptRanOut, Ended, Transferred };
-
-class LblTest : public ::testing::Test {
+class LblTest : public ProgramTest<LblState, EndLabels> {
  protected:
-  LblTest() : ui(ho, con, fs) {
-    set_test_constants(ho);
+  LblTest() {
     set_default_key_roles(ho);
     ho.REMINDERCOLOR = 0x0E;
     ho.DELMARK = '~';
-    ho.NAMECHARS = "_-$";
     ho.PUNCTUATION = ".-'&/()#@!?:;$%*+=<>_^[]{}|`";
-    ho.DRIVES = {"C=/data"};
-    ho.CURDRIVE = "C";
     ho.DATAPATH = "C:";
     // Printer strings in their configured (key-name) form; LPT1 goes to /data/LPT1.PRN.
     ho.REGULARCODE = "<ESC>P";
@@ -52,16 +38,6 @@ class LblTest : public ::testing::Test {
     ho.PRNWIDTH = 80;
     ho.CANCELKEY = "C";
     ho.CRITERIAHELP.assign(18, "help line");
-    mem.mkdirs("/data");
-    st.program_exists = [this](const std::string& exe) {
-      exists_checks.push_back(exe);
-      return programs_present;
-    };
-    st.start_program = [this](const HANDOVER& h, const std::string& exe) {
-      handed = h;
-      throw LblTransferred{exe};
-    };
-    con.idle_limit = 5;
   }
 
   // Database `name` on C: (/data) made current: its header, the records (fields in order, each
@@ -106,20 +82,7 @@ class LblTest : public ::testing::Test {
   }
 
   // Runs TC-LBL from its start until it ends, transfers or waits with the script used up.
-  LblEnding run() {
-    try {
-      run_label_program(ui, st);
-    } catch (const ScriptExhausted&) {
-      return LblEnding::ScriptRanOut;
-    } catch (const EndLabels& e) {
-      ended = e.status;
-      return LblEnding::Ended;
-    } catch (const LblTransferred& t) {
-      started = t.exe;
-      return LblEnding::Transferred;
-    }
-    return LblEnding::ScriptRanOut;
-  }
+  Ending run() { return run_from(run_label_program); }
 
   // Runs one screen function; nullopt when the script ran out (or the screen left for the menu
   // by BackToMenu, reported as LblScreen::Menu).
@@ -134,26 +97,9 @@ class LblTest : public ::testing::Test {
     }
   }
 
-  ::testing::AssertionResult shows(int r, int c, const std::string& text) {
-    return screen_shows(con, r, c, text);
+  std::string file(const std::string& path) {
+    return mem.exists(path) ? mem.get(path) : std::string{};
   }
-  bool on_row(int r, const std::string& text) { return con.row(r).find(text) != std::string::npos; }
-  std::string row(int r) { return con.row(r); }
-  uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
-  int beeps() const { return error_beeps(con); }
-  std::string file(const std::string& path) { return mem.exists(path) ? mem.get(path) : std::string{}; }
-
-  HANDOVER ho;
-  HeadlessConsole con;
-  MemFileSystem mem;
-  FaultyFiles fs{mem};
-  Ui ui;
-  LblState st;
-  bool programs_present = true;
-  std::vector<std::string> exists_checks;
-  std::optional<int> ended;
-  std::string started;
-  HANDOVER handed;  // HANDOVER as it was handed on
 };
 
 }  // namespace tc

@@ -13,61 +13,27 @@
 #include "common/header.h"
 #include "common/indexfile.h"
 #include "main/ctc.h"
-#include "tests/fakes/headless_console.h"
-#include "tests/fakes/mem_files.h"
-#include "tests/fakes/screen_checks.h"
-#include "tests/fakes/test_handover.h"
+#include "tests/fakes/program_test.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 
 namespace tc {
 
-// Thrown by the test's start_program so that a transfer ends the run.
-struct Transferred {
-  std::string exe;
-};
-
-enum class Ending { ScriptRanOut, Ended, Transferred };
-
 // The header of every test database: one character field NAME of 10, indexed on 4 characters.
 inline const std::string kTestHeader =
     "TALLYCRAFTER 4.0\r\n1,2\r\n1,0,0,0,0,0\r\nNAME        \r\n3,1\r\n10,4,1,0\r\n\r\n";
 
-class TcMainTest : public ::testing::Test {
+class TcMainTest : public ProgramTest<MainState, EndProgram> {
  protected:
-  TcMainTest() : ui(ho, con, fs) {
-    set_test_constants(ho);
+  TcMainTest() {
     ho.REMINDERCOLOR = 0x0E;
     ho.SUBF_IMPORT = 1;
     ho.SUBF_EXPORT = 2;
     ho.SUBF_CLONE = 3;
-    ho.NAMECHARS = "_-$";
-    ho.DRIVES = {"C=/data"};
-    ho.CURDRIVE = "C";
-    mem.mkdirs("/data");
-    st.program_exists = [this](const std::string& exe) {
-      exists_checks.push_back(exe);
-      return programs_present;
-    };
-    st.start_program = [](const HANDOVER&, const std::string& exe) { throw Transferred{exe}; };
-    con.idle_limit = 5;  // half a second of idle polling ends a run
   }
 
   // Runs TC-MAIN from its start until it ends, transfers or waits with the script used up.
-  Ending run() {
-    try {
-      start(ui, st);
-    } catch (const ScriptExhausted&) {
-      return Ending::ScriptRanOut;
-    } catch (const EndProgram& e) {
-      ended = e;
-      return Ending::Ended;
-    } catch (const Transferred& t) {
-      started = t.exe;
-      return Ending::Transferred;
-    }
-    return Ending::ScriptRanOut;
-  }
+  Ending run() { return run_from(start); }
 
   // Database `name` in /data: `records` records PERSON01... with their end marker, an index in
   // record order, and the sort state line `srt` (none when empty).
@@ -96,32 +62,12 @@ class TcMainTest : public ::testing::Test {
     ho.DBOPEN = true;
   }
 
-  // Whether the screen shows text (ASCII) from (r, c) on; the failure names what is there.
-  ::testing::AssertionResult shows(int r, int c, const std::string& text) {
-    return screen_shows(con, r, c, text);
-  }
-  // Whether the text appears anywhere on row r.
-  bool on_row(int r, const std::string& text) { return con.row(r).find(text) != std::string::npos; }
-  std::string row(int r) { return con.row(r); }
-  uint8_t attr(int r, int c) { return con.screen().at({r, c}).attr; }
   bool has_file(const std::string& path) { return mem.exists(path); }
   // Whether some file operation so far named `what` ("read /data/X.IDX", ".HDR").
   bool logged(const std::string& what) {
     return std::any_of(fs.log.begin(), fs.log.end(),
                        [&](const std::string& l) { return l.find(what) != std::string::npos; });
   }
-  int beeps() const { return error_beeps(con); }
-
-  HANDOVER ho;
-  HeadlessConsole con;
-  MemFileSystem mem;
-  FaultyFiles fs{mem};
-  Ui ui;
-  MainState st;
-  bool programs_present = true;
-  std::vector<std::string> exists_checks;
-  std::optional<EndProgram> ended;
-  std::string started;
 };
 
 }  // namespace tc
