@@ -565,33 +565,36 @@ bool binary_search(Ui& ui, MainState& st, const std::string& SEEKKEY, int SEEKFI
   return true;
 }
 
-BrowseEnd start_search(Ui& ui, MainState& st) {
+namespace {
+
+// Opens the files, walks to the first match and browses from there.
+template <class Walker>
+BrowseEnd walk_then_browse(Ui& ui, MainState& st, Walker first_walk) {
   if (!open_files(ui, st)) return BrowseEnd::FindScreen;
   EntryReader reader(ui, st.search);
   set_page(ui, st, 1);
   Walk w = Walk::Escaped;
-  if (!guarded(ui, st, Op::IndexRead, [&] { w = begin_search(ui, st); }))
-    return BrowseEnd::FindScreen;
+  if (!guarded(ui, st, Op::IndexRead, [&] { w = first_walk(); })) return BrowseEnd::FindScreen;
   if (w != Walk::Match) return BrowseEnd::FindScreen;
   show_record(ui, st);
   return commands(ui, st);
 }
 
+}  // namespace
+
+BrowseEnd start_search(Ui& ui, MainState& st) {
+  return walk_then_browse(ui, st, [&] { return begin_search(ui, st); });
+}
+
 BrowseEnd search_walk(Ui& ui, MainState& st) {
-  if (!open_files(ui, st)) return BrowseEnd::FindScreen;
-  EntryReader reader(ui, st.search);
-  SearchState& s = st.search;
-  set_page(ui, st, 1);
-  s.WRAPPED = false;
-  s.FOUNDANY = false;
-  s.DIRECTION = 1;
-  s.screen = Prescreen{};
-  Walk w = Walk::Escaped;
-  if (!guarded(ui, st, Op::IndexRead, [&] { w = walk(ui, st, false); }))
-    return BrowseEnd::FindScreen;
-  if (w != Walk::Match) return BrowseEnd::FindScreen;
-  show_record(ui, st);
-  return commands(ui, st);
+  return walk_then_browse(ui, st, [&] {
+    SearchState& s = st.search;
+    s.WRAPPED = false;
+    s.FOUNDANY = false;
+    s.DIRECTION = 1;
+    s.screen = Prescreen{};
+    return walk(ui, st, false);
+  });
 }
 
 BrowseEnd browse(Ui& ui, MainState& st) {
