@@ -9,12 +9,9 @@
 
 #include "engine/format.h"
 #include "engine/soundex.h"
+#include "fuzz/fuzz_target.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 constexpr size_t kHead = 14;  // number (8), width, decimals, switches, justify, two parentheses
 

@@ -6,18 +6,11 @@
 
 #include "common/fieldtable.h"
 #include "common/header.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+#include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tc;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view bytes = input_bytes(data, size);
   FIELDTABLE ft;
   if (!parse_header(bytes, ft)) {
     check(ft.NFIELDS == 0 && ft.RECLEN == 1 && ft.IDXENTRYLEN == 2);

@@ -5,19 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "labels/lbl.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tc;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view bytes = input_bytes(data, size);
   // The first byte picks the field count (0 included); the whole input is the file.
   const int nfields = size > 0 ? data[0] % 121 : 1;
   MergeReader reader(bytes);

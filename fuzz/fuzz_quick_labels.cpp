@@ -5,19 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_target.h"
 #include "main/quicklabels.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tc;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view bytes = input_bytes(data, size);
   // The first byte picks the field count, so the field range is fuzzed too.
   const int nfields = size > 0 ? data[0] % 121 : 0;
   bool bad = false;
