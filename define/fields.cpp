@@ -108,12 +108,7 @@ std::string formula_chars(const HANDOVER& h) {
 std::string edit_at(Ui& ui, int row, int col, int max, int width, const std::string& allowed,
                     const std::string& offered) {
   EditRequest& ed = ui.ed;
-  ed.EDROW = row;
-  ed.EDCOL = col;
-  ed.EDMAX = max;
-  ed.EDWIDTH = width;
-  ed.EDSCROLL = 1;
-  ed.EDKEEPSCROLL = false;
+  place_edit(ui, row, col, max, width);
   ed.EDALLOWED = allowed;
   ed.EDNUMERIC = false;
   ed.EDMARKCOLOR = ui.ho.LABELCOLOR;

@@ -81,10 +81,7 @@ YesNo yes_no(Ui& ui, bool default_yes) {
 int edit_line(Ui& ui, const LineField& f, std::string& result) {
   EditRequest& ed = ui.ed;
   ed = EditRequest{};
-  ed.EDROW = f.row;
-  ed.EDCOL = f.col;
-  ed.EDMAX = f.max;
-  ed.EDWIDTH = f.width > 0 ? f.width : f.max;
+  place_edit(ui, f.row, f.col, f.max, f.width > 0 ? f.width : f.max);
   ed.EDALLOWED = f.allowed;
   ed.EDNUMERIC = f.numeric;
   ed.EDMARKCOLOR = ui.ho.VALUECOLOR;
@@ -138,8 +135,9 @@ void lbl_guard(Ui& ui, LblState& st, LblOp op, const std::function<void()>& fn) 
     } catch (const TcError& e) {
       // A full disk cannot be corrected by pressing a key: it ends at the menu like anywhere.
       if (retry_op(op) && e.number() != ERR_DISK_FULL) {
-        const int k = lbl_message(ui, 25, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX,
-                                  ui.ho.NOTICECOLOR);
+        const int k =
+            lbl_message(ui, 25, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX,
+                        ui.ho.NOTICECOLOR);
         if (k == key::ESC) throw BackToMenu{};
         continue;
       }

@@ -57,10 +57,7 @@ void edit_criteria(Ui& ui, const std::string& text) {
   HANDOVER& h = ui.ho;
   EditRequest& ed = ui.ed;
   ed = EditRequest{};
-  ed.EDROW = kCriteriaRow;
-  ed.EDCOL = kCriteriaCol;
-  ed.EDMAX = kCriteriaMax;
-  ed.EDWIDTH = kCriteriaWidth;
+  place_edit(ui, kCriteriaRow, kCriteriaCol, kCriteriaMax, kCriteriaWidth);
   ed.EDALLOWED = criteria_chars(h);
   ed.EDMARKCOLOR = h.VALUECOLOR;
   ed.EDPAGING = true;

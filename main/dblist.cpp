@@ -26,12 +26,7 @@ constexpr int kNumberWidth = 2;
 void edit_entry(Ui& ui, int row, int col, int max, const std::string& allowed, bool numeric,
                 const std::string& start = {}) {
   EditRequest& e = ui.ed;
-  e.EDROW = row;
-  e.EDCOL = col;
-  e.EDMAX = max;
-  e.EDWIDTH = max;
-  e.EDSCROLL = 1;
-  e.EDKEEPSCROLL = false;
+  place_edit(ui, row, col, max, max);
   e.EDKEEP = false;
   if (!start.empty()) offer_text(ui, start, static_cast<int>(start.size()));
   e.EDALLOWED = allowed;

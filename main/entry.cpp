@@ -244,14 +244,11 @@ void restore_buffer(Ui& ui, MainState& st, const std::string& before) {
 void place_window(Ui& ui, int g) {
   const FIELDTABLE& ft = ui.ho.FT;
   EditRequest& ed = ui.ed;
-  ed.EDROW = ft.FROW[g];
-  ed.EDCOL = ft.FCOL[g] + kValueGap;
-  ed.EDMAX = std::max<int16_t>(ft.FLEN[g], 1);
-  int width = std::min(ed.EDMAX, kShownMax);
-  if (ed.EDCOL + width - 1 > Screen::kCols) width = std::max(1, Screen::kCols - ed.EDCOL);
-  ed.EDWIDTH = width;
-  ed.EDSCROLL = 1;
-  ed.EDKEEPSCROLL = false;
+  const int col = ft.FCOL[g] + kValueGap;
+  const int max = std::max<int16_t>(ft.FLEN[g], 1);
+  int width = std::min(max, kShownMax);
+  if (col + width - 1 > Screen::kCols) width = std::max(1, Screen::kCols - col);
+  place_edit(ui, ft.FROW[g], col, max, width);
   ed.EDFIELDNO = g;
 }
 

@@ -152,12 +152,7 @@ bool enter_criteria(Ui& ui, MainState& st, std::string& text) {
   std::string start = st.find.LASTCRITERIA.empty() ? "ALL" : st.find.LASTCRITERIA;
   if (start.size() > static_cast<size_t>(kCriteriaMax)) start.resize(kCriteriaMax);
   EditRequest& ed = ui.ed;
-  ed.EDROW = kCriteriaRow;
-  ed.EDCOL = kCriteriaCol;
-  ed.EDMAX = kCriteriaMax;
-  ed.EDWIDTH = kCriteriaWidth;
-  ed.EDSCROLL = 1;
-  ed.EDKEEPSCROLL = false;
+  place_edit(ui, kCriteriaRow, kCriteriaCol, kCriteriaMax, kCriteriaWidth);
   ed.EDALLOWED = criteria_chars(h);
   ed.EDNUMERIC = false;
   ed.EDMARKCOLOR = h.VALUECOLOR;

@@ -140,13 +140,9 @@ class MacroScreen {
 
     EditRequest& ed = ui_.ed;
     ed = EditRequest{};
-    ed.EDROW = list_row(n);
-    ed.EDCOL = kTextCol;
-    ed.EDMAX = MACROTEXTMAX;
-    ed.EDWIDTH = kShownChars;
+    place_edit(ui_, list_row(n), kTextCol, MACROTEXTMAX, kShownChars);
     ed.EDMARKCOLOR = h_.MENUCOLOR;
     ed.EDALLOWED = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + "\" ,";
-    ed.EDSCROLL = 1;
     offer_text(ui_, h_.MACROTEXT[n]);
     // The macro keys stay live here: a function key types its macro into the text.
     GETCHAR1(ui_);

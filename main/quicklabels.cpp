@@ -342,12 +342,7 @@ void show_legend(Ui& ui) {
 std::string edit_text(Ui& ui, const std::string& text, int pos) {
   HANDOVER& h = ui.ho;
   EditRequest& ed = ui.ed;
-  ed.EDROW = kEditRow;
-  ed.EDCOL = 2;
-  ed.EDMAX = QLTEXTMAX;
-  ed.EDWIDTH = 77;
-  ed.EDSCROLL = 1;
-  ed.EDKEEPSCROLL = false;
+  place_edit(ui, kEditRow, 2, QLTEXTMAX, 77);
   ed.EDALLOWED = h.LETTERS + h.DIGITS + h.PUNCTUATION + "\", ";
   ed.EDNUMERIC = false;
   ed.EDMARKCOLOR = h.VALUECOLOR;

@@ -169,10 +169,7 @@ bool choose_scan_fields(Ui& ui, MainState& st) {
   bool escaped = false;
   while (static_cast<int>(sc.SCANFIELDS.size()) < kMaxColumns) {
     EditRequest& ed = ui.ed;
-    ed.EDROW = 21;
-    ed.EDCOL = 70;
-    ed.EDMAX = 3;
-    ed.EDWIDTH = 0;
+    place_edit(ui, 21, 70, 3);
     ed.EDALLOWED = h.DIGITS;
     ed.EDKEEP = false;
     ed.EDNUMERIC = false;

@@ -133,10 +133,7 @@ int ask_sort_field(Ui& ui, SorterState& st) {
   bool keep = false;
   for (;;) {
     EditRequest& ed = ui.ed;
-    ed.EDROW = FIELDROW;
-    ed.EDCOL = INFOCOL + static_cast<int>(prompt.size());
-    ed.EDMAX = FIELDDIGITS;
-    ed.EDWIDTH = FIELDDIGITS;
+    place_edit(ui, FIELDROW, INFOCOL + static_cast<int>(prompt.size()), FIELDDIGITS, FIELDDIGITS);
     ed.EDALLOWED = "0123456789";
     ed.EDNUMERIC = false;
     ed.EDPAGING = true;

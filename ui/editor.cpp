@@ -400,6 +400,16 @@ void GETCHAR1(Ui& ui) { LineEditor(ui, false).run(); }
 
 void GETCHAR1_DEF(Ui& ui) { LineEditor(ui, true).run(); }
 
+void place_edit(Ui& ui, int row, int col, int max, int width) {
+  EditRequest& ed = ui.ed;
+  ed.EDROW = row;
+  ed.EDCOL = col;
+  ed.EDMAX = max;
+  ed.EDWIDTH = width;
+  ed.EDSCROLL = 1;
+  ed.EDKEEPSCROLL = false;
+}
+
 void offer_text(Ui& ui, std::string_view text, int pos) {
   EditRequest& ed = ui.ed;
   const auto max = static_cast<size_t>(std::max(ed.EDMAX, 0));
