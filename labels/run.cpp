@@ -141,6 +141,7 @@ LblScreen Run::go() {
   if (st_.run.SELMODE == SelMode::Criteria && !compile_criteria()) return LblScreen::Menu;
   start();
   if (st_.run.SELMODE == SelMode::One) {
+    out_->open();
     when_printer_ready();
     const int64_t recno = st_.run.SELRECNO;
     guarded_read([&] { st_.dta->read_record(recno); });
@@ -148,7 +149,9 @@ LblScreen Run::go() {
     finish();
     return LblScreen::Menu;
   }
+  // Opened only once the run is confirmed: Esc at the box leaves an earlier output file whole.
   if (!ready_box()) return LblScreen::Menu;
+  out_->open();
   if (st_.run.OUTDEST != OutDest::Screen) send_setup_strings(ui_, st_, *out_);
   show_pause_legend();
   slots_left_ = across_;
@@ -190,7 +193,6 @@ void Run::start() {
   cancelled_ = false;
   slots_left_ = across_;
   out_ = std::make_unique<LabelOutput>(ui_, st_, st_.run.OUTDEST, true);
-  out_->open();
 }
 
 bool Run::ready_box() {

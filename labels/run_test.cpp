@@ -338,8 +338,9 @@ TEST_F(RunTest, CancelEmptiesTheMacroQueue) {
 
 TEST_F(RunTest, EscAtTheReadyBoxPrintsNothing) {
   names({"A"});
+  mem.put("/data/OUT.TXT", "kept");
   EXPECT_EQ(print("\x1b"), LblScreen::Menu);
-  EXPECT_EQ(file("/data/OUT.TXT"), "");
+  EXPECT_EQ(file("/data/OUT.TXT"), "kept");
   EXPECT_TRUE(shows(12, 21, "Ready to print 1 Labels for each Record"));
 }
 
