@@ -52,10 +52,10 @@ void DataFile::bind_layout() {
   }
 }
 
-void DataFile::open_data_file() {
+void DataFile::open_data_file(OpenMode mode) {
   if (file_) return;
   bind_layout();
-  file_ = fs_.open(path_, OpenMode::ReadWrite);
+  file_ = fs_.open(path_, mode);
 }
 
 void DataFile::close_data_file() { file_.reset(); }

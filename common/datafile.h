@@ -49,8 +49,9 @@ class DataFile {
   // ft must outlive the DataFile; its layout is taken again at every open_data_file.
   DataFile(FileSystem& fs, const FIELDTABLE& ft, std::string host_path);
 
-  // Opens for reading and writing, creating the file when missing; nothing when already open.
-  void open_data_file();
+  // Opens for reading and writing, creating the file when missing (OpenMode::Read: an existing
+  // file, for reading only); nothing when already open.
+  void open_data_file(OpenMode mode = OpenMode::ReadWrite);
   void close_data_file();
   bool is_open() const { return file_ != nullptr; }
 

@@ -105,10 +105,10 @@ void IndexFile::bind_layout() {
   ptrsize_ = ptrsize_of(ft_);
 }
 
-void IndexFile::open_index_file() {
+void IndexFile::open_index_file(OpenMode mode) {
   if (file_) return;
   bind_layout();
-  file_ = fs_.open(path_, OpenMode::ReadWrite);
+  file_ = fs_.open(path_, mode);
 }
 
 void IndexFile::close_index_file() { file_.reset(); }

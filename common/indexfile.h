@@ -82,8 +82,9 @@ class IndexFile {
   // ft must outlive the IndexFile; its layout is taken again at every open_index_file.
   IndexFile(FileSystem& fs, const FIELDTABLE& ft, std::string host_path);
 
-  // Opens for reading and writing, creating the file when missing; nothing when already open.
-  void open_index_file();
+  // Opens for reading and writing, creating the file when missing (OpenMode::Read: an existing
+  // file, for reading only); nothing when already open.
+  void open_index_file(OpenMode mode = OpenMode::ReadWrite);
   void close_index_file();
   bool is_open() const { return file_ != nullptr; }
   void sync_index_file();

@@ -20,7 +20,7 @@
 
 namespace tc {
 
-class DefTest : public ProgramTest<DefState, EndDefinition> {
+class DefTest : public ProgramFixture<DefState, EndDefinition> {
  protected:
   DefTest() {
     set_default_key_roles(ho);

@@ -25,20 +25,16 @@ void close_all_files(LblState& st) {
   if (st.idx) st.idx->close_index_file();
 }
 
-// Both files must already be there: TC-LBL only reads, and opening would create them. `failing`
-// names the file being opened when it throws.
+// TC-LBL only reads: both files must already be there, and a write-protected database prints.
+// `failing` names the file being opened when it throws.
 void open_database_files(Ui& ui, LblState& st, std::string& failing) {
   const HANDOVER& h = ui.ho;
   failing = h.DTAFILE;
-  const std::string dta = host_path(ui, h.DTAFILE);
-  ui.fs.open(dta, OpenMode::Read);
-  if (!st.dta) st.dta = std::make_unique<DataFile>(ui.fs, h.FT, dta);
-  st.dta->open_data_file();
+  if (!st.dta) st.dta = std::make_unique<DataFile>(ui.fs, h.FT, host_path(ui, h.DTAFILE));
+  st.dta->open_data_file(OpenMode::Read);
   failing = h.IDXFILE;
-  const std::string idx = host_path(ui, h.IDXFILE);
-  ui.fs.open(idx, OpenMode::Read);
-  if (!st.idx) st.idx = std::make_unique<IndexFile>(ui.fs, h.FT, idx);
-  st.idx->open_index_file();
+  if (!st.idx) st.idx = std::make_unique<IndexFile>(ui.fs, h.FT, host_path(ui, h.IDXFILE));
+  st.idx->open_index_file(OpenMode::Read);
 }
 
 // "TC-SORT.EXE" -> "tc-sort", the name in the program directory.

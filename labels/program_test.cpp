@@ -47,6 +47,15 @@ TEST_F(ProgramTest, StartUpOpensTheDatabaseAndShowsTheMenu) {
   EXPECT_EQ(st.LINEEND, "\r\n");
 }
 
+// TC-LBL only reads, so a write-protected database still gives its labels.
+TEST_F(ProgramTest, WriteProtectedDatabaseOpensForReading) {
+  fs.write_protect("/data/PEOPLE.");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(menu_shown()) << row(25);
+  ASSERT_TRUE(st.dta && st.idx);
+  EXPECT_TRUE(st.dta->is_open() && st.idx->is_open());
+}
+
 TEST_F(ProgramTest, StartUpTakesRecordNumberLengthAndLineEndFromTheHandOver) {
   make_db("BIG", {{"NAME", TYPE_C, 10, 4}}, {{"ANN"}}, {}, LARGEPTRSIZE);
   ho.PRNAUTOLF = true;

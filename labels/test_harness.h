@@ -21,7 +21,7 @@
 
 namespace tc {
 
-class LblTest : public ProgramTest<LblState, EndLabels> {
+class LblTest : public ProgramFixture<LblState, EndLabels> {
  protected:
   LblTest() {
     set_default_key_roles(ho);

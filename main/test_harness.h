@@ -23,7 +23,7 @@ namespace tc {
 inline const std::string kTestHeader =
     "TALLYCRAFTER 4.0\r\n1,2\r\n1,0,0,0,0,0\r\nNAME        \r\n3,1\r\n10,4,1,0\r\n\r\n";
 
-class TcMainTest : public ProgramTest<MainState, EndProgram> {
+class TcMainTest : public ProgramFixture<MainState, EndProgram> {
  protected:
   TcMainTest() {
     ho.REMINDERCOLOR = 0x0E;

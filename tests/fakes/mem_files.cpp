@@ -323,8 +323,14 @@ void FaultyFiles::check(const char* op, const std::string& path) {
       throw TcError(r.number, op, path + " (injected)");
 }
 
+void FaultyFiles::write_protect(const std::string& name) { protected_.push_back(name); }
+
 std::unique_ptr<File> FaultyFiles::open(const std::string& path, OpenMode mode) {
   check(OP_OPEN, path);
+  if (mode != OpenMode::Read)
+    for (const std::string& name : protected_)
+      if (path.find(name) != std::string::npos)
+        throw TcError(ERR_PERMISSION, OP_OPEN, path + " (write-protected)");
   return std::make_unique<FaultyFile>(*this, inner_.open(path, mode), path);
 }
 

@@ -66,6 +66,9 @@ class FaultyFiles : public FileSystem {
   // Every operation named op (OP_OPEN, OP_WRITE, ...; "" = any) on a path containing name
   // ("" = any) throws TcError(number) until clear().
   void fail_matching(const std::string& op, const std::string& name, int number);
+  // Files whose path contains name open for reading only; any other open throws
+  // TcError(ERR_PERMISSION), as a write-protected file would.
+  void write_protect(const std::string& name);
   void clear();
 
   // Every operation so far, as "op path" ("rename from -> to"), failed ones included.
@@ -95,6 +98,7 @@ class FaultyFiles : public FileSystem {
   int nth_number_ = 0;
   bool nth_sticks_ = false;
   std::vector<Rule> rules_;
+  std::vector<std::string> protected_;
 };
 
 }  // namespace tc

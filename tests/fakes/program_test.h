@@ -28,9 +28,9 @@ enum class Ending { ScriptRanOut, Ended, Transferred };
 // State: the program's state, with its program_exists and start_program seams; End: what the
 // program throws to end.
 template <class State, class End>
-class ProgramTest : public ::testing::Test {
+class ProgramFixture : public ::testing::Test {
  protected:
-  ProgramTest() : ui(ho, con, fs) {
+  ProgramFixture() : ui(ho, con, fs) {
     set_test_constants(ho);
     ho.NAMECHARS = "_-$";
     ho.DRIVES = {"C=/data"};
