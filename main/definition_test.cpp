@@ -56,17 +56,7 @@ class DefinitionTest : public TcMainTest {
     again = std::make_unique<MainState>();
     again->program_exists = st.program_exists;
     again->start_program = st.start_program;
-    try {
-      start(ui, *again);
-    } catch (const ScriptExhausted&) {
-    } catch (const EndProgram& e) {
-      ended = e;
-      return Ending::Ended;
-    } catch (const Transferred& t) {
-      started = t.exe;
-      return Ending::Transferred;
-    }
-    return Ending::ScriptRanOut;
+    return run_from([this](Ui& u, MainState&) { start(u, *again); });
   }
 
   bool menu_shown() { return shows(25, 5, "Please make Selection"); }
