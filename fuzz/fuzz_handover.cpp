@@ -1,19 +1,20 @@
 // Fuzz target: the hand-over image reader; whatever it accepts must write back byte for byte.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "common/handover_io.h"
+#include "fuzz/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view image(reinterpret_cast<const char*>(data), size);
-  tc::HANDOVER h;
+  using namespace tc;
+  const std::string_view image = input_bytes(data, size);
+  HANDOVER h;
   std::string why;
-  if (!tc::deserialize_handover(image, h, &why)) {
-    if (why.empty()) std::abort();
+  if (!deserialize_handover(image, h, &why)) {
+    check(!why.empty());
     return 0;
   }
-  if (tc::serialize_handover(h) != image) std::abort();
+  check(serialize_handover(h) == image);
   return 0;
 }

@@ -1,6 +1,5 @@
 // Fuzz target: the header file reader, and the writer on every table the reader accepts.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 

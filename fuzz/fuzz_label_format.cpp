@@ -1,6 +1,5 @@
 // Fuzz target: the .LBL reader, with the promises loading, the preview and the print run rely on.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 

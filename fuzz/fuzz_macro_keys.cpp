@@ -1,6 +1,5 @@
 // Fuzz target: the macro file reader, with the promises the keyboard layer relies on.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,5 @@
 // Fuzz target: the mail-merge file reader, with the promises the print run relies on.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,7 +1,6 @@
 // Fuzz target: the quick label file reader and the format language, with the promises the
 // printing and the setup screen rely on.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
