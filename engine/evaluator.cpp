@@ -341,7 +341,18 @@ class Run {
       case BEFORE:
       case AFTER: {
         prepare(l, rv);
-        if (ta_.size() < 8 || tb_.size() < 8) return fail(MSG_NOT_VALID);
+        if (ta_.size() < 8 || tb_.size() < 8) {
+          // In a search a record whose date field is blank or short lies before and after
+          // nothing; a constant or a computed text that is no date stays invalid.
+          const bool record_short =
+              (ta_.size() < 8 && l.field > 0) || (tb_.size() < 8 && rv.field > 0);
+          const bool other_short =
+              (ta_.size() < 8 && l.field <= 0) || (tb_.size() < 8 && rv.field <= 0);
+          if (!record_short || other_short || c_.context > CTX_FIND_RECORD)
+            return fail(MSG_NOT_VALID);
+          set_truth(r, false);
+          return STEP_OK;
+        }
         auto ymd = [](const std::string& d) {
           return d.substr(6, 2) + d.substr(0, 2) + d.substr(3, 2);
         };
@@ -395,7 +406,12 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
     if (k.kind == 1) {
       s[i].field = k.value;
       if (k.value == 0) {
-        s[i].text = number_string(in.record_number);
+        // Without the entry's record number the index cannot judge it; the first evaluation
+        // only asks whether the shortcut applies.
+        if (in.record_number >= 1)
+          s[i].text = number_string(in.record_number);
+        else if (!in.first_of_search)
+          return false;
         s[i].number = true;
       } else {
         const size_t f = static_cast<size_t>(k.value);

@@ -15,7 +15,7 @@ namespace tc {
 struct EvalInput {
   std::string_view
       record;  // the record buffer: fields at their offsets, as the data file holds them
-  double record_number = 0;
+  double record_number = 0;  // in CTX_FIND with an index copy, 0 when the entry's is unknown
   // The index copy of a find, by field number (the first FIDXLEN characters of each field);
   // when given in CTX_FIND only the pre-screen runs.
   const std::vector<std::string>* index_copy = nullptr;

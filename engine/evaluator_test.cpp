@@ -107,6 +107,27 @@ TEST(Evaluator, Criteria) {
   for (const Case& k : cases) EXPECT_EQ(run(k.text, CTX_FIND_RECORD), k.expected) << k.text;
 }
 
+// A record without a date is before and after nothing in a search; elsewhere, and for a constant
+// that is no date, the step stays invalid.
+TEST(Evaluator, DateComparisonsOnABlankDate) {
+  std::vector<std::string> undated = SMITH;
+  undated[5] = "";
+  const struct {
+    const char* text;
+    int ctx;
+    const char* expected;
+  } cases[] = {
+      {"BORN BEFORE 12/25/88", CTX_FIND_RECORD, "False"},
+      {"BORN AFTER 12/25/88", CTX_FIND, "False"},
+      {"NAME = SMITH OR BORN BEFORE 12/25/88", CTX_FIND_RECORD, "True"},
+      {"BORN BEFORE 12/25", CTX_FIND_RECORD, "The formula is not valid."},
+      {"\"12/25\" AFTER BORN", CTX_FIND, "The formula is not valid."},
+      {"BORN BEFORE CITY", CTX_FIND_RECORD, "False"},
+      {"IF BORN BEFORE 12/25/88 THEN 1 ELSE 2", CTX_FORMULA_FIELD, "The formula is not valid."},
+  };
+  for (const auto& k : cases) EXPECT_EQ(run(k.text, k.ctx, undated), k.expected) << k.text;
+}
+
 TEST(Evaluator, Values) {
   const Case cases[] = {
       {"PRICE TIMES QTY", "12"},
@@ -276,12 +297,19 @@ TEST(Evaluator, PrescreenOnTheIndexCopy) {
       {"QTY > \"5\"", false, true, true, "", 0, 0, ""},
       {"QTY = 12", false, true, false, "", 0, 4, "12"},
       {"\"smith\" = NAME", false, true, false, "", 0, 0, ""},
+      // The entry's record number (7 here) is judged like a field of the key.
+      {"# = 7", false, true, false, "", 0, 0, ""},
+      {"RECORD NUMBER = 2", false, false, false, "", 0, 0, ""},
+      {"2 = #", false, false, false, "", 0, 0, ""},
+      {"F0 = 7", false, true, false, "", 0, 0, ""},
+      {"# = 7", true, true, false, "", 0, 0, ""},
   };
   for (const auto& k : cases) {
     const Compiled c = compile_formula(k.text, CTX_FIND, ft, {});
     ASSERT_EQ(c.error, 0) << k.text;
     EvalInput in;
     in.index_copy = &index;
+    in.record_number = 7;
     in.first_of_search = k.first;
     Evaluator ev;
     EvalResult out;
@@ -293,6 +321,22 @@ TEST(Evaluator, PrescreenOnTheIndexCopy) {
     EXPECT_EQ(out.screen.SEEKFIELD, k.seekfield) << k.text;
     EXPECT_EQ(out.screen.EQFIELD, k.eqfield) << k.text;
     EXPECT_EQ(out.screen.EQTEXT, k.eqtext) << k.text;
+  }
+}
+
+// Without the entry's record number the index cannot rule a record out.
+TEST(Evaluator, PrescreenWithoutTheRecordNumberLeavesItToTheRecord) {
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 20, 3}});
+  const std::vector<std::string> index = {"", "SMI"};
+  for (const bool first : {false, true}) {
+    const Compiled c = compile_formula("# = 2", CTX_FIND, ft, {});
+    EvalInput in;
+    in.index_copy = &index;
+    in.first_of_search = first;
+    Evaluator ev;
+    EvalResult out;
+    evaluate(ev, c, in, out);
+    EXPECT_EQ(out.text, "True") << first;
   }
 }
 

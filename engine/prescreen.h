@@ -42,6 +42,12 @@ int direct_field(const Compiled& criteria, const Prescreen& first, int nfields);
 bool key_may_match(const IndexCopy& layout, std::string_view key, int field, int16_t type,
                    std::string_view eqtext);
 
+// The check made when criteria are entered: compiled c evaluated once on a blank record of
+// reclen bytes. False, with the message, when they are refused; a computation that fails on the
+// blank values (a division by an empty field) does not refuse them.
+bool criteria_accepted_on_blank(Evaluator& ev, const Compiled& c, int reclen, const DateTime& now,
+                                std::string& message);
+
 // The direct comparison of FIELD = constant on the record's own field: equal values for
 // numbers; otherwise the field begins with the constant, letters compared upper-cased.
 bool direct_match(std::string_view field, int16_t type, std::string_view eqtext);

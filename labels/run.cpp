@@ -253,6 +253,7 @@ bool Run::select_database_record(int64_t position) {
   if (entry.pointer < 1) return false;
   if (criteria_) {
     index_copy_.fill(entry.key);
+    on_index_.record_number = static_cast<double>(entry.record());
     evaluate(ev_, *criteria_, on_index_, result_);
     if (result_.error == 0 && result_.number == 0) return false;
   }

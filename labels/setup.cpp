@@ -7,6 +7,7 @@
 #include "common/datafile.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
+#include "engine/prescreen.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
@@ -88,24 +89,14 @@ void criteria_error(Ui& ui, const std::string& message) {
   print_at(ui, 25, 1, blank, h.LABELCOLOR);
 }
 
-// Compiles the criteria and evaluates them once on a blank record, as TC-MAIN's find checks them;
-// a computation that fails on blank fields does not make them wrong.
+// Compiles the criteria and checks them on a blank record, as TC-MAIN's find checks them.
 bool criteria_accepted(Ui& ui, const std::string& criteria) {
   const FIELDTABLE& ft = ui.ho.FT;
   const Compiled c = compile_formula(criteria, CTX_FIND, ft, CompileDefaults{});
-  if (c.error != 0) {
-    criteria_error(ui, c.message);
-    return false;
-  }
-  const std::string blank(static_cast<size_t>(std::max<int>(ft.RECLEN, 1)), ' ');
-  EvalInput in;
-  in.record = blank;
-  in.now = ui.con.clock().now();
   Evaluator ev;
-  EvalResult out;
-  evaluate(ev, c, in, out);
-  if (out.error != 1) return true;
-  criteria_error(ui, out.message);
+  std::string message;
+  if (criteria_accepted_on_blank(ev, c, ft.RECLEN, ui.con.clock().now(), message)) return true;
+  criteria_error(ui, message);
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "common/indexfile.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
+#include "engine/prescreen.h"
 #include "main/ctc.h"
 #include "main/errtrap.h"
 #include "main/open.h"
@@ -185,25 +186,15 @@ int64_t requested_record(const std::string& t, float RECCOUNT) {
   return (n >= 1 && n <= whole_count(RECCOUNT)) ? n : 0;
 }
 
-// Compiles the criteria and evaluates them once, as a search would start; a refusal shows its
-// message and gives false. A computation that fails on the blank record of this check (a
-// division by an empty field) does not make the criteria wrong.
+// Compiles the criteria and checks them on a blank record, as a search would start; a refusal
+// shows its message and gives false.
 bool criteria_accepted(Ui& ui, MainState& st, const std::string& criteria) {
   HANDOVER& h = ui.ho;
   SearchState& s = st.search;
   const Compiled& c = compile(s.cache, criteria, CTX_FIND, h.FT, CompileDefaults{});
-  std::string message = c.message;
-  bool refused = c.error != 0;
-  if (!refused) {
-    const std::string blank(static_cast<size_t>(std::max<int>(h.FT.RECLEN, 1)), ' ');
-    EvalInput in;
-    in.record = blank;
-    in.now = ui.con.clock().now();
-    EvalResult out;
-    evaluate(s.ev, c, in, out, &s.cache);
-    refused = out.error == 1;
-    message = out.message;
-  }
+  std::string message;
+  const bool refused =
+      !criteria_accepted_on_blank(s.ev, c, h.FT.RECLEN, ui.con.clock().now(), message);
   if (!refused) return true;
   std::string m = message.empty() ? " Error found in formula" : " " + message;
   m += h.MSGSUFFIX;

@@ -284,7 +284,9 @@ class Walker {
 
   // The first evaluation of a new search, on entry 1.
   Prescreen first_evaluation(std::string_view blank) {
-    copy_.fill(entries_.entry(1).substr(0, s_.keylen));
+    const std::string_view first = entries_.entry(1);
+    copy_.fill(first.substr(0, s_.keylen));
+    in_.record_number = decode_pointer(first.substr(s_.keylen));
     in_.record = blank;
     in_.first_of_search = true;
     evaluate(ev_, s_.on_index, in_, r_);
@@ -318,6 +320,7 @@ class Walker {
       }
       if (!s_.first.SCREENSKIPPED) {
         copy_.fill(key);
+        in_.record_number = static_cast<double>(recno);
         evaluate(ev_, s_.on_index, in_, r_);
         if (r_.error != 0 || r_.number == 0) continue;
       }
@@ -370,13 +373,10 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
     const std::string blank(static_cast<size_t>(ft.RECLEN), ' ');
     if (!s.all) {
       if (on_index.error == 1) return {QUERY_REFUSED, on_index.message};
-      // The check made when criteria are entered: the whole formula on an empty record.
       Evaluator ev;
-      EvalResult r;
-      EvalInput check;
-      check.record = blank;
-      evaluate(ev, on_index, check, r);
-      if (r.error == 1) return {QUERY_REFUSED, r.message};
+      std::string refusal;
+      if (!criteria_accepted_on_blank(ev, on_index, ft.RECLEN, now, refusal))
+        return {QUERY_REFUSED, refusal};
     }
 
     s.count = record_count(ro, db);

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// NAME indexed on 3 characters, STATE on 2, QTY on 4; the index lists the records out of their file order,
-// entry 5 points to a deleted record and entry 6 is a deleted entry.
+// NAME indexed on 3 characters, STATE on 2, QTY on 4; the index lists the records out of their file
+// order, entry 5 points to a deleted record and entry 6 is a deleted entry.
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,11 +34,15 @@ class QueryTest : public ::testing::Test {
                                             {"STATE", TYPE_C, 2, 2},
                                             {"PRICE", TYPE_N, 8, 0, 2},
                                             {"QTY", TYPE_N, 4, 4},
-                                            {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"}});
-    const std::vector<std::string> records = {
-        "SMITH       NY   12.50   3     37.50\r", "Smythe      CA    5.00  30    150.00\r",
-        "JONES       NY  100.00   2    200.00\r", "~MITH       CA    1.00   1      1.00\r",
-        "SMITHERS    TX   20.00  10    200.00\r", "BROWN       CA    1.00   1      1.00\r"};
+                                            {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"},
+                                            {"BDATE", TYPE_D, 8, 0, 0, "  /  /  "}});
+    // JONES has no date.
+    const std::vector<std::string> records = {"SMITH       NY   12.50   3     37.5001/15/65\r",
+                                              "Smythe      CA    5.00  30    150.0007/04/76\r",
+                                              "JONES       NY  100.00   2    200.00        \r",
+                                              "~MITH       CA    1.00   1      1.0003/03/60\r",
+                                              "SMITHERS    TX   20.00  10    200.0012/31/69\r",
+                                              "BROWN       CA    1.00   1      1.0005/05/80\r"};
     std::string data;
     for (const std::string& r : records) data += r;
     data += "\\" + std::string(records[0].size() - 1, ' ');
@@ -84,6 +88,16 @@ TEST_F(QueryTest, FindListsMatchesInIndexOrder) {
       {"ALL", "3\n1\n5\n2\n"},
       {"all", "3\n1\n5\n2\n"},
       {"NAME = NOBODY", ""},
+      {"# = 2", "2\n"},
+      {"RECORD NUMBER = 2", "2\n"},
+      {"F0 = 5", "5\n"},
+      {"2 = #", "2\n"},
+      {"# = 4", ""},  // a deleted record
+      {"# = 2 OR # = 3", "3\n2\n"},
+      {"BDATE BEFORE 01/01/70", "1\n5\n"},
+      {"BDATE AFTER 07/03/76", "2\n"},
+      {"NAME IS SMITH OR BDATE BEFORE 01/01/70", "1\n5\n"},
+      {"NAME IS JONES OR BDATE AFTER 07/03/76", "3\n2\n"},
   };
   // One walker, and the index cut into parts of one to three entries walked side by side.
   const FindOptions ways[] = {{1, 65536}, {3, 1}, {6, 1}};
@@ -106,6 +120,7 @@ TEST_F(QueryTest, FindRefusesWhatIsNoCriteria) {
       {"NAME", "Search criteria are unclear. Must be a comparison or number."},
       {"PRICE + 1", "Search criteria are unclear. Must be a comparison or number."},
       {"PRICE WITH DOLLAR SIGN > 1", " is not permitted here."},
+      {"BDATE BEFORE 01/01", "The formula is not valid."},
   };
   for (const Case& c : cases) {
     std::string out;
