@@ -177,8 +177,23 @@ void DataFile::save_record(int64_t n, HANDOVER& h, IndexFile& idx) {
 
 void DataFile::delete_record(int64_t n, int16_t DELMARK) {
   need_open();
-  if (has_field1()) buf_[offset_[1]] = static_cast<char>(DELMARK);
+  if (has_field1() && !is_deleted(DELMARK)) {
+    set_status(buf_[offset_[1]]);
+    buf_[offset_[1]] = static_cast<char>(DELMARK);
+  }
   write_buffer_at(n);
+}
+
+void DataFile::undelete_buffer(int16_t DELMARK) {
+  if (!is_deleted(DELMARK)) return;
+  const auto kept = static_cast<unsigned char>(status());
+  // CR: deleted before the character was kept. A kept mark or control character would leave
+  // the record deleted, or make it the end marker.
+  const bool usable = kept >= ' ' && kept != static_cast<unsigned char>(DELMARK) &&
+                      kept != static_cast<unsigned char>(TILDE_MARK) &&
+                      kept != static_cast<unsigned char>(END_MARK);
+  buf_[offset_[1]] = usable ? static_cast<char>(kept) : ' ';
+  set_status(STATUS_CR);
 }
 
 bool DataFile::is_deleted(int16_t DELMARK) const {

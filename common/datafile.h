@@ -71,8 +71,13 @@ class DataFile {
   // record fails half-way, the end marker is put back in its place so no torn record counts.
   void save_record(int64_t n, HANDOVER& h, IndexFile& idx);
 
-  // DELMARK over the first character of field 1, then the buffer written as record n.
+  // DELMARK over the first character of field 1, then the buffer written as record n. The
+  // character it covers is kept in the status byte, which nothing reads in a deleted record.
   void delete_record(int64_t n, int16_t DELMARK);
+
+  // In the buffer of a deleted record: field 1's first character as it was before the deletion
+  // (a blank when the record was deleted without keeping it), and the status byte CR again.
+  void undelete_buffer(int16_t DELMARK);
 
   // True when field 1 of the buffer starts with DELMARK or "~".
   bool is_deleted(int16_t DELMARK) const;

@@ -367,8 +367,11 @@ TEST_F(DataFileTest, DeletedRecordsAreMarkedAndRecognised) {
   d.read_record(1);
   EXPECT_FALSE(d.is_deleted('*'));
   d.delete_record(1, '*');
-  EXPECT_EQ(mem.get(DTA), rec("*mith", "12.5"));
+  EXPECT_EQ(mem.get(DTA), rec("*mith", "12.5", 'S'));
   EXPECT_TRUE(d.is_deleted('*'));
+  // A second delete must not keep the mark in place of the character.
+  d.delete_record(1, '*');
+  EXPECT_EQ(mem.get(DTA), rec("*mith", "12.5", 'S'));
 
   struct Case {
     std::string name;
@@ -380,6 +383,45 @@ TEST_F(DataFileTest, DeletedRecordsAreMarkedAndRecognised) {
     d.set_field(1, c.name);
     EXPECT_EQ(d.is_deleted(c.delmark), c.deleted) << c.name;
   }
+}
+
+TEST_F(DataFileTest, UndeletePutsBackTheCharacterTheMarkCovered) {
+  struct Case {
+    std::string stored;   // record 1 as on disk
+    std::string revived;  // the buffer after undelete_buffer
+  } cases[] = {
+      {rec("*myth", "1", 'S'), rec("Smyth", "1")},
+      {rec("*myth", "1", ' '), rec(" myth", "1")},
+      // Deleted before the character was kept: a blank, as before.
+      {rec("*myth", "1"), rec(" myth", "1")},
+      // What would leave it deleted or make it the end marker is never put back.
+      {rec("*myth", "1", '~'), rec(" myth", "1")},
+      {rec("*myth", "1", '*'), rec(" myth", "1")},
+      {rec("*myth", "1", '\\'), rec(" myth", "1")},
+      {rec("*myth", "1", '\n'), rec(" myth", "1")},
+      // A live record is left alone.
+      {rec("Smyth", "1", 'x'), rec("Smyth", "1", 'x')},
+  };
+  for (const auto& c : cases) {
+    mem.put(DTA, c.stored);
+    DataFile d(mem, ft, DTA);
+    d.open_data_file();
+    d.read_record(1);
+    d.undelete_buffer('*');
+    EXPECT_EQ(d.record(), c.revived) << c.stored;
+  }
+}
+
+TEST_F(DataFileTest, DeleteThenUndeleteGivesTheRecordBack) {
+  mem.put(DTA, rec("Smyth", "7"));
+  DataFile d(mem, ft, DTA);
+  d.open_data_file();
+  d.read_record(1);
+  d.delete_record(1, '*');
+  d.read_record(1);
+  d.undelete_buffer('*');
+  d.write_record(1);
+  EXPECT_EQ(mem.get(DTA), rec("Smyth", "7"));
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     } else {
       if (!s.screen.SCREENSKIPPED) {
         s.index_copy.fill(key);
+        s.on_index.record_number = s.pointer;
         evaluate(s.ev, *c, s.on_index, s.result);
         if (s.result.error == 0 && s.result.number == 0) continue;
       }
@@ -266,6 +267,7 @@ bool first_evaluation(Ui& ui, MainState& st) {
   s.index_copy.prepare(ft, &c);
   const std::string_view key = read_entry(ui, st, st.CURENTRY, 0);
   s.index_copy.fill(key);
+  s.on_index.record_number = s.pointer;
   s.on_index.index_copy = s.index_copy.values();
   s.on_index.first_of_search = true;
   s.on_index.now = ui.con.clock().now();
@@ -472,12 +474,7 @@ BrowseEnd commands(Ui& ui, MainState& st) {
       s.DELETEDREC = false;
       guarded(ui, st, Op::RecordRead,
               [&] { st.dta->read_record(static_cast<int64_t>(st.entry.CURREC)); });
-      // Only the deletion mark is blanked: a live first character is not the mark's to lose.
-      if (st.dta->is_deleted(h.DELMARK)) {
-        std::string first = st.dta->field(1);
-        first[0] = ' ';
-        st.dta->set_field_left(1, first);
-      }
+      st.dta->undelete_buffer(h.DELMARK);
       st.FOP = 1;
       show_record(ui, st);
       if (!know_entry(ui, st)) return BrowseEnd::MainMenu;

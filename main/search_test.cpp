@@ -405,7 +405,7 @@ TEST_F(SearchTest, DeleteAskedAndConfirmedWritesPointerAndMark) {
   EXPECT_TRUE(message("Are you sure you want to DESTROY THIS RECORD (Y/N)? "));
   con.type("DY");
   EXPECT_EQ(view(2), std::nullopt);
-  EXPECT_EQ(record(2), "~aker     \r");
+  EXPECT_EQ(record(2), "~aker     B");  // the covered character kept in the status byte
   EXPECT_EQ(entry(2), std::string("BAKE\xfe\xff", 6));
   EXPECT_EQ(record(1), "Adams     \r");
   EXPECT_EQ(entry(1), std::string("ADAM\x01\x00", 6));
@@ -431,7 +431,7 @@ TEST_F(SearchTest, DeleteWritesTheMarkOfTheHandOver) {
   EXPECT_EQ(view(1), std::nullopt);
   EXPECT_EQ(record(1),
             "\xB0"
-            "dams     \r");
+            "dams     A");
   EXPECT_EQ(entry(1), std::string("ADAM\xff\xff", 6));
 }
 
@@ -441,7 +441,7 @@ TEST_F(SearchTest, DeleteOnALargeIndex) {
   con.type("DY");
   EXPECT_EQ(view(2), std::nullopt);
   EXPECT_EQ(mem.get("/data/ADDRESS.IDX").substr(8, 8), std::string("BAKE\x00\x00\x80\x82", 8));
-  EXPECT_EQ(record(2), "~aker     \r");
+  EXPECT_EQ(record(2), "~aker     B");
 }
 
 TEST_F(SearchTest, LargeIndexWalk) {
@@ -462,6 +462,48 @@ TEST_F(SearchTest, NumericEqualityMatchesByValue) {
     EXPECT_EQ(search(criteria), std::nullopt) << criteria;
     EXPECT_EQ(shown(), 2) << criteria;
   }
+}
+
+// The index judges the record number of each entry, whichever way it is written.
+TEST_F(SearchTest, RecordNumberComparisonFindsItsRecord) {
+  put_db({"Adams", "Baker", "Cook", "Dale"});
+  for (const char* criteria : {"# = 2", "RECORD NUMBER = 2", "F0 = 2", "2 = #"}) {
+    EXPECT_EQ(search(criteria), std::nullopt) << criteria;
+    EXPECT_EQ(shown(), 2) << criteria;
+    EXPECT_FALSE(message("No MATCHING RECORDS found")) << criteria;
+  }
+}
+
+// Records without a date are no match; the walk goes on past them.
+TEST_F(SearchTest, BeforeAndAfterPassOverRecordsWithoutADate) {
+  const FIELDTABLE ft =
+      make_field_table({{"NAME", TYPE_C, 5, 2}, {"BDATE", TYPE_D, 8, 0, 0, "  /  /  "}});
+  put_table_db(ft, {"Adams        ", "Baker01/01/65", "Cook 07/04/76"});
+  EXPECT_EQ(search("BDATE BEFORE 01/01/70"), std::nullopt);
+  EXPECT_EQ(shown(), 2);
+  con.type("x");
+  EXPECT_EQ(search("BDATE AFTER 07/03/76"), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+  con.type("x");
+  EXPECT_EQ(search("NAME IS ADAMS OR BDATE BEFORE 01/01/70"), std::nullopt);
+  EXPECT_EQ(shown(), 1);
+}
+
+// Undeleting gives back the first character the deletion mark covered, so the record is found
+// by its name again.
+TEST_F(SearchTest, DeleteThenUndeleteGivesTheRecordBackWhole) {
+  put_db({"Adams", "Smyth"});
+  con.type("DY");
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(record(2), "~myth     S");
+  con.type("U");
+  con.press(key::F10);
+  EXPECT_EQ(view(2), std::nullopt);
+  EXPECT_EQ(record(2), "Smyth     \r");
+  EXPECT_EQ(entry(2), std::string("SMYT\x02\x00", 6));
+  con.type("x");
+  EXPECT_EQ(search("NAME = SMYTH"), std::nullopt);
+  EXPECT_EQ(shown(), 2);
 }
 
 // EXACTLY asks for the case the direct comparison would ignore: the record decides.

@@ -78,7 +78,7 @@ TEST_F(RecordsTest, AddFindEditAndDelete) {
   const std::string dta = slurp(dir_ / "data" / "PEOPLE.DTA");
   EXPECT_EQ(dta,
             "Smith     Paris   \r"
-            "~ones     Rome    \r"
+            "~ones     Rome    J"  // the character under the mark, kept for undelete
             "Brown     Oslo    \r"
             // The end marker: "\" over field 1, the other fields as the last record appended left them.
             "\\         Oslo    \r");
