@@ -29,7 +29,9 @@ RawKey raw_key_for_code(int code);
 // steadily increasing clock; an Esc is told from Alt and from a sequence by the delay.
 class TtyKeys {
  public:
-  static constexpr int kDefaultEscapeDelayMs = 25;
+  // Long enough for the two bytes of an Alt key to cross a network link apart, short enough for
+  // Esc alone to answer at once to the eye.
+  static constexpr int kDefaultEscapeDelayMs = 100;
 
   explicit TtyKeys(int escape_delay_ms = kDefaultEscapeDelayMs);
 

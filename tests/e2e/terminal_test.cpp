@@ -208,6 +208,15 @@ TEST_F(TerminalTest, LargerTerminalShowsTheScreenAtTopLeft) {
   EXPECT_EQ(s.row(26), std::string(100, ' '));
 }
 
+TEST_F(TerminalTest, AltKeyWhoseBytesArriveApartStaysAnAltKey) {
+  PtySession s({probe()});
+  ASSERT_TRUE(ready(s)) << s.screen_text();
+  // A network link may deliver the Esc and the letter of one Alt key 40 ms apart.
+  s.send("\x1b");
+  s.pump(milliseconds(40));
+  EXPECT_EQ(keys_for(s, "m", 1), std::vector<int>{306}) << s.screen_text();
+}
+
 TEST_F(TerminalTest, SmallTerminalAsksToGrowAndWaits) {
   SessionOptions o;
   o.rows = 20;
