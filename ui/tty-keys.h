@@ -47,6 +47,8 @@ class TtyKeys {
   bool ready(int64_t now_ms);
   // Milliseconds until an incomplete sequence is settled; -1 when nothing is waiting.
   int ms_until_settled(int64_t now_ms) const;
+  // Forgets every byte and key received so far.
+  void clear();
 
   int escape_delay_ms() const { return delay_ms_; }
 
