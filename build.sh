@@ -34,6 +34,53 @@ configure_and_build() {  # dir, extra cmake args...
   ninja -C "$1"
 }
 
+# The suite needs 80x25 and most terminals open at 80x24. A smaller terminal is asked to grow
+# (xterm's window-size request); if it does not, this says how and waits until the window is large
+# enough, taking the keys typed meanwhile so that none reaches the suite. q or Esc gives up.
+wait_for_80x25() {
+  [ -t 0 ] && [ -t 1 ] || return 0
+  local size rows cols key modes="" told=""
+  while size=$(stty size 2>/dev/null); do
+    read -r rows cols <<<"$size"
+    # A terminal that reports no size (0 0) is left to the suite itself.
+    if [ "$rows" -eq 0 ] || [ "$cols" -eq 0 ] || { [ "$rows" -ge 25 ] && [ "$cols" -ge 80 ]; }; then
+      if [ -n "$modes" ]; then
+        read -rs -t 0.05 -n 10000 key || true
+        stty "$modes"
+        trap - EXIT
+      fi
+      return 0
+    fi
+    if [ -z "$modes" ]; then
+      # Typed keys are not echoed while waiting; the modes come back however the script ends.
+      modes=$(stty -g)
+      # shellcheck disable=SC2064  # the modes are fixed now; the variable is gone at exit
+      trap "stty $modes" EXIT
+      stty -echo
+      printf '\033[8;%d;%dt' $((rows > 25 ? rows : 25)) $((cols > 80 ? cols : 80))
+    elif [ -z "$told" ]; then
+      told=1
+      echo "The terminal is ${cols}x${rows}; Tallycrafter needs 80x25."
+      if [ -n "${TMUX:-}" ]; then
+        echo "Make the tmux window larger: tmux resize-window -x 80 -y 25 (or enlarge the terminal)."
+      else
+        echo "Make the window larger: drag its edge, or set 80x25 in the terminal's settings."
+      fi
+      echo "Waiting until it is; q or Esc gives up."
+    fi
+    if read -rsn1 -t 0.5 key; then
+      case "$key" in
+        q | Q | $'\e')
+          stty "$modes"
+          trap - EXIT
+          echo "Not started."
+          return 1
+          ;;
+      esac
+    fi
+  done
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
@@ -44,6 +91,7 @@ case "${1:-}" in
     # Work on a copy so the bundled files stay as the generator wrote them.
     mkdir -p build/demo-data
     cp -n demo/ADDRESS.* build/demo-data/
+    wait_for_80x25 || exit 1
     exec build/bin/tallycrafter --data build/demo-data
     ;;
   test)

@@ -25,6 +25,11 @@ class Clock {
 // resize and a hang-up wake the wait early, so this only bounds the idle wake-ups.
 inline constexpr int kKeyWaitMs = 1000;
 
+// Thrown by wait_input when the user, shown that the terminal is too small for the screen, asked to
+// end rather than enlarge it. Only a wait throws it, so no file is being written; the program's
+// main ends at once with the terminal restored.
+struct QuitRequested {};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -32,7 +37,8 @@ class Console {
 
   // KEYREAD: takes one waiting keystroke; false when none is waiting. Never blocks.
   virtual bool read_key(RawKey& key) = 0;
-  // Shows the screen, then blocks until a key may be waiting or max_ms have passed.
+  // Shows the screen, then blocks until a key may be waiting or max_ms have passed. May throw
+  // QuitRequested.
   virtual void wait_input(int max_ms) = 0;
   // Sends the changed cells to the display now.
   virtual void present() = 0;

@@ -29,7 +29,8 @@ void show_farewell(Ui& ui);
 // A program's main(): run(ui, state) ends by throwing End (its status, and for the programs with
 // a quit dialog whether the suite ended normally). The terminal is restored whatever the end; a
 // normal termination's farewell is repeated as a line, because the full-screen one vanishes with
-// the terminal's alternate screen. after(ho, status) may add a line of its own.
+// the terminal's alternate screen. after(ho, status) may add a line of its own. QuitRequested
+// from a wait for a key ends the program, and so the suite, with status 0.
 template <class State, class End, class Run>
 int run_program(const char* name, Run run, void (*after)(const HANDOVER&, int status) = nullptr) {
   HANDOVER ho;
@@ -46,6 +47,8 @@ int run_program(const char* name, Run run, void (*after)(const HANDOVER&, int st
   } catch (const End& end) {
     status = end.status;
     if constexpr (requires { end.normal_termination; }) farewell = end.normal_termination;
+  } catch (const QuitRequested&) {
+    // Asked at the terminal-size message: the suite ends here, handing over to no other program.
   }
   con->restore();
   if (farewell) std::printf("%s%s\n", kTerminationText, kReminderText);

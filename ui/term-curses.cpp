@@ -65,6 +65,7 @@ constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kRows = Screen::kRows;
 constexpr int kCols = Screen::kCols;
+constexpr uint8_t kCtrlC = 3;
 
 // What the signal handlers need, prepared beforehand: a handler may only write bytes and set
 // the terminal modes. This is the one process-wide state of the back end, because signal
@@ -173,6 +174,7 @@ class TerminalConsole final : public Console {
   void check_size();
   void build_reset();
   void read_input();
+  void drop_keys(int64_t now);
   void show_size_message();
   void draw_cell(int index, Cell cell);
   void show_cursor();
@@ -187,6 +189,7 @@ class TerminalConsole final : public Console {
   int colours_ = 0;  // 16, 8, or 0 for monochrome
   bool active_ = false;
   bool too_small_ = false;
+  bool quit_asked_ = false;  // Esc or Ctrl-C came while the terminal was too small
   bool asked_for_size_ = false;
   bool message_shown_ = false;
   int rows_ = kRows;
@@ -324,15 +327,23 @@ void TerminalConsole::check_size() {
     cols_ = COLS;
   }
   if (rows_ != LINES || cols_ != COLS) resizeterm(rows_, cols_);
+  bool was_small = too_small_;
   too_small_ = rows_ < kRows || cols_ < kCols;
+  if (was_small && !too_small_) {
+    // What was typed at the size message was typed blind: none of it reaches the screen now shown.
+    read_input();
+    keys_.clear();
+    quit_asked_ = false;
+  }
   clearok(curscr, TRUE);
   shown_valid_ = false;
   message_shown_ = false;
   build_reset();
   if (too_small_ && !asked_for_size_) {
-    // xterm and its kin resize themselves on request.
+    // xterm and its kin resize themselves on request; a side already long enough stays as it is.
     asked_for_size_ = true;
-    emit("\x1b[8;25;80t");
+    emit("\x1b[8;" + std::to_string(std::max(rows_, kRows)) + ";" +
+         std::to_string(std::max(cols_, kCols)) + "t");
   }
 }
 
@@ -363,34 +374,55 @@ void TerminalConsole::read_input() {
   }
 }
 
+// While the terminal is too small nobody can see what a key would do, so keys are dropped; Esc
+// and Ctrl-C, the keys a user tries to get out with, ask to end.
+void TerminalConsole::drop_keys(int64_t now) {
+  RawKey k;
+  while (keys_.next(k, now))
+    if (k.scan == 0 && (k.ch == key::ESC || k.ch == kCtrlC)) quit_asked_ = true;
+}
+
 bool TerminalConsole::read_key(RawKey& key) {
   if (g_sig.resized) check_size();
   int64_t now = monotonic_ms();
   if (!keys_.ready(now)) read_input();
-  // While the terminal is too small the screen cannot be seen, so keys wait.
-  if (too_small_) return false;
+  if (too_small_) {
+    drop_keys(monotonic_ms());
+    return false;
+  }
   return keys_.next(key, monotonic_ms());
 }
 
 void TerminalConsole::wait_input(int max_ms) {
   present();
   int64_t now = monotonic_ms();
-  if (!too_small_ && keys_.ready(now)) return;
+  if (too_small_) {
+    drop_keys(now);
+    if (quit_asked_) throw QuitRequested{};
+  } else if (keys_.ready(now)) {
+    return;
+  }
   int timeout = std::max(max_ms, 0);
   int settle = keys_.ms_until_settled(now);
-  if (settle >= 0 && !too_small_) timeout = std::min(timeout, settle);
+  if (settle >= 0) timeout = std::min(timeout, settle);
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_, POLLIN, 0}};
   int n = poll(fds, wake_read_ >= 0 ? 2 : 1, timeout);
-  if (n <= 0) return;
-  if (wake_read_ >= 0 && (fds[1].revents & POLLIN)) {
-    char drain[64];
-    while (read(wake_read_, drain, sizeof drain) > 0) {
+  if (n > 0) {
+    if (wake_read_ >= 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      while (read(wake_read_, drain, sizeof drain) > 0) {
+      }
+      check_size();
+      present();
     }
-    check_size();
-    present();
+    if (fds[0].revents & POLLIN) read_input();
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
   }
-  if (fds[0].revents & POLLIN) read_input();
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
+  if (too_small_) {
+    // An Esc waits out its delay here, so that Esc alone is told from an Alt key.
+    drop_keys(monotonic_ms());
+    if (quit_asked_) throw QuitRequested{};
+  }
 }
 
 // The terminal has gone: nobody can see or type any more, so end as a hang-up would.
@@ -405,8 +437,11 @@ void TerminalConsole::show_size_message() {
   if (message_shown_) return;
   std::string msg = "Terminal is " + std::to_string(cols_) + "x" + std::to_string(rows_) +
                     "; Tallycrafter needs 80x25";
+  std::string how = "Enlarge the window to go on, or press Esc to end Tallycrafter";
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, msg.c_str(), std::min(static_cast<int>(msg.size()), cols_));
+  if (rows_ > 1)
+    mvwaddnstr(stdscr, 1, 0, how.c_str(), std::min(static_cast<int>(how.size()), cols_));
   wnoutrefresh(stdscr);
   doupdate();
   message_shown_ = true;

@@ -460,4 +460,9 @@ int TtyKeys::ms_until_settled(int64_t now_ms) const {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
+void TtyKeys::clear() {
+  buf_.clear();
+  out_.clear();
+}
+
 }  // namespace tc

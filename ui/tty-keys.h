@@ -29,7 +29,9 @@ RawKey raw_key_for_code(int code);
 // steadily increasing clock; an Esc is told from Alt and from a sequence by the delay.
 class TtyKeys {
  public:
-  static constexpr int kDefaultEscapeDelayMs = 25;
+  // Long enough for the two bytes of an Alt key to cross a network link apart, short enough for
+  // Esc alone to answer at once to the eye.
+  static constexpr int kDefaultEscapeDelayMs = 100;
 
   explicit TtyKeys(int escape_delay_ms = kDefaultEscapeDelayMs);
 
@@ -45,6 +47,8 @@ class TtyKeys {
   bool ready(int64_t now_ms);
   // Milliseconds until an incomplete sequence is settled; -1 when nothing is waiting.
   int ms_until_settled(int64_t now_ms) const;
+  // Forgets every byte and key received so far.
+  void clear();
 
   int escape_delay_ms() const { return delay_ms_; }
 

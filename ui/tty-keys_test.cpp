@@ -151,7 +151,7 @@ struct Event {
   std::string bytes;
 };
 
-std::vector<int> run(const std::vector<Event>& events, int delay = 25) {
+std::vector<int> run(const std::vector<Event>& events, int delay) {
   TtyKeys keys(delay);
   std::vector<int> out;
   RawKey k;
@@ -163,21 +163,33 @@ std::vector<int> run(const std::vector<Event>& events, int delay = 25) {
 }
 
 TEST(TtyKeysTest, TimingDecidesBetweenEscAndAlt) {
-  EXPECT_EQ(run({{0, "\x1b"}, {24, ""}}), std::vector<int>{}) << "Esc held back within the delay";
-  EXPECT_EQ(run({{0, "\x1b"}, {25, ""}}), std::vector<int>{27});
-  EXPECT_EQ(run({{0, "\x1b"}, {10, "a"}}), std::vector<int>{alt('A')});
-  EXPECT_EQ(run({{0, "\x1b"}, {30, "a"}}), (std::vector<int>{27, 'a'}))
+  EXPECT_EQ(run({{0, "\x1b"}, {24, ""}}, 25), std::vector<int>{})
+      << "Esc held back within the delay";
+  EXPECT_EQ(run({{0, "\x1b"}, {25, ""}}, 25), std::vector<int>{27});
+  EXPECT_EQ(run({{0, "\x1b"}, {10, "a"}}, 25), std::vector<int>{alt('A')});
+  EXPECT_EQ(run({{0, "\x1b"}, {30, "a"}}, 25), (std::vector<int>{27, 'a'}))
       << "late byte is its own key";
   EXPECT_EQ(run({{0, "\x1b"}, {60, "a"}}, 100), std::vector<int>{alt('A')}) << "longer delay";
-  EXPECT_EQ(run({{0, "\x1b["}, {10, "A"}}), std::vector<int>{UP}) << "sequence split in two reads";
-  EXPECT_EQ(run({{0, "\x1b[1;"}, {10, "5"}, {20, "D"}}), std::vector<int>{CTRL_LEFT});
-  EXPECT_EQ(run({{0, "\x1b[1;"}, {40, ""}}), std::vector<int>{}) << "unfinished sequence dropped";
-  EXPECT_EQ(run({{0, "\xc3"}, {5, "\xa9"}}), std::vector<int>{130});
-  EXPECT_EQ(run({{0, "\x1b"}, {0, "0"}}), std::vector<int>{F10});
+  EXPECT_EQ(run({{0, "\x1b["}, {10, "A"}}, 25), std::vector<int>{UP})
+      << "sequence split in two reads";
+  EXPECT_EQ(run({{0, "\x1b[1;"}, {10, "5"}, {20, "D"}}, 25), std::vector<int>{CTRL_LEFT});
+  EXPECT_EQ(run({{0, "\x1b[1;"}, {40, ""}}, 25), std::vector<int>{})
+      << "unfinished sequence dropped";
+  EXPECT_EQ(run({{0, "\xc3"}, {5, "\xa9"}}, 25), std::vector<int>{130});
+  EXPECT_EQ(run({{0, "\x1b"}, {0, "0"}}, 25), std::vector<int>{F10});
+}
+
+// A network link may deliver the two bytes of an Alt key well apart; Esc alone must still answer
+// within about a tenth of a second.
+TEST(TtyKeysTest, DefaultDelayKeepsAnAltKeyWholeOverASlowLink) {
+  const int d = TtyKeys().escape_delay_ms();
+  EXPECT_EQ(run({{0, "\x1b"}, {40, "m"}}, d), std::vector<int>{alt('M')});
+  EXPECT_EQ(run({{0, "\x1b"}, {40, "["}, {80, "A"}}, d), std::vector<int>{UP});
+  EXPECT_EQ(run({{0, "\x1b"}, {100, ""}}, d), std::vector<int>{27}) << "Esc alone";
 }
 
 TEST(TtyKeysTest, KeysBeforeAPendingEscAreDeliveredAtOnce) {
-  TtyKeys keys;
+  TtyKeys keys(25);
   RawKey k;
   keys.feed("a\x1b[A\x1b", 0);
   ASSERT_TRUE(keys.next(k, 0));
@@ -193,7 +205,7 @@ TEST(TtyKeysTest, KeysBeforeAPendingEscAreDeliveredAtOnce) {
 }
 
 TEST(TtyKeysTest, TheDelayRunsFromTheArrivalOfTheEsc) {
-  TtyKeys keys;
+  TtyKeys keys(25);
   keys.feed("x", 0);
   keys.feed("\x1b", 20);
   EXPECT_EQ(keys.ms_until_settled(40), 5);
@@ -208,12 +220,12 @@ TEST(TtyKeysTest, TheDelayRunsFromTheArrivalOfTheEsc) {
 TEST(TtyKeysTest, EscapeDelayComesFromTheEnvironment) {
   const char* old = std::getenv("ESCDELAY");
   std::string saved = old ? old : "";
-  setenv("ESCDELAY", "100", 1);
-  EXPECT_EQ(escape_delay_from_env(), 100);
+  setenv("ESCDELAY", "25", 1);
+  EXPECT_EQ(escape_delay_from_env(), 25);
   setenv("ESCDELAY", "soon", 1);
-  EXPECT_EQ(escape_delay_from_env(), 25);
+  EXPECT_EQ(escape_delay_from_env(), TtyKeys::kDefaultEscapeDelayMs);
   unsetenv("ESCDELAY");
-  EXPECT_EQ(escape_delay_from_env(), 25);
+  EXPECT_EQ(escape_delay_from_env(), TtyKeys::kDefaultEscapeDelayMs);
   if (old) setenv("ESCDELAY", saved.c_str(), 1);
 }
 

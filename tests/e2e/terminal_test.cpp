@@ -208,20 +208,49 @@ TEST_F(TerminalTest, LargerTerminalShowsTheScreenAtTopLeft) {
   EXPECT_EQ(s.row(26), std::string(100, ' '));
 }
 
-TEST_F(TerminalTest, SmallTerminalAsksToGrowAndWaits) {
+TEST_F(TerminalTest, SmallTerminalAsksToGrowAndDropsKeysTypedMeanwhile) {
   SessionOptions o;
   o.rows = 20;
   o.cols = 70;
   PtySession s({probe()}, o);
   ASSERT_TRUE(s.wait_for_text("Terminal is 70x20; Tallycrafter needs 80x25")) << s.screen_text();
-  EXPECT_NE(s.output().find("\x1b[8;25;80t"), std::string::npos) << "asks xterm to resize";
   s.send("x");
   s.pump(milliseconds(300));
   EXPECT_EQ(count(s), -1) << "nothing drawn while too small";
   s.resize(25, 80);
-  ASSERT_TRUE(s.wait_until([&] { return drawn(s, 1); })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return drawn(s, 0); })) << s.screen_text();
   EXPECT_EQ(s.row(1).find("Terminal is"), std::string::npos);
-  EXPECT_EQ(s.row(9).substr(0, 13), "History: 120 ") << "the key typed meanwhile waited";
+  EXPECT_EQ(keys_for(s, "y", 1), std::vector<int>{'y'}) << "keys count again once it fits";
+  EXPECT_EQ(s.row(9).substr(0, 13), "History: 121 ") << "the key typed meanwhile was dropped";
+}
+
+TEST_F(TerminalTest, SizeRequestKeepsWhatIsAlreadyLargeEnough) {
+  struct {
+    int rows, cols;
+    const char* request;
+  } cases[] = {
+      {20, 70, "\x1b[8;25;80t"},
+      {24, 132, "\x1b[8;25;132t"},
+      {40, 60, "\x1b[8;40;80t"},
+  };
+  for (const auto& c : cases) {
+    SessionOptions o;
+    o.rows = c.rows;
+    o.cols = c.cols;
+    PtySession s({probe()}, o);
+    ASSERT_TRUE(s.wait_for_text("Tallycrafter needs 80x25")) << s.screen_text();
+    EXPECT_NE(s.output().find(c.request), std::string::npos)
+        << c.rows << "x" << c.cols << " asks xterm to resize to " << c.request + 1;
+  }
+}
+
+TEST_F(TerminalTest, AltKeyWhoseBytesArriveApartStaysAnAltKey) {
+  PtySession s({probe()});
+  ASSERT_TRUE(ready(s)) << s.screen_text();
+  // A network link may deliver the Esc and the letter of one Alt key 40 ms apart.
+  s.send("\x1b");
+  s.pump(milliseconds(40));
+  EXPECT_EQ(keys_for(s, "m", 1), std::vector<int>{306}) << s.screen_text();
 }
 
 TEST_F(TerminalTest, TerminalModesAreRestoredAtExit) {

@@ -1,7 +1,8 @@
 // tc-termprobe: a test-only program that draws known cells and shows the keys the terminal gives.
 //   tc-termprobe [--mono] [--shell DIR] [--crash]
 // "q" ends it; "!" runs the shell in DIR (--shell) or raises SIGSEGV (--crash); Ctrl-G rings the
-// bell; Ins switches the cursor between underline and block.
+// bell; Ins switches the cursor between underline and block; Esc or Ctrl-C at the size message
+// ends it as the suite's programs end.
 #include <unistd.h>
 
 #include <csignal>
@@ -63,7 +64,12 @@ int main(int argc, char** argv) {
   std::deque<int> history;
   draw_keys(s, last, count, history);
   for (;;) {
-    con->wait_input(tc::kKeyWaitMs);
+    try {
+      con->wait_input(tc::kKeyWaitMs);
+    } catch (const tc::QuitRequested&) {
+      con->restore();
+      return 0;
+    }
     tc::RawKey k;
     while (con->read_key(k)) {
       last = k.ch != 0 ? k.ch : tc::key::EXT + k.scan;
