@@ -80,7 +80,14 @@ struct Shop {
 
 void BM_RecalculateDatabase(benchmark::State& state) {
   Shop shop;
-  for (auto _ : state) recalculate_database(shop.ui, shop.st);
+  // The run ends on its closing message; with no key to answer it the script is used up there.
+  shop.con.idle_limit = 0;
+  for (auto _ : state) {
+    try {
+      recalculate_database(shop.ui, shop.st);
+    } catch (const ScriptExhausted&) {
+    }
+  }
   state.SetItemsProcessed(state.iterations() * record_count());
 }
 BENCHMARK(BM_RecalculateDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();

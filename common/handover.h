@@ -16,6 +16,7 @@ constexpr int MACROSLOTS = 9;
 struct PrinterSink {
   std::string file;               // host path; used when argv is empty
   std::vector<std::string> argv;  // command and its arguments
+  bool cp437 = false;             // text as code page 437 bytes, for a real printer; else UTF-8
 };
 
 struct HANDOVER {
@@ -212,6 +213,7 @@ void visit_handover(H& h, V&& v) {
   for (int i = 0; i < 3; ++i) {
     v("PRINTERS.file", h.PRINTERS[i].file);
     v("PRINTERS.argv", h.PRINTERS[i].argv);
+    v("PRINTERS.cp437", h.PRINTERS[i].cp437);
   }
   v("SERIALDEVICES", h.SERIALDEVICES);
   v("MONOCHROME", h.MONOCHROME);

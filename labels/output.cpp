@@ -4,6 +4,7 @@
 
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
+#include "ui/cp437.h"
 #include "ui/getinkey.h"
 #include "ui/printer.h"
 
@@ -88,20 +89,30 @@ struct LabelOutput::Impl {
     pending.clear();
   }
 
-  void to_printer(std::string_view text, std::string_view end) {
+  // A label line is text, in the sink's character set; a set-up string is printer control
+  // bytes and goes as it is.
+  void to_printer(std::string_view text, std::string_view end, bool is_text) {
     size_t n = text.size();
     while (n > 0 && text[n - 1] == ' ') --n;
     if (ui.ho.PRNWIDTH > 0) n = std::min<size_t>(n, static_cast<size_t>(ui.ho.PRNWIDTH));
     if (n == 0 && end.empty()) return;
     sent.assign(text.substr(0, n));
     std::replace(sent.begin(), sent.end(), '\0', ' ');
-    for (const char c : sent) PRINTCHAR(ui, static_cast<unsigned char>(c), port);
+    if (is_text) {
+      print_text(ui, sent, port);
+    } else {
+      for (const char c : sent) PRINTCHAR(ui, static_cast<unsigned char>(c), port);
+    }
     for (const char c : end) PRINTCHAR(ui, static_cast<unsigned char>(c), port);
     if (echo) screen.add(sent);
   }
 
-  void to_disk(std::string_view text) {
-    pending.append(text);
+  // The file is read by people: label lines are UTF-8; set-up strings stay printer bytes.
+  void to_disk(std::string_view text, bool is_text) {
+    if (is_text)
+      pending += cp437_text_to_utf8(text);
+    else
+      pending.append(text);
     pending.append("\r\n");
     if (pending.size() >= DISKBLOCK) flush();
     if (echo) screen.add(text);
@@ -157,10 +168,10 @@ void LabelOutput::line(const std::string& text) {
   Impl& o = *impl_;
   switch (o.dest) {
     case OutDest::Printer:
-      o.to_printer(text, o.st.LINEEND);
+      o.to_printer(text, o.st.LINEEND, true);
       break;
     case OutDest::Disk:
-      o.to_disk(text);
+      o.to_disk(text, true);
       break;
     case OutDest::Screen:
       o.screen.add(text);
@@ -171,9 +182,9 @@ void LabelOutput::line(const std::string& text) {
 void LabelOutput::setup_string(const std::string& bytes) {
   Impl& o = *impl_;
   if (o.dest == OutDest::Printer)
-    o.to_printer(bytes, {});
+    o.to_printer(bytes, {}, false);
   else if (o.dest == OutDest::Disk)
-    o.to_disk(bytes);
+    o.to_disk(bytes, false);
 }
 
 void LabelOutput::show() { impl_->screen.show(impl_->ui); }

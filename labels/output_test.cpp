@@ -103,6 +103,49 @@ TEST_F(OutputTest, DiskFileTakesSetUpStringsAsLinesAndKeepsTrailingBlanks) {
   EXPECT_TRUE(shows(22, 1, "SMITH"));
 }
 
+// Label lines are text: letters above 127 go as UTF-8 unless the printer takes code page 437.
+// Set-up strings are printer bytes and go as they are, whatever the bytes (ESC 3 200 here).
+TEST_F(OutputTest, LabelTextInTheCharacterSetOfItsDestinationSetUpStringsAsTheyAre) {
+  ho.PRNINIT =
+      "\x1b"
+      "3\xC8";
+  st.fmt.PITCH = 0;
+  st.fmt.LPI = 6;
+  st.LINEEND = "\r\n";
+  st.run.OUTFILE = "C:LABELS.TXT";
+  const std::string setup =
+      "\x1b"
+      "3\xC8\x1b"
+      "2";
+  const struct {
+    const char* what;
+    OutDest dest;
+    bool cp437;
+    const char* path;
+    std::string bytes;
+  } cases[] = {
+      {"printer file", OutDest::Printer, false, "/data/LPT1.PRN",
+       setup + "M\xC3\xBCLLER \xC2\xBD\r\n\f\r\n"},
+      {"printer taking code page 437", OutDest::Printer, true, "/data/LPT1.PRN",
+       setup + "M\x81LLER \xAB\r\n\f\r\n"},
+      {"disk file", OutDest::Disk, true, "/data/LABELS.TXT",
+       "\x1b"
+       "3\xC8\r\n\x1b"
+       "2\r\nM\xC3\xBCLLER \xC2\xBD\r\n\f\r\n"},
+  };
+  for (const auto& c : cases) {
+    mem.put(c.path, "");
+    ho.PRINTERS[0].cp437 = c.cp437;
+    LabelOutput out(ui, st, c.dest, false);
+    out.open();
+    send_setup_strings(ui, st, out);
+    out.line("M\x81LLER \xAB");
+    out.line("\f");
+    out.close();
+    EXPECT_EQ(file(c.path), c.bytes) << c.what;
+  }
+}
+
 TEST_F(OutputTest, DiskFileIsWrittenInBlocksNotLineByLine) {
   st.run.OUTFILE = "C:BIG.TXT";
   LabelOutput out(ui, st, OutDest::Disk, false);

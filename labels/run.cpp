@@ -10,6 +10,7 @@
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
+#include "ui/printer.h"
 
 namespace tc {
 
@@ -452,6 +453,12 @@ void Run::page_header() {
 void Run::finish() {
   if (!cancelled_ && slots_left_ != across_) output_row();
   out_->close();
+  if (st_.run.OUTDEST == OutDest::Printer) {
+    // The count below says how many; this says where to, as the printer is often a file.
+    const std::string sent =
+        printed_message("LPT" + std::to_string(h_.PRNPORT + 1), sink_name(h_, h_.PRNPORT), 79);
+    print_at(ui_, 24, centre_col(static_cast<int>(sent.size())), sent, h_.VALUECOLOR);
+  }
   print_at(ui_, 25, 1, std::string(80, ' '), h_.LABELCOLOR);
   print_at(ui_, 25, 17,
            "Printed labels for" + number_text(counter_ - 1) + " records" + h_.MSGSUFFIX,

@@ -301,6 +301,27 @@ TEST_F(RunTest, PrinterGetsOneJobWithSetUpStringsAndLineEnds) {
             "2A\r\nB\r\n");
 }
 
+// The count says how many; a printer that is a file or a spooler must also be named.
+TEST_F(RunTest, PrinterRunSaysWhereTheLabelsWent) {
+  names({"A", "B"});
+  st.run.OUTDEST = OutDest::Printer;
+  ho.PRNPORT = 1;
+  ho.PRINTERS[1].argv = {"cat"};
+  print();
+  const std::string sent = "Printed to LPT2 (cat)";
+  const int col = centre_col(static_cast<int>(sent.size()));
+  EXPECT_TRUE(shows(24, col, sent)) << con.row(24);
+  EXPECT_EQ(con.screen().at({24, col}).attr, ho.VALUECOLOR);
+  EXPECT_TRUE(count_shown(2));
+}
+
+TEST_F(RunTest, DiskRunNamesNoPrinter) {
+  names({"A"});
+  print();
+  EXPECT_FALSE(on_row(24, "Printed to")) << con.row(24);
+  EXPECT_TRUE(count_shown(1));
+}
+
 TEST_F(RunTest, PauseAfterEachRowWhenFeedIsNotContinuous) {
   names({"A", "B"});
   st.run.OUTDEST = OutDest::Printer;

@@ -274,9 +274,11 @@ Place main_menu(Ui& ui, MainState& st) {
           h.CHOICEKEY = std::string(1, static_cast<char>(k));
         } else {
           // Extended keys choose nothing: re-running the last row on a stray arrow key would
-          // surprise. Alt-N still flips the sound; the beep then confirms it is on.
+          // surprise. Alt-N still flips the sound; the beep then confirms it is on, and a notice
+          // says which way it went, since silence alone says nothing.
           if (k == key::ALT_N) h.SOUNDON = !h.SOUNDON;
           error_beep(ui);
+          if (k == key::ALT_N) brief_notice(ui, h.SOUNDON ? "Sound on" : "Sound off");
           continue;
         }
         choice = h.CHOICEKEY[0];

@@ -149,13 +149,32 @@ TEST_F(MainMenuTest, KeysOutsideTheTableBeepAndChangeNothing) {
   EXPECT_EQ(con.tones.size(), 6u);  // three error beeps of two tones each
 }
 
-TEST_F(MainMenuTest, AltNFlipsTheSound) {
+// The script runs out while the notice stands, so the screen shows it.
+TEST_F(MainMenuTest, AltNFlipsTheSoundAndSaysWhichWay) {
   con.press(key::ALT_N);
   run();
   EXPECT_FALSE(ho.SOUNDON);
+  EXPECT_TRUE(shows(24, centre_col(9), "Sound off")) << row(24);
+  EXPECT_EQ(attr(24, centre_col(9)), ho.VALUECOLOR);
   con.press(key::ALT_N);
   run();
   EXPECT_TRUE(ho.SOUNDON);
+  EXPECT_TRUE(shows(24, centre_col(8), "Sound on")) << row(24);
+}
+
+TEST_F(MainMenuTest, SoundNoticeLeavesTheMenuAsItWas) {
+  con.press(key::ALT_N);
+  con.idle_limit = 1;  // the notice's wait, then the menu's
+  run();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), kMenuScreen[r - 1]) << "row " << r;
+  EXPECT_EQ(con.screen().cursor, (Pos{25, 27}));
+}
+
+TEST_F(MainMenuTest, SoundNoticeKeepsTheNextKey) {
+  con.press(key::ALT_N);
+  con.type("7");
+  run();
+  EXPECT_TRUE(shows(3, 32, "Maintenance Menu"));
 }
 
 TEST_F(MainMenuTest, MissingProgramAsksForTheDiskAndEscGivesUp) {

@@ -68,7 +68,7 @@ std::vector<std::string> format_listing(const HANDOVER& h) {
 }  // namespace
 
 void send_printer_line(Ui& ui, const std::string& line, int port) {
-  for (unsigned char c : line) PRINTCHAR(ui, c, port);
+  print_text(ui, line, port);
   PRINTCHAR(ui, 13, port);
   if (!ui.ho.PRNAUTOLF) PRINTCHAR(ui, 10, port);
 }
@@ -84,7 +84,11 @@ void print_database_format(Ui& ui, MainState& st) {
   begin_print_job(ui, kLpt1);
   for (const std::string& line : format_listing(h)) send_printer_line(ui, line, kLpt1);
   // The sink runs only now, so a printer that cannot take the job is reported here.
-  guarded(ui, st, Op::PrinterOutput, [&] { end_print_job(ui, kLpt1); });
+  if (!guarded(ui, st, Op::PrinterOutput, [&] { end_print_job(ui, kLpt1); })) return;
+  // A printer on the desk would show it came out; a file or a spooler needs saying where.
+  const size_t room = 79 - std::min<size_t>(h.MSGSUFFIX.size(), 79);
+  message_line(ui, printed_message("LPT1", sink_name(h, kLpt1), room) + h.MSGSUFFIX, 24,
+               h.VALUECOLOR);
 }
 
 }  // namespace tc

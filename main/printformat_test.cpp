@@ -52,6 +52,8 @@ const std::initializer_list<std::string> kNoFieldLines = {
 };
 
 constexpr char kSink[] = "/data/LPT1.PRN";  // LPT1's default file sink for C:\ on /data
+// A key that starts the printing, and one for the message that says where it went.
+constexpr char kPrintAndAnswer[] = "  ";
 
 class PrintFormatTest : public TcMainTest {
  protected:
@@ -77,12 +79,12 @@ class PrintFormatTest : public TcMainTest {
 };
 
 TEST_F(PrintFormatTest, ExampleDatabaseListing) {
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   EXPECT_EQ(printed(), kExampleListing);
 }
 
 TEST_F(PrintFormatTest, ExampleListingColumns) {
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   const std::string out = printed();
   struct Case {
     std::string line;  // start of the line from column 1
@@ -106,7 +108,7 @@ TEST_F(PrintFormatTest, ExampleListingColumns) {
 TEST_F(PrintFormatTest, NoFields) {
   ho.DBNAME = "EMPTY";
   ho.FT = make_field_table({});
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   EXPECT_EQ(printed(), joined(kNoFieldLines));
 }
 
@@ -114,7 +116,7 @@ TEST_F(PrintFormatTest, PrinterThatFeedsItsOwnLinesGetsCarriageReturnsAlone) {
   ho.PRNAUTOLF = true;
   ho.DBNAME = "EMPTY";
   ho.FT = make_field_table({});
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   EXPECT_EQ(printed(), joined(kNoFieldLines, "\r"));
 }
 
@@ -123,7 +125,7 @@ TEST_F(PrintFormatTest, FormulasOnlyUnderTextFormulaAndFormulaFields) {
                             {"BORN", TYPE_D, 8, 0, 0, "  -  -  "},
                             {"PHONE", TYPE_U, 13, 0, 0, "(###)###-####"},
                             {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES 1.5"}});
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   const std::string out = printed();
   const std::string fields = joined({
       "          1   TITLE         T      30       0       0",
@@ -149,7 +151,7 @@ TEST_F(PrintFormatTest, ThreeDigitValuesKeepTheColumns) {
   }
   ho.FT.NFIELDS = FIELDMAX;
   derive_field_values(ho.FT);
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   const std::string out = printed();
   EXPECT_NE(out.find("\r\n          120 F120          C      250      0       250\r\n"),
             std::string::npos);
@@ -177,15 +179,40 @@ TEST_F(PrintFormatTest, EscPrintsNothing) {
 
 TEST_F(PrintFormatTest, EachRunIsOneJobAppendedToTheSink) {
   mem.put(kSink, "before\r\n");
-  ASSERT_TRUE(print(" "));
-  ASSERT_TRUE(print("x"));
+  ASSERT_TRUE(print(kPrintAndAnswer));
+  ASSERT_TRUE(print("xy"));
   EXPECT_EQ(printed(), "before\r\n" + kExampleListing + kExampleListing);
   EXPECT_EQ(ui.print_jobs[0], "");
 }
 
+// A printer on the desk shows that the listing came out; a file or a spooler must be named.
+TEST_F(PrintFormatTest, SaysWhereTheListingWent) {
+  mem.mkdirs("/spool");
+  const std::string far = "/spool/" + std::string(60, 'd') + "/lpt1.prn";
+  mem.mkdirs(far.substr(0, far.rfind('/')));
+  const struct {
+    PrinterSink sink;
+    std::string message;
+  } cases[] = {
+      {{}, "Printed to LPT1 (LPT1.PRN)"},
+      {{"/spool/lpt1.prn", {}, false}, "Printed to LPT1 (/spool/lpt1.prn)"},
+      {{"", {"cat", "-u"}, true}, "Printed to LPT1 (cat -u)"},
+      {{far, {}, false}, "Printed to LPT1 (..." + far.substr(far.size() - 43) + ")"},
+  };
+  for (const auto& c : cases) {
+    ho.PRINTERS[0] = c.sink;
+    EXPECT_THROW(print(" "), ScriptExhausted) << c.message;
+    const std::string line = c.message + ho.MSGSUFFIX;
+    ASSERT_LE(line.size(), 79u);
+    const int col = centre_col(static_cast<int>(line.size()));
+    EXPECT_TRUE(shows(24, col, line)) << row(24);
+    EXPECT_EQ(attr(24, col), ho.VALUECOLOR);
+  }
+}
+
 TEST_F(PrintFormatTest, LeavesTheFieldTableAndTheDiskAlone) {
   const FIELDTABLE before = ho.FT;
-  ASSERT_TRUE(print(" "));
+  ASSERT_TRUE(print(kPrintAndAnswer));
   EXPECT_EQ(ho.FT.FNAME, before.FNAME);
   EXPECT_EQ(ho.FT.RECLEN, before.RECLEN);
   EXPECT_FALSE(logged("EXAMPLE."));
@@ -262,7 +289,7 @@ class ExampleDbTest : public PrintFormatTest {
 class PrintFormatMenuTest : public ExampleDbTest, public ::testing::WithParamInterface<char> {};
 
 TEST_P(PrintFormatMenuTest, PrintsAndComesBackToTheMaintenanceMenu) {
-  con.type(std::string("7") + GetParam() + " ");
+  con.type(std::string("7") + GetParam() + kPrintAndAnswer);
   EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_EQ(printed(), kExampleListing);
   EXPECT_TRUE(maintenance_shown());

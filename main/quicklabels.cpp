@@ -11,6 +11,7 @@
 #include "main/open.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
+#include "ui/getinkey.h"
 #include "ui/keys.h"
 #include "ui/printer.h"
 
@@ -242,20 +243,31 @@ class LabelOutput {
   void line(const std::string& text) {
     if (serial_) {
       // A failing device gives up this line only; Esc at the message leaves for the main menu.
-      guarded(ui_, st_, Op::PrinterOutput, [&] { serial_->write(text + "\r\n"); });
+      if (!guarded(ui_, st_, Op::PrinterOutput, [&] { serial_->write(text + "\r\n"); }))
+        failed_ = true;
       return;
     }
-    const std::string end = ui_.ho.PRNAUTOLF ? "\r" : "\r\n";
-    for (char c : text + end) PRINTCHAR(ui_, static_cast<unsigned char>(c), port_);
+    print_text(ui_, text, port_);
+    PRINTCHAR(ui_, '\r', port_);
+    if (!ui_.ho.PRNAUTOLF) PRINTCHAR(ui_, '\n', port_);
   }
 
-  // Sends a parallel port's job to its sink; a sink that fails is reported.
-  void close() {
+  // Sends a parallel port's job to its sink; a sink that fails is reported. True when every
+  // line went out.
+  bool close() {
     if (serial_) {
       serial_.reset();
-      return;
+      return !failed_;
     }
-    guarded(ui_, st_, Op::PrinterOutput, [&] { end_print_job(ui_, port_); });
+    return guarded(ui_, st_, Op::PrinterOutput, [&] { end_print_job(ui_, port_); });
+  }
+
+  // Where the label went, for the notice after it.
+  std::string sent_message(const QuickLabel& ql) const {
+    if (port_ != QLPORT_SERIAL)
+      return printed_message("LPT" + std::to_string(port_ + 1), sink_name(ui_.ho, port_), 79);
+    const std::string device = ql.QLDEVICE.substr(0, ql.QLDEVICE.find_first_of(":, "));
+    return printed_message(device, serial_device_path(ui_.ho, ql.QLDEVICE), 79);
   }
 
  private:
@@ -263,6 +275,7 @@ class LabelOutput {
   MainState& st_;
   int port_;
   std::unique_ptr<SerialChannel> serial_;
+  bool failed_ = false;
 };
 
 // A field's text as the label shows it: trailing blanks gone, and SMITH~JOHN as JOHN SMITH.
@@ -323,7 +336,8 @@ void print_quick_label(Ui& ui, MainState& st) {
     }
   }
   for (int i = 0; i < held; ++i) out.line("");
-  out.close();
+  // Said without waiting for a key: the label is often printed in the middle of typing records.
+  if (out.close()) brief_notice(ui, out.sent_message(ql));
 }
 
 namespace {

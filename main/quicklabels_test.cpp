@@ -197,8 +197,9 @@ TEST_F(QuickLabelTest, WaitRunsOnTheClock) {
   ASSERT_TRUE(print({"F1 W5 CR"}));
   const DateTime after = con.clk.t;
   const int secs = (after.minute * 60 + after.second) - (before.minute * 60 + before.second);
-  EXPECT_GE(secs, 5);
-  EXPECT_LE(secs, 6);
+  // Five seconds of W5, then the two the notice stands without a key.
+  EXPECT_GE(secs, 7);
+  EXPECT_LE(secs, 8);
   EXPECT_EQ(lpt(1), "SMITH\r\n");
 }
 
@@ -281,6 +282,68 @@ TEST_F(QuickLabelTest, PrinterSinkThatFailsIsReported) {
   fs.fail_matching(OP_OPEN, "LPT1.PRN", ERR_PERMISSION);
   EXPECT_FALSE(print({"F1"}));
   EXPECT_TRUE(on_row(24, "Printer not ready"));
+}
+
+// Said on row 24 while the user goes on: the notice stands until the next key, which it keeps.
+TEST_F(QuickLabelTest, SaysWhereTheLabelWentWithoutTakingTheNextKey) {
+  record({"SMITH"});
+  ho.SERIALDEVICES = {"COM1=/dev/ttyS0"};
+  mem.put("/dev/ttyS0", "");
+  ho.PRINTERS[1].file = "/spool/lpt2.prn";
+  mem.mkdirs("/spool");
+  ho.PRINTERS[2].argv = {"cat"};
+  const struct {
+    const char* format;
+    std::string notice;
+  } cases[] = {
+      {"F1", "Printed to LPT1 (LPT1.PRN)"},
+      {"LPT2 F1", "Printed to LPT2 (/spool/lpt2.prn)"},
+      {"LPT3 F1", "Printed to LPT3 (cat)"},
+      {"com1:9600 F1", "Printed to COM1 (/dev/ttyS0)"},
+  };
+  for (const auto& c : cases) {
+    con.idle_limit = 0;  // the script runs out while the notice stands
+    EXPECT_FALSE(print({c.format})) << c.format;
+    const int col = centre_col(static_cast<int>(c.notice.size()));
+    EXPECT_TRUE(shows(24, col, c.notice)) << c.format << ": " << row(24);
+    EXPECT_EQ(attr(24, col), ho.VALUECOLOR) << c.format;
+
+    con.idle_limit = 5;
+    print_at(ui, 24, 1, "row below", ho.LABELCOLOR);
+    con.type("x");
+    EXPECT_TRUE(print({c.format})) << c.format;
+    EXPECT_TRUE(shows(24, 1, "row below")) << c.format;
+    EXPECT_EQ(ui.kb.typeahead.size(), 1u) << c.format;
+    ui.kb.typeahead.clear();
+  }
+  EXPECT_EQ(lpt(1), "SMITH\r\nSMITH\r\n");
+}
+
+TEST_F(QuickLabelTest, NoNoticeWhenTheLabelDidNotGoOut) {
+  record({"SMITH"});
+  ho.PRINTERS[0].argv = {"false"};
+  con.type(" ");       // answers "Printer not ready"
+  con.idle_limit = 0;  // a notice would wait, and find the script used up
+  EXPECT_TRUE(print({"F1"}));
+  EXPECT_FALSE(on_row(24, "Printed to")) << row(24);
+}
+
+// Letters above 127 reach a file as UTF-8, or as code page 437 bytes when the sink is set so.
+TEST_F(QuickLabelTest, LabelTextInTheSinksCharacterSet) {
+  record({"M\x81LLER", "\x90VIAN"});
+  const struct {
+    bool cp437;
+    std::string bytes;
+  } cases[] = {
+      {false, "M\xC3\xBCLLER\r\n\xC3\x89VIAN\r\n"},
+      {true, "M\x81LLER\r\n\x90VIAN\r\n"},
+  };
+  for (const auto& c : cases) {
+    mem.put("/data/LPT1.PRN", "");
+    ho.PRINTERS[0].cp437 = c.cp437;
+    ASSERT_TRUE(print({"F1 CR F2"}));
+    EXPECT_EQ(lpt(1), c.bytes) << c.cp437;
+  }
 }
 
 TEST_F(QuickLabelTest, FileReaderKeepsNineLinesAndMarksBadOnes) {

@@ -163,6 +163,8 @@ class Recalc {
   }
 
   bool done() const { return phase_ == Phase::Done; }
+  bool stopped() const { return stop_; }
+  int64_t recalculated() const { return recalculated_; }
 
  private:
   enum class Phase { Load, Work, Flush, Done };
@@ -238,9 +240,12 @@ class Recalc {
     idirty_[static_cast<size_t>(j)] = 1;
     if (span_count_ > 0) {
       ddirty_[static_cast<size_t>(r - span_first_)] = 1;
+      ++recalculated_;
       return;
     }
     write_data(r, rec, 1);
+    // Counted once written: a write the trap repeats runs this entry again.
+    ++recalculated_;
   }
 
   // Every formula field of the record, then the zero numbers written out.
@@ -408,6 +413,7 @@ class Recalc {
   int64_t next_ = 1;  // the chunk's first entry
   int64_t count_ = 0, at_ = 0;
   bool stop_ = false;
+  int64_t recalculated_ = 0;   // live records computed so far
   bool notice_drawn_ = false;  // "Calculating..." has come and gone since the chunk began
   std::vector<char> ibuf_, dbuf_, rbuf_;
   std::vector<int64_t> pointers_;
@@ -451,10 +457,24 @@ void recalculate_database(Ui& ui, MainState& st) {
   print_at(ui, 11, 12, "Recalculating.....       Progress:", h.MENUCOLOR);
   ui.con.present();
   Recalc* r = run.get();
-  while (!r->done())
-    if (!guarded(ui, st, Op::RecordWrite, [r] { r->run(); })) break;
+  bool finished = true;
+  while (!r->done()) {
+    if (!guarded(ui, st, Op::RecordWrite, [r] { r->run(); })) {
+      finished = false;
+      break;
+    }
+  }
+  const int64_t count = r->recalculated();
+  const bool stopped = r->stopped();
   run.reset();
   close_database_files(st);
+  if (!finished) return;
+  // The progress count names index entries; what the user wants to know is how many records
+  // now hold new values.
+  const std::string records = std::to_string(count) + (count == 1 ? " record" : " records");
+  message_line(ui,
+               (stopped ? "Recalculation stopped after " : "Recalculated ") + records + h.MSGSUFFIX,
+               24, h.VALUECOLOR);
 }
 
 }  // namespace tc

@@ -59,6 +59,9 @@ class RecalcTest : public TcMainTest {
     ho.DBOPEN = true;
   }
 
+  // Runs the recalculation to its closing message, where the script runs out.
+  void recalc() { EXPECT_THROW(recalculate_database(ui, st), ScriptExhausted); }
+
   std::string dta() { return mem.get("/data/SHOP.DTA"); }
   std::string idx() { return mem.get("/data/SHOP.IDX"); }
   std::string record(int n) { return dta().substr((n - 1) * ft.RECLEN, ft.RECLEN); }
@@ -79,7 +82,7 @@ class RecalcTest : public TcMainTest {
 
 TEST_F(RecalcTest, EveryRecordComputedAndItsKeyRebuiltInPlace) {
   make({stale1, stale2, stale3});
-  recalculate_database(ui, st);
+  recalc();
   EXPECT_EQ(dta().substr(0, 3 * ft.RECLEN), fresh1 + fresh2 + fresh3);
   EXPECT_EQ(entry(1), "PEN    10.00" + encode_pointer(1, 2));
   EXPECT_EQ(entry(2), entry_for(fresh2, 2));
@@ -104,7 +107,7 @@ TEST_F(RecalcTest, NothingWithoutFormulasOrMasks) {
 
 TEST_F(RecalcTest, ProgressBox) {
   make({stale1, stale2, stale3});
-  recalculate_database(ui, st);
+  recalc();
   std::string edge;
   for (int i = 0; i < 60; ++i) edge += "═";
   EXPECT_EQ(row(10), std::string(9, ' ') + "╔" + edge + "╗▄" + std::string(8, ' '));
@@ -112,7 +115,7 @@ TEST_F(RecalcTest, ProgressBox) {
   EXPECT_TRUE(shows(11, 12, "Recalculating.....       Progress: 3 "));
   EXPECT_EQ(attr(11, 12), ho.MENUCOLOR);
   EXPECT_EQ(attr(10, 10), ho.FRAMECOLOR);
-  EXPECT_TRUE(shows(24, 34, "              "));  // "Calculating..." came and went
+  EXPECT_FALSE(on_row(24, "Calculating..."));  // it came and went
   EXPECT_FALSE(con.screen().cursor_visible);
 }
 
@@ -129,14 +132,37 @@ TEST_F(RecalcTest, EscStopsAfterTheCurrentRecord) {
   EXPECT_EQ(entry(3), entry_for(fresh3, 3));
   EXPECT_EQ(idx().substr(3 * ft.IDXENTRYLEN), idx_before.substr(3 * ft.IDXENTRYLEN));
   EXPECT_TRUE(shows(11, 46, " 3 "));
-  EXPECT_EQ(con.keys.size(), 1u);  // the key after Esc stays for the menu
+  EXPECT_TRUE(con.keys.empty());  // the key after Esc answered the closing message
+}
+
+// The closing message counts the records that now hold new values, deleted ones left out.
+TEST_F(RecalcTest, SaysHowManyRecordsWereRecalculated) {
+  std::string gone = stale3;
+  gone[0] = '*';
+  const struct {
+    std::vector<std::string> records;
+    bool esc;
+    std::string message;
+  } cases[] = {
+      {{stale1, stale2, gone}, false, "Recalculated 2 records  Press any key"},
+      {{stale1}, false, "Recalculated 1 record  Press any key"},
+      {{stale1, stale2, stale3}, true, "Recalculation stopped after 1 record  Press any key"},
+  };
+  for (const auto& c : cases) {
+    make(c.records);
+    if (c.esc) con.press(key::ESC);
+    recalc();
+    const int col = centre_col(static_cast<int>(c.message.size()));
+    EXPECT_TRUE(shows(24, col, c.message)) << row(24);
+    EXPECT_EQ(attr(24, col), ho.VALUECOLOR) << c.message;
+  }
 }
 
 // Index order, not record order: entry 1 points to record 3.
 TEST_F(RecalcTest, RecordsTakenInIndexOrder) {
   make({stale1, stale2, stale3}, {3, 1, 2});
   con.press(key::ESC);
-  recalculate_database(ui, st);
+  recalc();
   EXPECT_EQ(dta().substr(0, 3 * ft.RECLEN), stale1 + stale2 + fresh3);
   EXPECT_EQ(entry(1), entry_for(fresh3, 3));
 }
@@ -150,7 +176,7 @@ TEST_F(RecalcTest, DeletedRecordsUntouched) {
   tilde[0] = '~';
   make({stale1, stale2, gone, tilde}, {1, -2, 3, 4});
   const std::string idx_before = idx();
-  recalculate_database(ui, st);
+  recalc();
   EXPECT_EQ(record(1), fresh1);
   EXPECT_EQ(record(2), stale2);
   EXPECT_EQ(record(3), gone);
@@ -161,7 +187,7 @@ TEST_F(RecalcTest, DeletedRecordsUntouched) {
 TEST_F(RecalcTest, EntriesWithoutRecordsSkipped) {
   make({stale1, stale2}, {0, 7});
   const std::string before = dta() + idx();
-  recalculate_database(ui, st);
+  recalc();
   EXPECT_EQ(dta() + idx(), before);  // the end marker (record 3) is no record to compute
 }
 
@@ -173,7 +199,7 @@ TEST_F(RecalcTest, AddOnlyKeptUnlessAdding) {
   for (const auto& c : cases) {
     make({stale1});
     st.entry.ADDMODE = c.adding;
-    recalculate_database(ui, st);
+    recalc();
     EXPECT_EQ(record(1), rec("PEN", "2.50", "4", "10.00", c.stamp)) << c.adding;
   }
 }
@@ -188,7 +214,7 @@ TEST_F(RecalcTest, ZeroNumbersWrittenOutUnlessSuppressed) {
   for (const auto& c : cases) {
     make({rec("PEN", "", "4", "5", "1")});
     ho.DEF_NOZEROS = c.nozeros;
-    recalculate_database(ui, st);
+    recalc();
     EXPECT_EQ(record(1).substr(8, 6), right(c.price, 6)) << c.nozeros;
     EXPECT_EQ(record(1).substr(18, 8), right(c.total, 8)) << c.nozeros;
   }
@@ -196,7 +222,7 @@ TEST_F(RecalcTest, ZeroNumbersWrittenOutUnlessSuppressed) {
 
 TEST_F(RecalcTest, ResultTooLongForTheField) {
   make({rec("BIG", "999999", "9999", "", "")});
-  recalculate_database(ui, st);
+  recalc();
   EXPECT_EQ(record(1).substr(18, 8), "********");
 }
 
@@ -210,7 +236,7 @@ TEST_F(RecalcTest, ScatteredIndexOverManyRecords) {
     pointers.push_back(static_cast<int>((static_cast<int64_t>(n) * 7919) % kRecords) + 1);
   }
   make(records, pointers);
-  recalculate_database(ui, st);
+  recalc();
   for (int n : {1, 2, 4999, 10000}) {
     const std::string want = rec("R", std::to_string(n % 7), "2",
                                  n % 7 == 0 ? ".00" : std::to_string(2 * (n % 7)) + ".00", "");
@@ -224,7 +250,7 @@ TEST_F(RecalcTest, InvalidFormulaBlanksTheFieldWithItsMessage) {
   ft = make_field_table({{"NAME", TYPE_C, 8, 4}, {"TOTAL", TYPE_F, 8, 0, 2, "PRICE TIMES"}});
   make({"PEN     " + right("5.00", 8) + "\r", "INK     " + right("6.00", 8) + "\r"});
   con.press(key::ESC);  // at the first record's message: the run ends there
-  recalculate_database(ui, st);
+  recalc();
   EXPECT_EQ(record(1), "PEN     " + std::string(8, ' ') + "\r");
   EXPECT_EQ(record(2), "INK     " + right("6.00", 8) + "\r");
 }
@@ -232,7 +258,9 @@ TEST_F(RecalcTest, InvalidFormulaBlanksTheFieldWithItsMessage) {
 TEST_F(RecalcTest, ThroughTheMaintenanceMenu) {
   for (const char* k : {"4", "r", "R"}) {
     make({stale1, stale2});
-    con.type(std::string("7") + k);
+    // The run reads a waiting key after each of the two records; the third blank answers the
+    // closing message.
+    con.type(std::string("7") + k + "   ");
     EXPECT_EQ(run(), Ending::ScriptRanOut) << k;
     EXPECT_EQ(dta().substr(0, 2 * ft.RECLEN), fresh1 + fresh2) << k;
     EXPECT_TRUE(shows(3, 32, "Maintenance Menu")) << k;

@@ -231,6 +231,8 @@ class Reader {
                       const std::string& key) const {
     PrinterSink sink;
     bool has_file = false, has_command = false;
+    const toml::node* charset = nullptr;
+    std::string charset_key;
     for (auto [kp, vp] : in_file_order(t)) {
       const toml::key& k = *kp;
       const toml::node& v = *vp;
@@ -249,11 +251,23 @@ class Reader {
           }
           sink.argv.push_back(word.as_string()->get());
         }
+      } else if (k.str() == "charset") {
+        charset = &v;
+        charset_key = sub;
       } else {
-        fail(k.source(), sub, "unknown setting (expected file or command)");
+        fail(k.source(), sub, "unknown setting (expected file, command or charset)");
       }
     }
     if (has_file == has_command) fail(where, key, "expected either file or command");
+    // A command most often feeds a real printer, which knows code page 437 and takes the
+    // control strings raw; a file is read by people, in UTF-8.
+    sink.cp437 = has_command;
+    if (charset) {
+      const std::string c = string(*charset, charset_key);
+      if (c != "utf-8" && c != "cp437")
+        fail(charset->source(), charset_key, R"(expected "utf-8" or "cp437")");
+      sink.cp437 = c == "cp437";
+    }
     return sink;
   }
 

@@ -135,7 +135,11 @@ TEST(Config, EachFaultNamesFileLineAndKey) {
       {"[printers]\nLPT1 = { command = ['lp', 3] }",
        f + "2: key 'printers.LPT1.command': expected a list of non-empty strings"},
       {"[printers]\nLPT1 = { path = 'x' }",
-       f + "2: key 'printers.LPT1.path': unknown setting (expected file or command)"},
+       f + "2: key 'printers.LPT1.path': unknown setting (expected file, command or charset)"},
+      {"[printers]\nLPT1 = { file = 'x', charset = 'latin1' }",
+       f + "2: key 'printers.LPT1.charset': expected \"utf-8\" or \"cp437\""},
+      {"[printers]\nLPT1 = { file = 'x', charset = 437 }",
+       f + "2: key 'printers.LPT1.charset': expected a string"},
       {"[serial]\nCOM5 = '/dev/x'", f + "2: key 'serial.COM5': expected COM1, COM2, COM3 or COM4"},
       {"[colours]\nlabel = 256", f + "2: key 'colours.label': expected an integer from 0 to 255"},
       {"[colours]\nexit_bg = 8", f + "2: key 'colours.exit_bg': expected an integer from 0 to 7"},
@@ -190,6 +194,26 @@ Z = ""
 )");
   EXPECT_EQ(h.DRIVES, (std::vector<std::string>{"C=/start", "D=/cfg/data", "E=/shared",
                                                 "F=/home/u/labels", "G=/home/u"}));
+}
+
+// A file is read by people (UTF-8); a command most often feeds a real printer (code page 437).
+TEST(Config, PrinterCharacterSetFollowsTheSinkUnlessGiven) {
+  const struct {
+    const char* entry;
+    bool cp437;
+  } cases[] = {
+      {"{ file = 'x.prn' }", false},
+      {"{ file = '' }", false},
+      {"{ command = ['lp'] }", true},
+      {"{ file = 'x.prn', charset = 'cp437' }", true},
+      {"{ command = ['lp'], charset = 'utf-8' }", false},
+      {"{ charset = 'cp437', command = ['lp'] }", true},
+  };
+  for (const auto& c : cases) {
+    const HANDOVER h = apply(std::string("[printers]\nLPT2 = ") + c.entry + "\n");
+    EXPECT_EQ(h.PRINTERS[1].cp437, c.cp437) << c.entry;
+  }
+  EXPECT_FALSE(apply("").PRINTERS[0].cp437) << "the default sink is the file LPT1.PRN";
 }
 
 TEST(Config, PrinterFilesAreRelativeToo) {

@@ -72,6 +72,18 @@ std::string cp437_to_utf8(const std::string& bytes) {
   return out;
 }
 
+std::string cp437_text_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 128)
+      out.push_back(static_cast<char>(c));
+    else
+      append_utf8(out, kHigh[c - 127]);
+  }
+  return out;
+}
+
 std::string utf8_to_cp437(const std::string& utf8) {
   std::string out;
   size_t i = 0;

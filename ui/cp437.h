@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tc {
 
@@ -10,6 +11,9 @@ char32_t cp437_to_unicode(uint8_t code);
 // The code page 437 code of a Unicode character, or -1 when there is none.
 int unicode_to_cp437(char32_t u);
 std::string cp437_to_utf8(const std::string& bytes);
+// Text meant for a printer or a file: codes 128-255 as the UTF-8 of their glyphs, codes 0-127 as
+// they are, so that line ends, form feeds and printer control codes stay single bytes.
+std::string cp437_text_to_utf8(std::string_view bytes);
 // Characters without a code page 437 code are dropped.
 std::string utf8_to_cp437(const std::string& utf8);
 void append_utf8(std::string& out, char32_t u);

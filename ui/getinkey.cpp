@@ -8,6 +8,7 @@
 #include "common/dospath.h"
 #include "common/errors.h"
 #include "ui/allsubs.h"
+#include "ui/cp437.h"
 #include "ui/keys.h"
 
 namespace tc {
@@ -18,6 +19,8 @@ constexpr int kMaxMacroText = 250;
 constexpr int kMaxExpansions = 100;
 constexpr int kAltMScan = 50;
 constexpr int kFirstFunctionScan = 59;  // F1
+constexpr char kScreenDump[] = "SCREEN.DMP";
+constexpr long kNoticeCentiseconds = 200;  // how long a brief notice stands when no key comes
 
 // Control characters the keyboard layer turns into cursor and editing keys.
 struct Translation {
@@ -280,8 +283,9 @@ DriveTable drive_table(const HANDOVER& ho) {
   return DriveTable(ho.DRIVES, ho.CURDRIVE.empty() ? 'C' : ho.CURDRIVE[0]);
 }
 
-// Appends the screen to SCREEN.DMP. The key works on any screen, so a failing disk only beeps
-// here instead of reaching a program's error trap from a place it does not expect.
+// Appends the screen to SCREEN.DMP, as UTF-8 text that an editor shows as the screen did. The key
+// works on any screen, so a failing disk only beeps here instead of reaching a program's error
+// trap from a place it does not expect.
 void screen_dump(Ui& ui) {
   try {
     std::string out(70, '-');
@@ -291,12 +295,16 @@ void screen_dump(Ui& ui) {
     out += date;
     out += "\r\n";
     for (int r = 1; r <= Screen::kRows; ++r) {
-      out += ui.scr().row_text(r).substr(0, 79);
+      // Every cell is a glyph here, codes 1-31 too (the arrows and markers of the screens).
+      out += cp437_to_utf8(ui.scr().row_text(r).substr(0, 79));
       out += "\r\n";
     }
-    const std::string path = drive_table(ui.ho).resolve(ui.fs, ui.ho.DATAPATH + "SCREEN.DMP");
+    const std::string name = ui.ho.DATAPATH + kScreenDump;
+    const std::string path = drive_table(ui.ho).resolve(ui.fs, name);
     auto file = ui.fs.open(path, OpenMode::Append);
     file->append(out.data(), out.size());
+    const std::string said = "Screen saved to ";
+    brief_notice(ui, said + (said.size() + name.size() <= 79 ? name : kScreenDump));
   } catch (const TcError&) {
     error_beep(ui);
   }
@@ -321,6 +329,38 @@ int macro_slot(const Ui& ui, int code) {
 }
 
 }  // namespace
+
+void brief_notice(Ui& ui, const std::string& text) {
+  const HANDOVER& ho = ui.ho;
+  const SavedArea row = save_area(ui, 24, 1, 1, Screen::kCols);
+  const Pos cursor = ui.scr().cursor;
+  const bool visible = ui.scr().cursor_visible;
+  const std::string msg = ui.MSG;
+  const int msgcolor = ui.MSGCOLOR;
+  const std::string shown = text.substr(0, 79);
+  print_at(ui, 24, 1, std::string(79, static_cast<char>(ho.LINECHAR)), ho.LABELCOLOR);
+  print_at(ui, 24, centre_col(static_cast<int>(shown.size())), shown, ho.VALUECOLOR);
+  cursor_show(ui, false);
+  // Stands until a key is typed, which is kept for whoever reads next, or for a few seconds of
+  // the system clock; a playing macro does not wait at all.
+  const long start = centiseconds_of_day(ui.con.clock().now());
+  for (;;) {
+    if (!ui.kb.typeahead.empty() || !ui.kb.KEYQUEUE.empty()) break;
+    RawKey raw;
+    if (ui.con.read_key(raw)) {
+      ui.kb.typeahead.push_back(raw);
+      break;
+    }
+    const long passed = centiseconds_of_day(ui.con.clock().now()) - start;
+    if (passed < 0 || passed >= kNoticeCentiseconds) break;
+    ui.con.wait_input(static_cast<int>(kNoticeCentiseconds - passed) * 10);
+  }
+  restore_area(ui, row);
+  ui.scr().cursor = cursor;
+  cursor_show(ui, visible);
+  ui.MSG = msg;
+  ui.MSGCOLOR = msgcolor;
+}
 
 int key_for_name(const std::string& name, const std::string& ctrlprefix) {
   size_t b = name.find_first_not_of(' ');

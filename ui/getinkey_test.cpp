@@ -8,8 +8,9 @@
 
 #include "common/errors.h"
 #include "tests/fakes/headless_console.h"
-#include "ui/key-roles.h"
 #include "tests/fakes/mem_files.h"
+#include "ui/allsubs.h"
+#include "ui/key-roles.h"
 #include "ui/keys.h"
 
 namespace tc {
@@ -445,10 +446,14 @@ TEST_F(GetinkeyTest, RecordingIsSilentWhenSoundIsOff) {
   EXPECT_TRUE(con.tones.empty());
 }
 
+// The dump is UTF-8 text: every cell as the glyph it showed, codes 1-31 included.
 TEST_F(GetinkeyTest, ScreenDumpAppendsTheScreenAndReturnsOne) {
   const std::string hello = "Hello";
   for (size_t i = 0; i < hello.size(); ++i)
     con.screen().put({1, static_cast<int>(i) + 1}, static_cast<uint8_t>(hello[i]), 7);
+  con.screen().put({2, 1}, 16, 7);   // the marker of a chosen line
+  con.screen().put({2, 2}, 24, 7);   // the up arrow of a key legend
+  con.screen().put({2, 3}, 130, 7);  // a letter above 127
   con.screen().put({25, 79}, 201, 7);
   con.screen().put({25, 80}, 'Z', 7);
   con.press(ho.KEY_SCREENDUMP);
@@ -457,13 +462,43 @@ TEST_F(GetinkeyTest, ScreenDumpAppendsTheScreenAndReturnsOne) {
 
   std::string want = std::string(70, '-') + "12-12-2026\r\n";
   want += "Hello" + std::string(74, ' ') + "\r\n";
-  for (int r = 2; r <= 24; ++r) want += std::string(79, ' ') + "\r\n";
-  want += std::string(78, ' ') + "\xC9\r\n";
+  want += "\xE2\x96\xBA\xE2\x86\x91\xC3\xA9" + std::string(76, ' ') + "\r\n";
+  for (int r = 3; r <= 24; ++r) want += std::string(79, ' ') + "\r\n";
+  want += std::string(78, ' ') + "\xE2\x95\x94\r\n";
   EXPECT_EQ(mem.get("/data/SCREEN.DMP"), want);
 
   con.press(ho.KEY_SCREENDUMP);
   EXPECT_EQ(GETINKEY(ui), 1);
   EXPECT_EQ(mem.get("/data/SCREEN.DMP"), want + want);
+}
+
+// The notice stands on row 24 until the next key, which it leaves for the screen below.
+TEST_F(GetinkeyTest, ScreenDumpSaysWhereItWentAndKeepsTheNextKey) {
+  ho.DATAPATH = "C:\\DATA\\";
+  ho.VALUECOLOR = 0x1E;
+  mem.mkdirs("/data/DATA");
+  print_at(ui, 24, 1, "row below", 0x17);
+  SETCURSOR(ui, 5, 9);
+  con.press(ho.KEY_SCREENDUMP);
+  con.press_later('x');
+  EXPECT_EQ(GETINKEY(ui), 1);
+  ASSERT_EQ(con.snaps.size(), 1u);
+  const std::string text = "Screen saved to C:\\DATA\\SCREEN.DMP";
+  const int col = centre_col(static_cast<int>(text.size()));
+  EXPECT_EQ(con.snaps[0].row_text(24).substr(static_cast<size_t>(col - 1), text.size()), text);
+  EXPECT_EQ(con.snaps[0].at({24, col}).attr, ho.VALUECOLOR);
+  EXPECT_EQ(con.text(24, 1, 9), "row below");
+  EXPECT_EQ(con.screen().cursor, (Pos{5, 9}));
+  EXPECT_EQ(GETINKEY(ui), 'x');
+  EXPECT_TRUE(mem.exists("/data/DATA/SCREEN.DMP"));
+}
+
+TEST_F(GetinkeyTest, ScreenDumpNoticeGoesAfterTwoSecondsWithoutAKey) {
+  con.press(ho.KEY_SCREENDUMP);
+  EXPECT_EQ(GETINKEY(ui), 1);
+  EXPECT_EQ(con.clk.t.second, 2);
+  EXPECT_EQ(con.snaps.size(), 1u);  // one wait, not a poll every tick
+  EXPECT_EQ(con.text(24, 1, 79), std::string(79, ' '));
 }
 
 TEST_F(GetinkeyTest, ScreenDumpOnAFailingDiskBeepsAndGoesOn) {

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "common/errors.h"
+#include "ui/cp437.h"
 #include "ui/readdir.h"
 
 namespace tc {
@@ -111,6 +113,36 @@ int PRINTCHAR(Ui& ui, int ch, int port) {
   if (!valid_port(port)) return PRINTER_TIMEOUT;
   ui.print_jobs[static_cast<size_t>(port)] += static_cast<char>(ch);
   return PRINTER_READY;
+}
+
+void print_text(Ui& ui, std::string_view text, int port) {
+  if (!valid_port(port)) return;
+  std::string& job = ui.print_jobs[static_cast<size_t>(port)];
+  if (ui.ho.PRINTERS[static_cast<size_t>(port)].cp437)
+    job.append(text);
+  else
+    job += cp437_text_to_utf8(text);
+}
+
+std::string sink_name(const HANDOVER& h, int port) {
+  if (!valid_port(port)) return {};
+  const PrinterSink& sink = h.PRINTERS[static_cast<size_t>(port)];
+  if (sink.argv.empty())
+    return sink.file.empty() ? "LPT" + std::to_string(port + 1) + ".PRN" : sink.file;
+  std::string line;
+  for (const auto& word : sink.argv) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+std::string printed_message(const std::string& device, const std::string& name, size_t room) {
+  const std::string head = "Printed to " + device + " (";
+  // Host names are UTF-8; the screen shows code page 437.
+  std::string shown = utf8_to_cp437(name);
+  if (head.size() + shown.size() + 1 > room) {
+    const size_t keep = room > head.size() + 4 ? room - head.size() - 4 : 0;
+    shown = "..." + shown.substr(shown.size() - std::min(keep, shown.size()));
+  }
+  return (head + shown + ")").substr(0, room);
 }
 
 void end_print_job(Ui& ui, int port) {

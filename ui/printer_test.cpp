@@ -99,6 +99,55 @@ TEST_F(PrinterTest, FailuresAreReportedAndTheJobIsDropped) {
   EXPECT_EQ(error_of([&] { end_print_job(ui, 1); }).number(), ERR_DEVICE_FAULT);
 }
 
+// A label line with letters above 127, between printer control bytes that must stay bytes.
+void print_mixed(Ui& ui, int port) {
+  begin_print_job(ui, port);
+  for (char c : std::string("\x1b@\x1bP\x12", 5))
+    PRINTCHAR(ui, static_cast<unsigned char>(c), port);
+  print_text(ui, "Caf\x82 M\x81ller \xC9\xCD\xBB \xF8\x0c\t\x1b", port);
+  for (char c : std::string("\r\n\x0c")) PRINTCHAR(ui, static_cast<unsigned char>(c), port);
+  end_print_job(ui, port);
+}
+
+TEST_F(PrinterTest, TextGoesAsUtf8OrCodePage437ByTheSinkControlBytesAsTheyAre) {
+  const std::string controls("\x1b@\x1bP\x12", 5);
+  struct Case {
+    const char* what;
+    PrinterSink sink;
+    const char* path;
+    std::string text;
+  } cases[] = {
+      {"default file",
+       {},
+       "/c/data/LPT1.PRN",
+       "Caf\xC3\xA9 M\xC3\xBCller \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xC2\xB0\x0c\t\x1b"},
+      {"file for a printer",
+       {"/c/raw.prn", {}, true},
+       "/c/raw.prn",
+       "Caf\x82 M\x81ller \xC9\xCD\xBB \xF8\x0c\t\x1b"},
+  };
+  for (const Case& c : cases) {
+    ho.PRINTERS[0] = c.sink;
+    print_mixed(ui, 0);
+    EXPECT_EQ(fs.get(c.path), controls + c.text + "\r\n\x0c") << c.what;
+  }
+}
+
+TEST(PrinterNames, SinkNameAndMessage) {
+  HANDOVER h;
+  h.PRINTERS[1].file = "/home/me/labels.prn";
+  h.PRINTERS[2].argv = {"lp", "-d", "office"};
+  EXPECT_EQ(sink_name(h, 0), "LPT1.PRN");
+  EXPECT_EQ(sink_name(h, 1), "/home/me/labels.prn");
+  EXPECT_EQ(sink_name(h, 2), "lp -d office");
+  EXPECT_EQ(printed_message("LPT1", "LPT1.PRN", 79), "Printed to LPT1 (LPT1.PRN)");
+  // Too long: the end of the name says the most, so its beginning gives way.
+  EXPECT_EQ(printed_message("LPT2", "/home/me/labels.prn", 30), "Printed to LPT2 (...abels.prn)");
+  EXPECT_EQ(printed_message("LPT2", "/home/me/labels.prn", 30).size(), 30u);
+  // Host names are UTF-8; the screen takes code page 437.
+  EXPECT_EQ(printed_message("LPT1", "/tmp/caf\xC3\xA9", 79), "Printed to LPT1 (/tmp/caf\x82)");
+}
+
 TEST_F(PrinterTest, AnUnknownPortTakesNothingAndCannotBeSent) {
   EXPECT_EQ(PRINTCHAR(ui, 'x', 3), PRINTER_TIMEOUT);
   EXPECT_EQ(PRINTCHAR(ui, 'x', -1), PRINTER_TIMEOUT);
@@ -133,6 +182,17 @@ TEST_F(PrinterTest, CommandSinkGetsTheJobOnItsStandardInput) {
   print(ui, 1, job);
   EXPECT_EQ(out.text(), job);
   EXPECT_FALSE(fs.exists("/c/data/LPT2.PRN"));
+}
+
+TEST_F(PrinterTest, CommandSinkGetsTheTextInItsCharacterSet) {
+  for (const bool cp437 : {true, false}) {
+    HostOut out;
+    ho.PRINTERS[2] = {"", {"/usr/bin/tee", out.path()}, cp437};
+    begin_print_job(ui, 2);
+    print_text(ui, "\x82\r", 2);
+    end_print_job(ui, 2);
+    EXPECT_EQ(out.text(), cp437 ? "\x82\r" : "\xC3\xA9\r") << cp437;
+  }
 }
 
 TEST_F(PrinterTest, CommandFailuresAreDeviceFaults) {
