@@ -1,4 +1,4 @@
-// Derived file names of the current database.
+// Derived file names of the current database, and the letters names may hold.
 #include "common/handover.h"
 
 namespace tc {
@@ -11,6 +11,13 @@ void rebuild_file_names(HANDOVER& h) {
   h.QLBFILE = h.BASENAME + ".QLB";
   h.SRTFILE = h.BASENAME + ".SRT";
   h.IDXFILE = (h.IDXPATH.empty() ? h.DATAPATH : h.IDXPATH) + h.DBNAME + ".IDX";
+}
+
+std::string name_letters(const HANDOVER& h) {
+  std::string out;
+  for (const char c : h.LETTERS)
+    if (static_cast<unsigned char>(c) < 128) out += c;
+  return out;
 }
 
 }  // namespace tc

@@ -127,6 +127,10 @@ struct HANDOVER {
 // Rebuilds the six file names and the base name from DATAPATH, DBNAME and IDXPATH.
 void rebuild_file_names(HANDOVER& h);
 
+// The letters of names (databases, fields, label formats, files): those of LETTERS below code
+// 128. Names stay ASCII: they are DOS file names and entries of the header file.
+std::string name_letters(const HANDOVER& h);
+
 // Calls v(name, member) for every member, in one fixed order: the serialiser, the reader and the
 // round-trip test all walk this one list.
 template <class H, class V>

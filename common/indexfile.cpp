@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/handover.h"
+#include "common/letters.h"
 #include "common/mbf.h"
 
 namespace tc {
@@ -36,8 +37,7 @@ std::string key_part(int16_t ftype, std::string_view text, int idxlen) {
     const size_t lead = std::min(t.find_first_not_of(' '), t.size());
     t = t.substr(lead) + std::string(lead, ' ');
   } else {
-    for (char& c : t)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : t) c = key_upper(c);
   }
   t.resize(static_cast<size_t>(idxlen), ' ');
   return t;

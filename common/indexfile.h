@@ -24,7 +24,9 @@ struct HANDOVER;
 //   +-------------+-------------+-----+--------------+----------------+
 //
 // Key part of field i: for type N the text with its leading blanks moved to its end, for the
-// other types the text with a-z upper-cased; then its first FIDXLEN(i) characters, blank-padded.
+// other types the text upper-cased by key_upper (common/letters.h: a-z, and accented letters
+// folded to their plain capital); then its first FIDXLEN(i) characters, blank-padded. Files
+// written when only a-z were upper-cased stay valid: readers compare key parts through key_upper.
 // Fields of index length 0 take no bytes; with no indexed field an entry is the pointer alone.
 //
 // Record pointer: the number of the data record; negative for a deleted record, 0 for none.

@@ -73,15 +73,20 @@ TEST(IndexKey, KeyPartsByType) {
     int idxlen;
     std::string part;
   } cases[] = {
-      {TYPE_N, "   42", 3, "42 "},     {TYPE_N, "   42", 5, "42   "},
-      {TYPE_N, "     ", 3, "   "},     {TYPE_N, "12345", 3, "123"},
-      {TYPE_C, "smith   ", 3, "SMI"},  {TYPE_C, "smith   ", 6, "SMITH "},
-      {TYPE_C, "smith", 0, ""},        {TYPE_T, "a-z{}", 5, "A-Z{}"},
-      {TYPE_U, "ab\x81", 3, "AB\x81"}, {TYPE_D, "12-31-88", 5, "12-31"},
-      {TYPE_F, "   1.5", 4, "   1"},   {TYPE_C, "ab", 4, "AB  "},
+      {TYPE_N, "   42", 3, "42 "},    {TYPE_N, "   42", 5, "42   "},
+      {TYPE_N, "     ", 3, "   "},    {TYPE_N, "12345", 3, "123"},
+      {TYPE_C, "smith   ", 3, "SMI"}, {TYPE_C, "smith   ", 6, "SMITH "},
+      {TYPE_C, "smith", 0, ""},       {TYPE_T, "a-z{}", 5, "A-Z{}"},
+      {TYPE_U, "ab\x81", 3, "ABU"},   {TYPE_D, "12-31-88", 5, "12-31"},
+      {TYPE_F, "   1.5", 4, "   1"},  {TYPE_C, "ab", 4, "AB  "},
   };
   for (const auto& c : cases)
     EXPECT_EQ(key_part(c.type, c.text, c.idxlen), c.part) << c.type << " '" << c.text << "'";
+}
+
+TEST(IndexKey, AccentedLettersFoldToTheirPlainCapital) {
+  EXPECT_EQ(key_part(TYPE_C, "Zo\x89 \x8F", 5), "ZOE A");          // Zoë Å
+  EXPECT_EQ(key_part(TYPE_C, "\x91\xB0\xE1", 3), "\x92\xB0\xE1");  // æ gives Æ; ░ and ß stay
 }
 
 TEST(IndexKey, KeysJoinTheIndexedFieldsInOrder) {

@@ -99,6 +99,10 @@ void show_prompt(Ui& ui, int row, int col, const std::string& text, int attr) {
 }
 
 std::string text_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.PUNCTUATION + " "; }
+// Field names are entries of the header file and words of formulas: ASCII letters only.
+std::string field_name_chars(const HANDOVER& h) {
+  return name_letters(h) + h.DIGITS + h.PUNCTUATION + " ";
+}
 std::string formula_chars(const HANDOVER& h) {
   return h.LETTERS + h.DIGITS + h.PUNCTUATION + "\" \\,";
 }
@@ -274,7 +278,7 @@ class FieldEntryScreen {
     draw_number(ui_, f_, from_menu_ ? (h_.LABELCOLOR | kBlink) : h_.LABELCOLOR);
     prow_ = prompt_row(ui_);
     show_prompt(ui_, prow_, 5, "Enter NAME for Field", h_.LABELCOLOR);
-    const std::string name = RTRIM(edit_at(ui_, row_, 5, 12, 0, text_chars(h_), w_.name));
+    const std::string name = RTRIM(edit_at(ui_, row_, 5, 12, 0, field_name_chars(h_), w_.name));
     if (escaped() || name.empty()) {
       blank_row(ui_, prow_);
       if (is_new_)

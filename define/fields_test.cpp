@@ -81,6 +81,13 @@ TEST_F(DefiningTest, MenuOffersEveryCommandWhileDefining) {
   EXPECT_EQ(ho.FT.IDXENTRYLEN, 4);
 }
 
+TEST_F(DefiningTest, FieldNamesTakeNoAccentedLetters) {
+  con.type("NA\x8EME\rC20\r\r\r");  // Ä, refused: field names stay ASCII
+  run();
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(name_at(1), "NAME        ");
+}
+
 TEST_F(DefiningTest, A2990CharacterRecordLeavesTenForANewField) {
   twelve_fields(240);
   con.type("X\rC");

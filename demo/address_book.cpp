@@ -10,6 +10,7 @@
 #include "common/handover.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 
 namespace tc {
 
@@ -132,12 +133,6 @@ int age_from(const std::string& birthday) {
   return 2025 - year - ((month == 1 && day == 1) ? 0 : 1);
 }
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 void remove_if_present(FileSystem& fs, const std::string& path) {
   if (fs.exists(path)) fs.remove(path);
 }
@@ -193,7 +188,7 @@ void make_demo(FileSystem& fs, const std::string& dir) {
   std::vector<int64_t> order(DEMO_RECORDS);
   std::iota(order.begin(), order.end(), 1);
   std::stable_sort(order.begin(), order.end(), [](int64_t a, int64_t b) {
-    return upper(PEOPLE[a - 1].name) < upper(PEOPLE[b - 1].name);
+    return key_upper(PEOPLE[a - 1].name) < key_upper(PEOPLE[b - 1].name);
   });
   for (int64_t e = 1; e <= DEMO_RECORDS; ++e) {
     dta.read_record(order[e - 1]);
@@ -204,7 +199,7 @@ void make_demo(FileSystem& fs, const std::string& dir) {
   std::string previous;
   for (int64_t e = 1; e <= DEMO_RECORDS; ++e) {
     dta.read_record(idx.read_entry(e).record());
-    const std::string name = upper(dta.field(NAME));
+    const std::string name = key_upper(dta.field(NAME));
     if (name < previous) throw std::logic_error("demo index out of NAME order");
     previous = name;
   }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/letters.h"
+
 namespace tc {
 namespace {
 
@@ -35,7 +37,12 @@ constexpr char16_t code_unit(int op) { return static_cast<char16_t>(CODE_BASE + 
 bool is_code(char16_t c) { return c >= CODE_BASE && c < MARK; }
 int op_of(char16_t c) { return c - CODE_BASE; }
 bool in_op_range(char16_t c) { return is_code(c) && is_binary(op_of(c)); }
-bool is_letter(char16_t c) { return c >= 'A' && c <= 'Z'; }
+// Words are upper-cased before they are read, a-z only: an accented letter of either case is
+// part of a word too, so that an unquoted ZOë stays one constant.
+bool is_letter(char16_t c) {
+  return (c >= 'A' && c <= 'Z') ||
+         (c > 127 && c < 256 && CP437_LETTERS.find(static_cast<char>(c)) != std::string_view::npos);
+}
 bool is_digit(char16_t c) { return c >= '0' && c <= '9'; }
 
 W token(int kind, int value) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/letters.h"
 #include "engine/eval_values.h"
 #include "engine/soundex.h"
 
@@ -25,8 +26,7 @@ bool wild(const Value& v) {
 void upper_trim(std::string& s) {
   const std::string_view t = trim_blanks(s);
   if (t.size() != s.size()) s.assign(t.begin(), t.end());
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  for (char& ch : s) ch = key_upper(ch);
 }
 
 class Run {

@@ -128,6 +128,25 @@ TEST(Evaluator, DateComparisonsOnABlankDate) {
   for (const auto& k : cases) EXPECT_EQ(run(k.text, k.ctx, undated), k.expected) << k.text;
 }
 
+TEST(Evaluator, AccentedLettersCompareAsTheirPlainCapital) {
+  // Zoë Ångström, in code page 437.
+  const std::vector<std::string> zoe = {"Zo\x89 \x8Fngstr\x94m"};
+  const Case cases[] = {
+      {"NAME = ZOE", "True"},
+      {"NAME = zo\x89", "True"},
+      {"NAME = \"ZO\x89 \x86NG\"", "True"},  // ë and å typed in a constant
+      {"NAME = ZOE ANGSTROM", "True"},
+      {"NAME = ZOA", "False"},
+      {"NAME CONTAINS ANGSTR", "True"},
+      {"NAME > ZOD", "True"},
+      {"NAME < ZOF", "True"},
+      {"NAME SOUNDS LIKE ZOE", "True"},
+      {"NAME = EXACTLY \"Zoe\"", "False"},
+      {"NAME = EXACTLY \"Zo\x89\"", "True"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(run(k.text, CTX_FIND_RECORD, zoe), k.expected) << k.text;
+}
+
 TEST(Evaluator, Values) {
   const Case cases[] = {
       {"PRICE TIMES QTY", "12"},
@@ -304,6 +323,18 @@ TEST(Evaluator, PrescreenOnTheIndexCopy) {
       {"F0 = 7", false, true, false, "", 0, 0, ""},
       {"# = 7", true, true, false, "", 0, 0, ""},
   };
+  // Zoë's key as older index files hold it: the criteria find her by ZOE or zoë all the same.
+  const std::vector<std::string> old_index = {"", "ZO\x89", "", "BO", "12"};
+  for (const char* text : {"NAME = ZOE", "NAME = zo\x89", "NAME = ZOEY", "NAME < ZOF"}) {
+    const Compiled c = compile_formula(text, CTX_FIND, ft, {});
+    EvalInput in;
+    in.index_copy = &old_index;
+    Evaluator ev;
+    EvalResult out;
+    evaluate(ev, c, in, out);
+    EXPECT_EQ(out.text, "True") << text;
+    EXPECT_FALSE(out.screen.SCREENSKIPPED) << text;
+  }
   for (const auto& k : cases) {
     const Compiled c = compile_formula(k.text, CTX_FIND, ft, {});
     ASSERT_EQ(c.error, 0) << k.text;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/letters.h"
+
 namespace tc {
 
 void IndexCopy::prepare(const FIELDTABLE& ft, const Compiled* criteria) {
@@ -62,17 +64,21 @@ int direct_field(const Compiled& criteria, const Prescreen& first, int nfields) 
 bool key_may_match(const IndexCopy& layout, std::string_view key, int field, int16_t type,
                    std::string_view eqtext) {
   if (type == TYPE_N || type == TYPE_F) return true;
+  // The key part goes through key_upper too: an index written when only a-z were upper-cased
+  // holds the accented letters as typed.
   const size_t n = std::min(eqtext.size(), layout.len(field));
-  return key.substr(std::min(layout.pos(field), key.size()), n) == eqtext.substr(0, n);
+  const std::string_view part = key.substr(std::min(layout.pos(field), key.size()), n);
+  if (part.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (key_upper(part[i]) != eqtext[i]) return false;
+  return true;
 }
 
 bool direct_match(std::string_view field, int16_t type, std::string_view eqtext) {
   if (type == TYPE_N || type == TYPE_F) return text_value(field) == text_value(eqtext);
   if (eqtext.size() > field.size()) return false;
-  for (size_t i = 0; i < eqtext.size(); ++i) {
-    const char c = field[i] >= 'a' && field[i] <= 'z' ? static_cast<char>(field[i] - 32) : field[i];
-    if (c != eqtext[i]) return false;
-  }
+  for (size_t i = 0; i < eqtext.size(); ++i)
+    if (key_upper(field[i]) != eqtext[i]) return false;
   return true;
 }
 

@@ -59,6 +59,9 @@ TEST(DirectComparisonTest, KeyAndRecordHalves) {
       {2, "SMIT12345 30", "BOSTON", true},  // not in the key: the record decides
       {4, "SMIT12345 30", "30.0", true},    // a number's key text is not its value
       {3, "SMIT", "12345", false},          // a key too short to hold the part
+      {1, "ZO\x89 12345 30", "ZOE", true},  // Zoë's key as older files hold it (a-z upper-cased)
+      {1, "ZOE 12345 30", "ZOE", true},     // and as it is written now
+      {1, "\x8FNGS12345 30", "ANGS", true},  {1, "ZO\x89 12345 30", "ZOA", false},
   };
   for (const Case& k : cases)
     EXPECT_EQ(key_may_match(copy, k.key, k.field, ft.FTYPE[k.field], k.eqtext), k.may_match)
@@ -73,7 +76,8 @@ TEST(DirectComparisonTest, KeyAndRecordHalves) {
       {"Smithers  ", TYPE_C, "SMITH", true}, {"Smithers  ", TYPE_C, "SMITHERSON", false},
       {"smith", TYPE_C, "SMITH", true},      {"Sm1th", TYPE_C, "SM1TH", true},
       {"  30", TYPE_N, "30.0", true},        {"  30", TYPE_N, "3", false},
-      {"     ", TYPE_C, "A", false},
+      {"     ", TYPE_C, "A", false},         {"Zo\x89 \x8Fng", TYPE_C, "ZOE ANG", true},  // Zoë Ång
+      {"Zo\x89", TYPE_C, "ZO\x89", false},  // constants arrive upper-cased already
   };
   for (const Match& m : matches)
     EXPECT_EQ(direct_match(m.field, m.type, m.eqtext), m.match) << m.field << " " << m.eqtext;

@@ -1,23 +1,24 @@
 // The sound code: letter values, skipped letters and the four-digit limit.
 #include "engine/soundex.h"
 
+#include "common/letters.h"
+
 namespace tc {
 namespace {
 
 constexpr std::string_view kLetterValues = "01230120022455012623010202";  // A to Z
 constexpr size_t kCodeLength = 4;
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::string sound_code(std::string_view text) {
   std::string code;
   for (size_t i = 0; i < text.size() && code.size() < kCodeLength; ++i) {
-    const char c = upper(text[i]);
+    // Accented letters count as their plain letter (key_upper), so Zoë sounds like Zoe.
+    const char c = key_upper(text[i]);
     if (c < 'A' || c > 'Z') continue;
     // The repeat test looks at the neighbouring character, not at its code.
-    if (!code.empty() && i > 0 && upper(text[i - 1]) == c) continue;
+    if (!code.empty() && i > 0 && key_upper(text[i - 1]) == c) continue;
     const char digit = kLetterValues[static_cast<size_t>(c - 'A')];
     if (!code.empty() && digit == '0') continue;
     code += digit;

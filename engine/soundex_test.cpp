@@ -19,8 +19,25 @@ TEST(SoundCode, Table) {
       {"EEE", "0"},         {"JACKSON", "2222"},  // C and K are different characters
       {"PFISTER", "1123"},  {"TYMCZAK", "3522"}, {"O'BRIEN", "0165"},
       {"S-S", "22"},                         // a non-letter between breaks the repeat
-      {"  SMITH  ", "253"}, {"\202B", "1"},  // characters beyond A-Z are skipped
+      {"  SMITH  ", "253"}, {"\260B", "1"},  // characters beyond the letters are skipped
       {"HH", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(sound_code(c.text), c.code);
+  }
+}
+
+TEST(SoundCode, AccentedLettersCountAsTheirPlainLetter) {
+  const struct {
+    const char* text;
+    const char* code;
+  } cases[] = {
+      {"\202B", "01"},             // éB
+      {"Zo\211", "2"},             // Zoë
+      {"\217ngstr\224m", "0522"},  // Ångström
+      {"\224\224M", "05"},         // öö repeats
+      {"\341\222", ""},            // ß and Æ have no plain letter
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -37,7 +54,7 @@ TEST(SoundsLike, Table) {
       {"SMITH", "SMYTHE", true}, {"ROBERT", "RUPERT", true}, {"SMI", "SMITH", true},
       {"BERT", "ROBERT", true},  {"ROBERT", "BERT", true},   {"SMITH", "JONES", false},
       {"", "", false},           {"123", "456", false},      {"123", "SMITH", false},
-      {"A", "BA", false},
+      {"A", "BA", false},        {"Zo\211", "ZOE", true},  // Zoë
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);

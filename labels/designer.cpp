@@ -449,7 +449,7 @@ LblScreen save_question(Ui& ui, LblState& st) {
       lf.row = 14;
       lf.col = 37;
       lf.max = 8;
-      lf.allowed = h.LETTERS + h.DIGITS + h.NAMECHARS;
+      lf.allowed = name_letters(h) + h.DIGITS + h.NAMECHARS;
       lf.text = st.fmt.FORMATNAME;
       const std::string typed = edit_field(ui, lf);
       if (ui.K == key::UP) continue;

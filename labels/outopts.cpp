@@ -153,7 +153,7 @@ class OutputScreen {
     return kPrintRun;
   }
 
-  std::string file_chars() const { return h_.LETTERS + h_.DIGITS + h_.NAMECHARS + ":.\\"; }
+  std::string file_chars() const { return name_letters(h_) + h_.DIGITS + h_.NAMECHARS + ":.\\"; }
 
   enum class Found { Yes, No, Unreachable };
 

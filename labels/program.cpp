@@ -148,7 +148,7 @@ void draw_menu(Ui& ui, const LblState& st) {
 
 // ---- The format list.
 
-std::string name_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.NAMECHARS; }
+std::string name_chars(const HANDOVER& h) { return name_letters(h) + h.DIGITS + h.NAMECHARS; }
 
 void exchange_sort(std::vector<std::string>& names) {
   const size_t count = names.size();

@@ -327,6 +327,14 @@ TEST_F(ProgramTest, TypedNewNameStartsADesign) {
   EXPECT_EQ(st.fmt.FORMATNAME, "MINE");
 }
 
+TEST_F(ProgramTest, FormatNamesTakeNoAccentedLetters) {
+  put_format("ALPHA");
+  con.type("\rmi\x81ne\r");  // ü, refused: the name is a DOS file name
+  EXPECT_EQ(screen(format_list), LblScreen::NewDesign);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(st.fmt.FORMATNAME, "MINE");
+}
+
 TEST_F(ProgramTest, EscAtTheNameGoesBackToTheNumber) {
   put_format("ALPHA");
   con.type("\rab");

@@ -35,7 +35,7 @@ void edit_entry(Ui& ui, int row, int col, int max, const std::string& allowed, b
   GETCHAR1(ui);
 }
 
-std::string name_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.NAMECHARS; }
+std::string name_chars(const HANDOVER& h) { return name_letters(h) + h.DIGITS + h.NAMECHARS; }
 
 // A typed name entered with Enter; empty after Esc. Other keys that end the editor beep and the
 // entry starts over.

@@ -193,6 +193,14 @@ TEST_F(ListTest, NewNameIsUpperCasedAndHandedToTheDefinitionProgram) {
   EXPECT_EQ(ho.HDRFILE, "C:MYDATA.HDR");
 }
 
+TEST_F(ListTest, DatabaseNamesTakeNoAccentedLetters) {
+  ho.SUBFUNC = 7;
+  con.type("my\202data\r");  // é, refused: a database name is a DOS file name
+  ASSERT_EQ(run(), Ending::Transferred);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(ho.CREATENAME, "MYDATA");
+}
+
 TEST_F(ListTest, MissingDefinitionProgramGivesUpBackToTheList) {
   make_db("ADDRESS", 1);
   programs_present = false;

@@ -112,6 +112,20 @@ TEST_F(EntryTest, EveryFieldTypeIsStoredAsTheDataFileHoldsIt) {
   EXPECT_TRUE(menu_shown());
 }
 
+TEST_F(EntryTest, AccentedLettersAreTypedAndKeyedByTheirPlainCapital) {
+  make_people(make_field_table({{"NAME", TYPE_C, 14, 6}}));
+  const std::string zoe = "Zo\x89 \x8Fngstr\x94m";  // Zoë Ångström
+  add([&] {
+    con.type(zoe);
+    con.press(key::F10);
+    con.press(key::ESC);
+  });
+  EXPECT_EQ(tones_of(700), 0) << "no letter refused";
+  const std::string rec = record({zoe + "  "});
+  EXPECT_EQ(dta(), rec + marker_after(rec, 14));
+  EXPECT_EQ(idx(), std::string("ZOE AN\x01\x00", 8));
+}
+
 TEST_F(EntryTest, SavingPlaysTwoTonesWhenSoundIsOn) {
   for (bool sound : {true, false}) {
     con.tones.clear();

@@ -405,11 +405,19 @@ TEST_F(FindTest, CriteriaHoldUpTo250Characters) {
 }
 
 TEST_F(FindTest, CharactersOutsideTheCriteriaSetAreRefused) {
-  find("NAME = \x82X");
+  find("NAME = \xB0X");  // a shade block
   run();
   EXPECT_EQ(beeps(), 1);
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_EQ(searches[0].criteria, "NAME = X");
+}
+
+TEST_F(FindTest, AccentedLettersAreTyped) {
+  find("NAME = Zo\x89 \x8F");  // Zoë Å
+  run();
+  EXPECT_EQ(beeps(), 0);
+  ASSERT_EQ(searches.size(), 1u);
+  EXPECT_EQ(searches[0].criteria, "NAME = Zo\x89 \x8F");
 }
 
 // Typing replaces the offered text from its first character.

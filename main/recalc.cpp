@@ -14,6 +14,7 @@
 #include "common/datafile.h"
 #include "common/errors.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 #include "engine/format.h"
@@ -327,7 +328,7 @@ class Recalc {
       } else {
         for (size_t i = 0; i < p.idxlen; ++i) {
           const char c = i < p.len ? t[i] : ' ';
-          key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+          key[i] = key_upper(c);
         }
       }
       key += p.idxlen;

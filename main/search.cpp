@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 #include "main/ctc.h"
 #include "main/open.h"
 #include "main/quicklabels.h"
@@ -145,8 +146,7 @@ std::string seek_text(Ui& ui, MainState& st, int64_t e, int SEEKFIELD, size_t n)
   if (!read_current_record(st) || record_deleted(ui, st)) return std::string(1, '\xFE');
   std::string c = st.dta->field(SEEKFIELD);
   c.erase(0, std::min(c.find_first_not_of(' '), c.size()));
-  for (char& ch : c)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (char& ch : c) ch = key_upper(ch);
   if (c.size() > n) c.resize(n);
   return c;
 }

@@ -154,6 +154,38 @@ TEST_F(SearchTest, OneMatchForwardTwiceSaysNoMoreThenFindsItAgain) {
   EXPECT_TRUE(shows(1, 1, " 2  "));
 }
 
+TEST_F(SearchTest, AnIndexKeyedBeforeAccentsFoldedStillFindsByEitherSpelling) {
+  // Adams, Zoe, Zorn, Zoë sorted and keyed as older files are: a-z alone upper-cased, so Zoë's
+  // key keeps its ë and sorts after ZORN.
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"Adams", "ADAM"}, {"Zoe", "ZOE "}, {"Zorn", "ZORN"}, {"Zo\x89", "ZO\x89 "}};
+  std::string dta, idx;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string name = rows[i].first;
+    name.resize(10, ' ');
+    dta += name + "\r";
+    idx += rows[i].second + encode_pointer(static_cast<float>(i + 1), SMALLPTRSIZE);
+  }
+  mem.put("/data/ADDRESS.HDR", kTestHeader);
+  mem.put("/data/ADDRESS.DTA", dta + "\\         \r");
+  mem.put("/data/ADDRESS.IDX", idx);
+  open_on_start("ADDRESS");
+  open_data(ui, st);
+  open_index(ui, st);
+  st.dta->count_records(ho);
+  ho.LASTSORTFIELD = 1;
+  ho.LASTSORTDIR = 1;
+  for (const std::string criteria : {"NAME = ZOE", "NAME = zo\x89"}) {
+    con.type("F");
+    EXPECT_EQ(search(criteria), std::nullopt);
+    EXPECT_EQ(shown(), 4) << criteria;  // Zoë after Zoe
+    con.type("FF");
+    EXPECT_EQ(search(criteria), std::nullopt);
+    EXPECT_TRUE(message("There are NO MORE MATCHES in this Database")) << criteria;
+    con.keys.clear();
+  }
+}
+
 TEST_F(SearchTest, BackAfterNoMoreStartsAgainForwardFromTheStartEntry) {
   put_db({"Adams", "Smith", "Smith", "Jones", "Smith"});
   con.type("FFFxB");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/datafile.h"
+#include "common/letters.h"
 
 namespace tc {
 
@@ -16,18 +17,16 @@ namespace {
 constexpr int NUMBERHEAD = 9;  // class byte and 8 value bytes
 constexpr int DATELEN = 8;     // MM-DD-YY
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool numeric_type(int16_t ftype) { return ftype == TYPE_N || ftype == TYPE_F; }
 
 int clamped_fields(const FIELDTABLE& ft) { return std::clamp<int>(ft.NFIELDS, 0, FIELDMAX); }
 
-// Upper-cased, leading blanks moved to the end: exactly text.size() bytes.
+// Upper-cased (key_upper), leading blanks moved to the end: exactly text.size() bytes.
 void write_text_key(std::string_view text, char* out) {
   size_t lead = 0;
   while (lead < text.size() && text[lead] == ' ') ++lead;
   size_t o = 0;
-  for (size_t i = lead; i < text.size(); ++i) out[o++] = upper(text[i]);
+  for (size_t i = lead; i < text.size(); ++i) out[o++] = key_upper(text[i]);
   std::memset(out + o, ' ', lead);
 }
 
@@ -51,8 +50,8 @@ void write_number_key(std::string_view text, char* out, size_t flen) {
 
 void write_date_key(std::string_view t, char* out) {
   static constexpr int kOrder[DATELEN] = {6, 7, 0, 1, 3, 4, 2, 5};
-  for (int i = 0; i < DATELEN; ++i) out[i] = upper(t[kOrder[i]]);
-  for (size_t i = DATELEN; i < t.size(); ++i) out[i] = upper(t[i]);
+  for (int i = 0; i < DATELEN; ++i) out[i] = key_upper(t[kOrder[i]]);
+  for (size_t i = DATELEN; i < t.size(); ++i) out[i] = key_upper(t[i]);
 }
 
 }  // namespace
@@ -140,7 +139,7 @@ void KeyBuilder::build(const char* record, char* out) const {
       std::memcpy(out, text + lead, static_cast<size_t>(digits));
       std::memset(out + digits, ' ', static_cast<size_t>(p.idxlen - digits));
     } else {
-      for (int i = 0; i < used; ++i) out[i] = upper(text[i]);
+      for (int i = 0; i < used; ++i) out[i] = key_upper(text[i]);
       std::memset(out + used, ' ', static_cast<size_t>(p.idxlen - used));
     }
     out += p.idxlen;

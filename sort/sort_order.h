@@ -20,8 +20,8 @@ namespace tc {
 //          A number may carry blanks, a sign, "$", "," and enclosing parentheses (negative).
 //   D      the text as MM-DD-YY rearranged: characters 7-8, 1-2, 4-5, then 3, 6 and the rest
 //          (the year as two digits, as every date comparison of the suite takes it).
-//   others the text upper-cased (a-z) with its leading blanks moved to its end: what a find's
-//          binary search compares, so an ascending sort is in order for it.
+//   others the text upper-cased by key_upper (Å with A) with its leading blanks moved to its
+//          end: what a find's binary search compares, so an ascending sort is in order for it.
 int sort_key_width(int16_t ftype, int flen);
 // Writes the key of a field's text (as stored, flen characters) to out.
 void write_sort_key(int16_t ftype, std::string_view text, char* out);

@@ -59,6 +59,9 @@ const OrderCase kOrderCases[] = {
      {"12-31-88", "01-01-89", "06-15-88", "  -  -  ", "06-14-88", "01-01-89"}, {4, 5, 3, 1, 2, 6}},
     {"text upper-cased without leading blanks, stable", TYPE_C, 8, true,
      {"smith", "  Adams", "SMITH", "baker", "Smith", " ab"}, {6, 2, 4, 1, 3, 5}},
+    {"accented letters with their plain capital: Zoë, Zoe, Åsa, Adams, Zorn, ärger, Baker",
+     TYPE_C, 8, true,
+     {"Zo\x89", "Zoe", "\x8Fsa", "Adams", "Zorn", "\x84rger", "Baker"}, {4, 6, 3, 7, 1, 2, 5}},
     {"the whole field beyond the key part", TYPE_C, 6, true,
      {"ABZ", "ABC", "ABM", "AB"}, {4, 2, 3, 1}},
     {"masked and text formula fields as text", TYPE_U, 5, true,
@@ -138,7 +141,7 @@ TEST(KeyBuilder, GivesTheBytesOfBuildKey) {
   const KeyBuilder kb(ft);
   ASSERT_EQ(kb.length(), ft.IDXENTRYLEN - ft.IDXPTRSIZE);
   std::mt19937 rng(7);
-  const std::string alphabet = "  aZz09-.~\xe9";
+  const std::string alphabet = "  aZz09-.~\xe9\x89\x8F";
   for (int i = 0; i < 500; ++i) {
     std::string rec(static_cast<size_t>(ft.RECLEN - 1), ' ');
     for (char& c : rec) c = alphabet[rng() % alphabet.size()];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/letters.h"
 #include "ui/key-roles.h"
 #include "ui/keys.h"
 
@@ -102,7 +103,9 @@ HANDOVER default_handover(const std::string& start_dir, bool monochrome) {
   h.SHADOWON = true;
   h.SOUNDON = true;
 
-  h.LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  // The accented letters of the code page too, so that names such as Zoë can be typed; names of
+  // databases, fields and files take only the ASCII ones (name_letters).
+  h.LETTERS = all_letters();
   h.DIGITS = "0123456789";
   h.NAMECHARS = "_-$";
   // Comma, double quote, blank, backslash and tilde are left out: each editor adds those it

@@ -209,7 +209,6 @@ TEST(Defaults, TextsFitWhereTheyAreShown) {
 TEST(Defaults, CharacterClassesCannotForgeADeletedRecord) {
   const HANDOVER h = default_handover("/start", false);
   EXPECT_EQ(h.DELMARK, '~');
-  EXPECT_EQ(h.LETTERS.size(), 52u);
   EXPECT_EQ(h.DIGITS, "0123456789");
   for (const std::string* cls : {&h.LETTERS, &h.DIGITS, &h.NAMECHARS, &h.PUNCTUATION}) {
     EXPECT_EQ(cls->find(static_cast<char>(h.DELMARK)), std::string::npos) << *cls;
@@ -217,6 +216,13 @@ TEST(Defaults, CharacterClassesCannotForgeADeletedRecord) {
   }
   // Editors add comma, double quote and blank themselves where they allow them.
   EXPECT_EQ(h.PUNCTUATION.find_first_of(",\" "), std::string::npos);
+}
+
+TEST(Defaults, LettersTakeTheAccentedOnesNamesOnlyAToZ) {
+  const HANDOVER h = default_handover("/start", false);
+  for (const char c : {'\x89', '\x8F', '\x94', '\x82', '\xA4', '\x87', '\xE1'})  // ë Å ö é ñ ç ß
+    EXPECT_NE(h.LETTERS.find(c), std::string::npos) << int(static_cast<unsigned char>(c));
+  EXPECT_EQ(name_letters(h), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 }
 
 TEST(Defaults, SubFunctionCodesAreDistinctWithinEachProgram) {

@@ -97,6 +97,7 @@ const Case kCases[] = {
     {"CSI u key releases vanish", "\x1b[97;3:3u", {}},
     {"CSI u with alternate keys", "\x1b[97:65:97;4u\x1b[97;3:1u", {286, 286}},
     {"UTF-8 to code page 437", "\xc3\xa9\xe2\x96\x91\xc2\xa0\xc3\x87", {130, 176, 255, 128}},
+    {"accented letters and sharp s or beta", "ëÅöéñçßβ", {137, 143, 148, 130, 164, 135, 225, 225}},
     {"UTF-8 without a code is ignored", "\xe2\x82\xac\xf0\x9f\x98\x80x", {'x'}},
     {"glyphs of control codes are not keys", "\xe2\x98\xba\xe2\x8c\x82", {}},
     {"malformed UTF-8 is dropped",

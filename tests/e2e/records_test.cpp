@@ -1,5 +1,5 @@
 // End-to-end: adding records to a new database, finding one by SOUNDS LIKE, editing it, deleting
-// another, and the data and index files' bytes afterwards.
+// another, and the data and index files' bytes afterwards; accented letters typed as UTF-8.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -90,6 +90,39 @@ TEST_F(RecordsTest, AddFindEditAndDelete) {
   EXPECT_EQ(decode_pointer(idx.substr(4, 2)), 1.0f);
   EXPECT_LT(decode_pointer(idx.substr(10, 2)), 0.0f);
   EXPECT_EQ(decode_pointer(idx.substr(16, 2)), 3.0f);
+}
+
+TEST_F(RecordsTest, AccentedLettersAreTypedStoredInTheCodePageAndFoundWithout) {
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 14, 6}});
+  put(dir_ / "data" / "PEOPLE.HDR", format_header(ft));
+
+  PtySession s({program_path("tallycrafter"), "--data", (dir_ / "data").string()}, options());
+  answer(s, "Indicate the drive to be used for Data", "\r");
+  answer(s, "Indicate path to data (optional)", "\r");
+  answer(s, "Enter number of database", "1\r");
+  answer(s, "Please make Selection", "2");
+  answer(s, "SAVE RECORD", "Zoë Ångström");  // UTF-8, as the terminal sends it
+  ASSERT_TRUE(s.wait_for_text("Zoë Ångström")) << s.screen_text();
+  s.send(kF10);
+  ASSERT_TRUE(s.wait_until([&] { return s.screen_text().find("Zoë") == std::string::npos; }))
+      << s.screen_text();
+  s.send("\x1b");
+  ASSERT_TRUE(s.wait_for_text("Records  : 1")) << s.screen_text();
+
+  s.send("3");
+  answer(s, "Find a Record", "1");
+  answer(s, "Find all the records where:", "NAME = ZOE ANG\r");
+  ASSERT_TRUE(s.wait_for_text("<E>dit")) << s.screen_text();
+  EXPECT_NE(s.screen_text().find("Zoë Ångström"), std::string::npos) << s.screen_text();
+  s.send("\x1b");
+  answer(s, "1 - Find a Record", "\x1b");
+  answer(s, "Please make Selection", "\x1b");
+  answer(s, "Are you sure you want to Quit (Y/N)? Y", "y");
+  ASSERT_TRUE(s.wait_exit().has_value());
+
+  // Code page 437: ë 137, Å 143, ö 148; the key folds them to E, A and O.
+  EXPECT_EQ(slurp(dir_ / "data" / "PEOPLE.DTA").substr(0, 15), "Zo\x89 \x8Fngstr\x94m  \r");
+  EXPECT_EQ(slurp(dir_ / "data" / "PEOPLE.IDX"), std::string("ZOE AN\x01\x00", 8));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/handover.h"
+#include "common/letters.h"
 
 namespace tc {
 
@@ -25,7 +26,7 @@ inline void set_test_constants(HANDOVER& ho) {
   ho.FILLCHAR = '.';
   ho.TITLELINE = "TALLYCRAFTER";
   ho.MSGSUFFIX = "  Press any key";
-  ho.LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  ho.LETTERS = all_letters();
   ho.DIGITS = "0123456789";
 }
 
