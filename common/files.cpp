@@ -18,6 +18,10 @@ std::string dir_of(const std::string& path) {
 
 }  // namespace
 
+std::unique_ptr<FileLock> FileSystem::lock(const std::string& path) {
+  throw TcError(ERR_PATH_ACCESS, OP_LOCK, path + ": no locks on this file system");
+}
+
 std::string read_whole_file(FileSystem& fs, const std::string& path, const std::string& operation) {
   try {
     auto f = fs.open(path, OpenMode::Read);

@@ -49,6 +49,17 @@ constexpr char OP_REPLACE[] = "replace";
 constexpr char OP_LIST[] = "list";
 constexpr char OP_FREE_BYTES[] = "free_bytes";
 constexpr char OP_SYNC_DIR[] = "sync_dir";
+constexpr char OP_LOCK[] = "lock";
+
+// A session's hold on a lock file (FileSystem::lock). Destroying it releases the lock and removes
+// the file; the host releases it too when the process ends, however it ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+  // true: the next program of the suite, started by exec(), takes the lock over; false: it stays
+  // with this process again, after a start that failed.
+  virtual void pass_on(bool on) = 0;
+};
 
 struct DirEntry {
   std::string name;  // as on the host
@@ -74,6 +85,11 @@ class FileSystem {
   virtual std::vector<DirEntry> list(const std::string& dir) = 0;
   virtual uint64_t free_bytes(const std::string& path) = 0;
   virtual void sync_dir(const std::string& dir) = 0;
+  // Takes the lock on a lock file (created when missing) without waiting; null when another
+  // session holds it. A lock passed on by the program that started this one is taken over. One
+  // that cannot be taken at all (a write-protected directory; a file system without locks, the
+  // default) throws TcError.
+  virtual std::unique_ptr<FileLock> lock(const std::string& path);
 };
 
 // The host file system.

@@ -1,14 +1,18 @@
 // The host file system behind the file seam: POSIX calls, errno turned into the suite's numbers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -119,8 +123,105 @@ class HostFile : public File {
   bool appending_;
 };
 
+// Names the lock descriptor a program passes on to the one it starts with exec().
+constexpr const char* LOCK_ENV = "TC_LOCK_FD";
+
+bool same_file(int fd, const std::string& path) {
+  struct stat a {
+  }, b{};
+  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+int lock_now(int fd) {
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+// The lock passed on by the program that started this one, taken out of the environment at once
+// so that nothing this program starts sees it; -1 when there is none.
+int take_passed_lock() {
+  const char* env = std::getenv(LOCK_ENV);
+  if (env == nullptr) return -1;
+  long fd = *env == '\0' ? -1 : 0;
+  for (const char* p = env; *p != '\0' && fd >= 0; ++p)
+    fd = (*p >= '0' && *p <= '9' && fd < INT_MAX / 10) ? fd * 10 + (*p - '0') : -1;
+  ::unsetenv(LOCK_ENV);
+  struct stat st {};
+  // Only a lock file is taken up: never the terminal or another descriptor named by mistake.
+  if (fd <= STDERR_FILENO || ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode))
+    return -1;
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return static_cast<int>(fd);
+}
+
+class HostLock : public FileLock {
+ public:
+  HostLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HostLock() override {
+    // Removed while still held: a session that opened it meanwhile finds it gone once it gets the
+    // lock, and takes a new file.
+    if (same_file(fd_, path_)) ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+  HostLock(const HostLock&) = delete;
+  HostLock& operator=(const HostLock&) = delete;
+
+  void pass_on(bool on) override {
+    // Kept from every other program this one starts (printer commands, the shell), so that none
+    // of them can hold the lock after the session has ended.
+    ::fcntl(fd_, F_SETFD, on ? 0 : FD_CLOEXEC);
+    if (on)
+      ::setenv(LOCK_ENV, std::to_string(fd_).c_str(), 1);
+    else
+      ::unsetenv(LOCK_ENV);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 class HostFileSystem : public FileSystem {
  public:
+  HostFileSystem() : passed_(take_passed_lock()) {}
+  ~HostFileSystem() override {
+    if (passed_ >= 0) ::close(passed_);
+  }
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
+
+  std::unique_ptr<FileLock> lock(const std::string& path) override {
+    check_path(OP_LOCK, path);
+    if (passed_ >= 0) {
+      const int fd = std::exchange(passed_, -1);
+      // The descriptor already holds the lock, so taking it again succeeds at once: the lock was
+      // never free between the two programs.
+      if (same_file(fd, path) && lock_now(fd) == 0) return std::make_unique<HostLock>(fd, path);
+      ::close(fd);
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      int fd = open_lock_file(path, O_RDWR | O_CREAT);
+      // A lock file already there in a write-protected directory still locks when read only.
+      if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = open_lock_file(path, O_RDONLY);
+      if (fd < 0) fail_missing(errno, OP_LOCK, path);
+      if (lock_now(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return nullptr;
+        fail(err, OP_LOCK, path);
+      }
+      if (same_file(fd, path)) return std::make_unique<HostLock>(fd, path);
+      // Its holder removed it while letting go: the next file of that name is the lock now.
+      ::close(fd);
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
     check_path(OP_OPEN, path);
     int flags = O_CLOEXEC | O_NOCTTY;
@@ -258,6 +359,16 @@ class HostFileSystem : public FileSystem {
     }
     return !want_dir || S_ISDIR(st.st_mode);
   }
+
+  static int open_lock_file(const std::string& path, int flags) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+
+  int passed_;
 
   [[noreturn]] static void rename_failed(int err, const char* op, const std::string& from,
                                          const std::string& to) {

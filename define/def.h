@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/fieldtable.h"
+#include "common/session_lock.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -46,6 +47,9 @@ struct DefState {
   // Defining mode: PAGEFIELDS is dealt 20 per page whenever the field loop hands over to the menu.
   bool deal_pages = false;
   int PLACE = PLACE_START;  // one of the PLACE_ numbers
+
+  // The database's session lock: a definition is saved only while no other session has it.
+  SessionLock lock;
 
   // Seams for starting TC-MAIN: the real ones exec(), tests record the request (and throw).
   std::function<bool(const std::string& exe)> program_exists;
@@ -114,9 +118,10 @@ void paint_screen(Ui& ui, DefState& ds);
 
 // ---- Saving and the index size (define/save.cpp).
 
-// Save from the definition menu. Returns only when the definition menu is to go on (the user
-// resumed after Esc at the length warning, or there was not enough disk space); otherwise it
-// ends by handing over to TC-MAIN.
+// Save from the definition menu. Returns only when the definition menu is to go on, the
+// definition kept (the user resumed after Esc at the length warning, there was not enough disk
+// space, another session has the database, or something could not be written: said on row 25);
+// otherwise it ends by handing over to TC-MAIN.
 void save_definition(Ui& ui, DefState& ds);
 
 // The index size question: toggles IDXPTRSIZE between 2 and 4 on Y.

@@ -5,6 +5,7 @@
 #include "define/def.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
+#include "ui/readdir.h"
 
 namespace tc {
 
@@ -68,6 +69,12 @@ void run_definition(Ui& ui, DefState& ds) {
   h.SNOWCHECK = 1;
   // Any code but 0 keeps the fields received: defining afresh would drop a database's definition.
   ds.mode = h.SUBFUNC == 0 ? DefMode::Defining : DefMode::Changing;
+  // Held from TC-MAIN on, or taken now for a database being defined.
+  try {
+    ds.lock.take(ui.fs, host_path(ui, h.HDRFILE));
+  } catch (const TcError&) {
+    // A name on a drive that is not there has no lock; its save says what failed.
+  }
   struct Failure {
     int number;
     std::string operation;

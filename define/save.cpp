@@ -5,6 +5,7 @@
 
 #include "common/convert.h"
 #include "common/datafile.h"
+#include "common/errors.h"
 #include "common/header.h"
 #include "common/indexfile.h"
 #include "define/def.h"
@@ -77,42 +78,50 @@ void not_enough_space(Ui& ui, DefState& ds) {
   show_list_page(ui, ds, 1);
 }
 
-}  // namespace
-
-void save_definition(Ui& ui, DefState& ds) {
-  HANDOVER& h = ui.ho;
-  ds.PLACE = PLACE_SAVE;
-  FIELDTABLE& ft = h.FT;
-  derive_field_values(ft);
-  const int changed = changed_lengths(ds, ft);
-  const int64_t records = whole_count(h.RECCOUNT);
-  if (records > 0 && index_lengths_changed(ds, ft)) h.REINDEX = true;
-
-  const bool convert = changed > 0 && records > 0;
-  std::string dta, hdr;
-  if (convert) {
-    length_warning(ui, ds, changed);
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 20, 25, 30, 4, frame);
-    print_at(ui, 21, 30, "Changing field lengths", h.PROMPTCOLOR);
-    dta = host_path(ui, h.DTAFILE);
-    hdr = host_path(ui, h.HDRFILE);
-    // The records go to a new file beside the old one, which stays until the new is complete.
-    if (conversion_bytes(ft, records) > ui.fs.free_bytes(dir_of(dta))) {
-      not_enough_space(ui, ds);
-      return;
-    }
-    h.REINDEX = true;
+// The words a failed save's message gives for its error.
+std::string failure_words(int number) {
+  switch (number) {
+    case ERR_DISK_NOT_READY:
+      return "drive not ready";
+    case ERR_PERMISSION:
+      return "write protected";
+    case ERR_PATH_NOT_FOUND:
+      return "path not found";
+    case ERR_DEVICE_IO:
+    case ERR_MEDIA:
+      return "disk error";
+    case ERR_FILE_EXISTS:  // a new header still waits from a change that was interrupted
+      return "unfinished change";
+    default:
+      return "file error";
   }
+}
 
+// A save that failed keeps the definition: the message, then the definition menu, where Save
+// tries again and Esc leaves.
+void save_failed(Ui& ui, int number) {
+  const HANDOVER& h = ui.ho;
+  error_beep(ui);
+  const std::string text = number == ERR_DISK_FULL
+                               ? "Sorry, the disk is full. Can't save"
+                               : " Error " + std::to_string(number) + " (" + failure_words(number) +
+                                     "): definition not saved";
+  message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+}
+
+// Writes the definition: the sort state when the index must be rebuilt, the converted records
+// and the header. TcError when something could not be written.
+void write_definition(Ui& ui, DefState& ds, bool convert, int64_t records) {
+  HANDOVER& h = ui.ho;
+  const FIELDTABLE& ft = h.FT;
   // Before any new layout takes its place, so that it never meets an index of the old one.
   if (h.REINDEX && records > 0)
     write_sort_state(ui.fs, host_path(ui, h.SRTFILE), SortState{SORT_REBUILD, 0});
 
   if (convert) {
     std::vector<int16_t> old_lens(ds.ENTRYLEN.begin() + 1, ds.ENTRYLEN.begin() + 1 + ft.NFIELDS);
-    convert_database(ui.fs, dta, hdr, old_lens, ft, records,
+    convert_database(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE), old_lens, ft,
+                     records,
                      [&](int64_t r) { print_at(ui, 22, 37, std::to_string(r), h.PROMPTCOLOR); });
   }
 
@@ -122,6 +131,46 @@ void save_definition(Ui& ui, DefState& ds) {
   BOX(ui, 11, 25, 30, 3, frame);
   print_at(ui, 12, 29, "Saving new Header file", h.PROMPTCOLOR);
   if (!convert) write_header(ui.fs, host_path(ui, h.HDRFILE), ft);
+}
+
+}  // namespace
+
+void save_definition(Ui& ui, DefState& ds) {
+  HANDOVER& h = ui.ho;
+  ds.PLACE = PLACE_SAVE;
+  FIELDTABLE& ft = h.FT;
+  derive_field_values(ft);
+  // Nothing is written to a database another session has open.
+  if (!ds.lock.may_change()) {
+    error_beep(ui);
+    message_line(ui, h.DBNAME + " is open in another session: definition not saved" + h.MSGSUFFIX,
+                 25, h.NOTICECOLOR);
+    return;
+  }
+  const int changed = changed_lengths(ds, ft);
+  const int64_t records = whole_count(h.RECCOUNT);
+  if (records > 0 && index_lengths_changed(ds, ft)) h.REINDEX = true;
+
+  const bool convert = changed > 0 && records > 0;
+  if (convert) length_warning(ui, ds, changed);
+  try {
+    if (convert) {
+      h.BOXDRAWCOLOR = h.BOXCOLOR;
+      bool frame = h.BOXFRAME;
+      BOX(ui, 20, 25, 30, 4, frame);
+      print_at(ui, 21, 30, "Changing field lengths", h.PROMPTCOLOR);
+      // The records go to a new file beside the old one, which stays until the new is complete.
+      if (conversion_bytes(ft, records) > ui.fs.free_bytes(dir_of(host_path(ui, h.DTAFILE)))) {
+        not_enough_space(ui, ds);
+        return;
+      }
+      h.REINDEX = true;
+    }
+    write_definition(ui, ds, convert, records);
+  } catch (const TcError& e) {
+    save_failed(ui, e.number());
+    return;
+  }
 
   h.HDRCHANGED = true;
   h.CREATEREQ = true;

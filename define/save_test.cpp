@@ -139,12 +139,8 @@ TEST_F(SaveTest, TheProgressNumberShowsWhileConverting) {
   con.press(ENTER);
   // Stop right after the records: the screen still shows the conversion.
   fs.fail_matching(OP_REPLACE, "ADDRESS.DTA.", ERR_DEVICE_IO);
-  try {
-    save();
-    ADD_FAILURE() << "the failed rename was not reported";
-  } catch (const TcError& e) {
-    EXPECT_EQ(e.number(), ERR_DEVICE_IO);
-  }
+  EXPECT_EQ(save(), Saved::WaitingForKey);
+  EXPECT_TRUE(on_row(25, "Error 57 (disk error): definition not saved")) << row(25);
   EXPECT_EQ(ch(20, 25), TOP_LEFT);
   EXPECT_EQ(ch(23, 56), BOTTOM_RIGHT);
   EXPECT_EQ(attr(20, 25), ho.BOXCOLOR);
@@ -234,7 +230,7 @@ TEST_F(SaveTest, TheHeaderBoxShowsWhileTheHeaderIsWritten) {
   make_address(3);
   ho.BOXFRAME = false;  // this box is framed all the same
   fs.fail_matching(OP_OPEN, "ADDRESS.HDR.", ERR_DEVICE_IO);
-  EXPECT_THROW(save(), TcError);
+  EXPECT_EQ(save(), Saved::WaitingForKey);
   EXPECT_EQ(ch(11, 25), TOP_LEFT);
   EXPECT_EQ(ch(13, 56), BOTTOM_RIGHT);
   EXPECT_EQ(attr(11, 25), ho.BOXCOLOR);
@@ -279,12 +275,8 @@ TEST_P(SaveSpace, TheWholeNewFileMustFit) {
     EXPECT_EQ(attr(11, 9), ho.MENUCOLOR);
   } else {
     // The records fit; the new header beside the old one does not.
-    try {
-      save();
-      ADD_FAILURE() << "the full disk was not reported";
-    } catch (const TcError& e) {
-      EXPECT_EQ(e.number(), ERR_DISK_FULL);
-    }
+    EXPECT_EQ(save(), Saved::WaitingForKey) << c.what;
+    EXPECT_TRUE(on_row(25, "Sorry, the disk is full. Can't save")) << row(25);
     before.erase("ADDRESS.SRT");
     mem.remove("/data/ADDRESS.SRT");
   }
@@ -314,28 +306,78 @@ TEST_F(SaveTest, AFullDiskDuringTheConversionLeavesTheOldDatabase) {
   ho.FT.FLEN[1] = 9;
   con.press(ENTER);
   fs.fail_matching(OP_WRITE, ".tc-conv", ERR_DISK_FULL);
-  try {
-    save();
-    ADD_FAILURE() << "the full disk was not reported";
-  } catch (const TcError& e) {
-    EXPECT_EQ(e.number(), ERR_DISK_FULL);
-  }
+  EXPECT_EQ(save(), Saved::WaitingForKey);
+  EXPECT_TRUE(on_row(25, "Sorry, the disk is full. Can't save  Press any key")) << row(25);
   EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), before["ADDRESS.DTA"]);
   EXPECT_EQ(mem.get("/data/ADDRESS.HDR"), before["ADDRESS.HDR"]);
   EXPECT_EQ(mem.list("/data").size(), 3u);  // the two files and the sort state
+  EXPECT_EQ(ho.FT.FLEN[1], 9);              // the definition is kept
 }
 
 TEST_F(SaveTest, AFullDiskDuringTheHeaderWriteLeavesTheOldHeader) {
   make_address(3);
   ho.FT.FNAME[3] = "POSTCODE    ";
   mem.set_free_bytes(10);
-  try {
-    save();
-    ADD_FAILURE() << "the full disk was not reported";
-  } catch (const TcError& e) {
-    EXPECT_EQ(e.number(), ERR_DISK_FULL);
-  }
+  con.press(ENTER);  // after the message
+  EXPECT_EQ(save(), Saved::Returned);
   EXPECT_EQ(files(), before);
+  EXPECT_EQ(ho.FT.FNAME[3], "POSTCODE    ");
+}
+
+// A save that fails says what failed and keeps every field typed: Save tries again.
+TEST_F(SaveTest, AFailedSaveKeepsTheDefinitionForAnotherTry) {
+  ho.DATAPATH = "Q:";  // a drive with nothing behind it
+  define_new("NEWDB");
+  ho.FT = make_field_table({{"NAME", TYPE_C, 20, 4}, {"CITY", TYPE_C, 12}});
+  const FIELDTABLE typed = ho.FT;
+  con.type("S");
+  EXPECT_EQ(run_from(definition_menu), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(25, "Error 71 (drive not ready): definition not saved  Press any key"))
+      << row(25);
+  con.type("S ");
+  EXPECT_EQ(run_from(definition_menu), Ending::ScriptRanOut);
+  // Back in the definition menu with the fields on the list.
+  EXPECT_TRUE(on_row(25, "<S>ave")) << row(25);
+  EXPECT_TRUE(on_row(4, "NAME")) << row(4);
+  EXPECT_TRUE(on_row(5, "CITY")) << row(5);
+  EXPECT_EQ(ho.FT.NFIELDS, 2);
+  EXPECT_EQ(ho.FT.FNAME[1], typed.FNAME[1]);
+  EXPECT_EQ(ho.FT.FLEN[2], typed.FLEN[2]);
+  // The drive is there now: the same definition is saved.
+  ho.DRIVES = {"C=/data", "Q=/q"};
+  mem.mkdirs("/q");
+  con.type("S");
+  EXPECT_EQ(run_from(definition_menu), Ending::Transferred);
+  FIELDTABLE saved;
+  ASSERT_TRUE(parse_header(mem.get("/q/NEWDB.HDR"), saved));
+  EXPECT_EQ(saved.NFIELDS, 2);
+  EXPECT_TRUE(handed.CREATEREQ);
+}
+
+TEST_F(SaveTest, NothingIsSavedWhileAnotherSessionHasTheDatabase) {
+  make_address(3);
+  mem.hold_elsewhere("/data/ADDRESS.LCK");
+  ASSERT_EQ(st.lock.take(fs, "/data/ADDRESS.HDR"), Access::Viewer);
+  ho.FT.FLEN[1] = 9;
+  con.press(ENTER);  // after the message
+  EXPECT_EQ(save(), Saved::Returned);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(ho.FT.FLEN[1], 9);
+  EXPECT_EQ(save(), Saved::WaitingForKey);
+  EXPECT_TRUE(on_row(25, "ADDRESS is open in another session: definition not saved")) << row(25);
+}
+
+TEST_F(SaveTest, TheProgramTakesOverTheLockOfTheDatabase) {
+  make_address(3);
+  SessionLock main;  // TC-MAIN, which started this program
+  ASSERT_EQ(main.take(fs, "/data/ADDRESS.HDR"), Access::Owner);
+  main.pass_on(true);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_EQ(st.lock.access(), Access::Owner);
+  ho.FT.FNAME[3] = "POSTCODE    ";
+  EXPECT_EQ(save(), Saved::Transferred);
+  EXPECT_TRUE(mem.lock_passed_on("/data/ADDRESS.LCK"));
 }
 
 struct SizeCase {

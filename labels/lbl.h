@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
+#include "common/session_lock.h"
 #include "ui/readdir.h"
 #include "ui/ui.h"
 
@@ -82,13 +83,13 @@ std::string format_label_file(const LABELFORMAT& f, const LabelSizes& sizes, int
 // What reading a format file gives before the preview accepts it.
 struct LoadedFormat {
   bool signature_ok = false;
-  LABELFORMAT format;         // layout, texts and options taken over (PITCH not yet: held_pitch)
+  LABELFORMAT format;  // layout, texts and options taken over (PITCH not yet: held_pitch)
   int16_t held_pitch = 1;
-  LabelSizes held_sizes;      // not yet the shared sizes
-  int16_t TOPMARGIN = 0;      // goes straight into HANDOVER
-  bool has_lpi = false;       // the file had the final LPI line
-  int layout_lines = 0;       // ENDLINE and ENDLAYOUT codes counted
-  std::string problem;        // set when the file cannot be used (what is wrong), signature aside
+  LabelSizes held_sizes;  // not yet the shared sizes
+  int16_t TOPMARGIN = 0;  // goes straight into HANDOVER
+  bool has_lpi = false;   // the file had the final LPI line
+  int layout_lines = 0;   // ENDLINE and ENDLAYOUT codes counted
+  std::string problem;    // set when the file cannot be used (what is wrong), signature aside
 };
 
 // Parses a format file's bytes. `current` supplies what the file does not (LPI without its line;
@@ -100,29 +101,29 @@ LoadedFormat parse_label_file(std::string_view bytes, const LABELFORMAT& current
 // Where the program is: each screen returns the next one, and the program's loop runs them, so
 // moving between screens never deepens the stack.
 enum class LblScreen {
-  Menu,             // the Mailing Label Menu
-  NewDesign,        // label sizes, then the designer
-  EditSpacing,      // label sizes, then Record Selection
-  FormatList,       // the list of .LBL files
-  Designer,         // the layout designer (sizes already done)
+  Menu,         // the Mailing Label Menu
+  NewDesign,    // label sizes, then the designer
+  EditSpacing,  // label sizes, then Record Selection
+  FormatList,   // the list of .LBL files
+  Designer,     // the layout designer (sizes already done)
   RecordSelection,
-  Paging,           // the paging options
-  SaveQuestion,     // "Save this Label Layout <Y>es or <N>o? "
+  Paging,        // the paging options
+  SaveQuestion,  // "Save this Label Layout <Y>es or <N>o? "
   OutputOptions,
   PrintRun,
 };
 
 // How the label sizes screen ended.
 enum class SizesEnd {
-  Done,         // the test question answered No (or the test printed and No followed)
-  PrinterEsc,   // Esc at "When printer is ready": the preview takes it as "go back"
-  Menu,         // Esc on a field: the label menu
+  Done,        // the test question answered No (or the test printed and No followed)
+  PrinterEsc,  // Esc at "When printer is ready": the preview takes it as "go back"
+  Menu,        // Esc on a field: the label menu
 };
 
 // The operations the error trap tells apart; the number is also shown by the generic message.
 enum class LblOp : int {
   Other = 1,
-  WriteCheck = 2,   // existence check of a file about to be written
+  WriteCheck = 2,  // existence check of a file about to be written
   MergeOpen = 3,
   ProgramCheck = 4,
   OutputWrite = 5,  // a line to the disk output file
@@ -133,7 +134,7 @@ enum class LblOp : int {
   Erase = 10,
   Rename = 11,
   Printer = 12,
-  Open = 13,        // opening the data and index files at start-up
+  Open = 13,  // opening the data and index files at start-up
 };
 
 // Thrown to leave whatever runs for the label menu (Esc at a retry question, the trap's cases that
@@ -168,6 +169,10 @@ struct LblState {
 
   // Format names of the list (no extension), sorted.
   std::vector<std::string> formats;
+
+  // The database's session lock, held on from TC-MAIN and handed back: labels only read, but
+  // sorting the index is a change.
+  SessionLock lock;
 
   // Seams: the real ones exec(); tests record the request (and throw).
   std::function<bool(const std::string& exe)> program_exists;

@@ -243,22 +243,28 @@ void rename_format(Ui& ui, LblState& st) {
   std::string typed;
   if (edit_name(ui, 21, 56, typed) == key::ESC) return;
   const std::string new_name = dos_upper(TRIM(typed));
-  // Never onto another format's name, nor to no name at all.
-  if (new_name.empty() || list_index(st.formats, new_name) != 0) {
+  // Never to no name at all.
+  if (new_name.empty()) {
     error_beep(ui);
     return;
   }
-  bool taken = false;
-  lbl_guard(ui, st, LblOp::Rename, [&] {
-    try {
-      ui.fs.rename(host_path(ui, format_file_name(h, old_name)),
-                   host_path(ui, format_file_name(h, new_name)));
-    } catch (const TcError& e) {
-      if (e.number() != ERR_FILE_EXISTS) throw;
-      taken = true;  // a file of that name the list did not show
-    }
-  });
-  if (taken) error_beep(ui);
+  // Never onto another format's name, shown in the list or not.
+  bool taken = list_index(st.formats, new_name) != 0;
+  if (!taken)
+    lbl_guard(ui, st, LblOp::Rename, [&] {
+      try {
+        ui.fs.rename(host_path(ui, format_file_name(h, old_name)),
+                     host_path(ui, format_file_name(h, new_name)));
+      } catch (const TcError& e) {
+        if (e.number() != ERR_FILE_EXISTS) throw;
+        taken = true;
+      }
+    });
+  if (taken) {
+    error_beep(ui);
+    lbl_message(ui, 24, new_name + ".LBL already exists: the format was not renamed" + h.MSGSUFFIX,
+                h.VALUECOLOR);
+  }
 }
 
 void read_format_names(Ui& ui, LblState& st) {
@@ -306,6 +312,14 @@ LblScreen label_menu(Ui& ui, LblState& st) {
           break;
         case '5':
         case 'S':
+          if (!st.lock.may_change()) {
+            error_beep(ui);
+            lbl_message(
+                ui, 25,
+                h.DBNAME + " is open in another session: it cannot be changed" + h.MSGSUFFIX,
+                h.NOTICECOLOR);
+            continue;
+          }
           h.RETURNPROG = "TC-LBL.EXE";
           transfer(ui, st, "Sort ", "TC-SORT.EXE");
           reopen_database(ui, st);
@@ -419,6 +433,12 @@ void run_label_program(Ui& ui, LblState& st) {
   st.RECNOLEN = h.FT.IDXPTRSIZE == SMALLPTRSIZE ? 5 : 8;
   st.LINEEND = h.PRNAUTOLF ? "\r" : "\r\n";
   compute_derived_sizes(ui, st);
+  // Taken over from TC-MAIN, so that it goes back with the database.
+  try {
+    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
+  } catch (const TcError&) {
+    // A database that is not there has no lock; reopen_database reports it.
+  }
   reopen_database(ui, st);
   LblScreen s = LblScreen::Menu;
   for (;;) {

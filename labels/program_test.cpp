@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/dospath.h"
 #include "labels/test_harness.h"
 
 namespace tc {
@@ -181,6 +182,30 @@ TEST_F(ProgramTest, SortHandsOverWithTheWayBack) {
   EXPECT_EQ(attr(12, 25), ho.MENUCOLOR);
   EXPECT_FALSE(st.dta->is_open());
   EXPECT_FALSE(st.idx->is_open());
+}
+
+// Labels only read and still print; sorting the index is a change another session's database
+// does not get.
+TEST_F(ProgramTest, AnotherSessionsDatabasePrintsButIsNotSorted) {
+  mem.hold_elsewhere("/data/PEOPLE.LCK");
+  con.type("s");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(25, "PEOPLE is open in another session: it cannot be changed")) << row(25);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_TRUE(started.empty()) << started;
+  con.type("s ");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(menu_shown());
+}
+
+TEST_F(ProgramTest, TheLockGoesBackToMainWithTheDatabase) {
+  SessionLock main;  // TC-MAIN, which started this program
+  ASSERT_EQ(main.take(fs, "/data/PEOPLE.HDR"), Access::Owner);
+  main.pass_on(true);
+  con.press(key::ESC);
+  EXPECT_EQ(run(), Ending::Transferred);
+  EXPECT_EQ(st.lock.access(), Access::Owner);
+  EXPECT_TRUE(mem.lock_passed_on("/data/PEOPLE.LCK"));
 }
 
 TEST_F(ProgramTest, EscAndMGoBackToMain) {
@@ -407,6 +432,10 @@ TEST_F(ProgramTest, RenameRefusesATakenOrEmptyName) {
     con.type("1\r" + typed + "\r");
     EXPECT_EQ(screen(format_list), std::nullopt);
     EXPECT_EQ(beeps(), 1);
+    // A taken name says why nothing happened; an empty one only beeps.
+    EXPECT_EQ(on_row(24, dos_upper(typed) + ".LBL already exists: the format was not renamed"),
+              !typed.empty())
+        << row(24);
     EXPECT_EQ(file("/data/N101.LBL"), "n1");
     EXPECT_EQ(file("/data/N102.LBL"), "n2");
     EXPECT_EQ(file("/data/N191.LBL"), "n91");

@@ -11,6 +11,7 @@
 #include "main/errtrap.h"
 #include "main/maintenance.h"
 #include "main/open.h"
+#include "main/session.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
 #include "ui/keys.h"
@@ -114,6 +115,7 @@ int row_for_choice(HANDOVER& h, char c) {
 // Runs a row's action; MainMenu when the menu goes on, else the place the action leads to.
 Place run_row(Ui& ui, MainState& st, int row) {
   HANDOVER& h = ui.ho;
+  if (row_changes_database(row) && !may_change(ui, st)) return Place::MainMenu;
   switch (row) {
     case 1:
       return Place::DatabaseList;

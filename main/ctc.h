@@ -7,6 +7,7 @@
 
 #include "common/datafile.h"
 #include "common/indexfile.h"
+#include "common/session_lock.h"
 #include "main/entry.h"
 #include "main/find.h"
 #include "main/quickscan.h"
@@ -34,6 +35,9 @@ struct MainState {
   // The open database's files, bound to HANDOVER.FT; null until a screen first opens them.
   std::unique_ptr<DataFile> dta;
   std::unique_ptr<IndexFile> idx;
+
+  // The open database's session lock: whether this session may change it.
+  SessionLock lock;
 
   // The record screens' state.
   EntryState entry;

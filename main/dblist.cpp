@@ -7,6 +7,7 @@
 #include "common/dospath.h"
 #include "main/errtrap.h"
 #include "main/open.h"
+#include "main/session.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
@@ -178,6 +179,7 @@ Place data_drive_dialog(Ui& ui, MainState& st) {
     }
     h.DATAPATH = std::string(1, letter) + ":";
     print_at(ui, 11, 61, h.DATAPATH, h.ANSWERCOLOR);
+    drive_check(ui, st);
 
     h.BOXDRAWCOLOR = h.BOXCOLOR;
     frame = true;
@@ -194,6 +196,10 @@ Place data_drive_dialog(Ui& ui, MainState& st) {
   }
 }
 
+void drive_check(Ui& ui, MainState& st) {
+  guarded(ui, st, Op::DriveCheck, [&] { drives_of(ui.ho).resolve_dir(ui.fs, ui.ho.DATAPATH); });
+}
+
 void path_probe(Ui& ui, MainState& st) {
   guarded(ui, st, Op::PathProbe, [&] {
     const std::string probe = host_path(ui, ui.ho.DATAPATH + "pathtest");
@@ -206,6 +212,7 @@ Place database_list(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
     st.close_files();
+    release_session_lock(st);
     h.REINDEX = false;
     h.DBOPEN = false;
     st.header_rejected = false;
@@ -292,6 +299,9 @@ void destroy(Ui& ui, MainState& st, const std::vector<std::string>& names) {
 
 void destroy_database_files(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
+  // Never the files of a database another session has open. The list lets the lock go as it
+  // starts again, with the files gone.
+  if (!lock_for_list_change(ui, st.lock, h.DBNAME)) return;
   // The step before the deletes: the data directory has to be there.
   if (!guarded(ui, st, Op::BeforeDelete, [&] { drives_of(h).resolve_dir(ui.fs, h.DATAPATH); }))
     return;
@@ -313,14 +323,60 @@ void rename(Ui& ui, MainState& st, const std::vector<std::string>& names) {
 
 void rename_database_files(Ui& ui, MainState& st, const std::string& from, const std::string& to) {
   const HANDOVER& h = ui.ho;
-  const auto rename_one = [&](const std::string& dir, const char* ext) {
-    guarded(ui, st, Op::Rename,
-            [&] { ui.fs.rename(host_path(ui, dir + from + ext), host_path(ui, dir + to + ext)); });
+  // Neither a database another session has open nor a name another session is defining.
+  SessionLock target;
+  if (!lock_for_list_change(ui, st.lock, from) || !lock_for_list_change(ui, target, to)) return;
+  struct Move {
+    std::string from, to, shown;
+  };
+  std::vector<Move> moves;
+  const auto add = [&](const std::string& dir, const char* ext) {
+    moves.push_back({dir + from + ext, dir + to + ext, to + ext});
   };
   for (const char* ext : {".DTA", ".HDR", ".IDX", ".SRT", ".KEY", ".QLB"}) {
-    rename_one(h.DATAPATH, ext);
+    add(h.DATAPATH, ext);
     // An index kept apart goes along under the new name, or the database would lose it.
-    if (std::string(ext) == ".IDX" && !h.IDXPATH.empty()) rename_one(h.IDXPATH, ext);
+    if (std::string(ext) == ".IDX" && !h.IDXPATH.empty()) add(h.IDXPATH, ext);
+  }
+  // Every file of the new name is checked first: a database half under another's name would mix
+  // the two.
+  std::string taken;
+  if (!guarded(ui, st, Op::Rename, [&] {
+        for (Move& m : moves) {
+          m.from = host_path(ui, m.from);
+          m.to = host_path(ui, m.to);
+          if (taken.empty() && ui.fs.exists(m.to)) taken = m.shown;
+        }
+      }))
+    return;
+  if (!taken.empty()) {
+    error_beep(ui);
+    message_line(ui, taken + " already exists: nothing was renamed" + h.MSGSUFFIX, 24,
+                 h.VALUECOLOR);
+    return;
+  }
+  std::vector<const Move*> done;
+  try {
+    for (const Move& m : moves) {
+      // A file the database does not have (no macro keys yet) is no reason to stop.
+      if (!ui.fs.exists(m.from)) continue;
+      ui.fs.rename(m.from, m.to);
+      done.push_back(&m);
+    }
+  } catch (const TcError& e) {
+    // All or none: the files moved so far go back under the old name.
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      try {
+        ui.fs.rename((*it)->to, (*it)->from);
+      } catch (const TcError&) {
+        // Nothing better can be done here than leave it where it is.
+      }
+    }
+    error_beep(ui);
+    message_line(ui,
+                 "Error " + std::to_string(e.number()) + " while renaming: nothing was renamed" +
+                     h.MSGSUFFIX,
+                 24, h.VALUECOLOR);
   }
 }
 

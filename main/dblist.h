@@ -45,13 +45,20 @@ void destroy(Ui& ui, MainState& st, const std::vector<std::string>& names);
 void rename(Ui& ui, MainState& st, const std::vector<std::string>& names);
 
 // Deletes HDRFILE, DTAFILE, IDXFILE, SRTFILE and KEYFILE of DBNAME in this order; a file that
-// cannot be deleted is skipped silently. The .QLB file stays.
+// cannot be deleted is skipped silently. The .QLB file stays. Nothing is deleted, after a
+// message, while another session has the database open.
 void destroy_database_files(Ui& ui, MainState& st);
 // Renames the files of database `from` in DATAPATH to `to`: .DTA, .HDR, .IDX, .SRT, .KEY, .QLB in
-// this order, and the index in IDXPATH when one is set. Renames never replace a file; one that
-// fails (missing file, name taken) is skipped silently.
+// this order, and the index in IDXPATH when one is set; a file the database does not have is
+// skipped. All or none: when a file of the new name exists, when another session has either
+// name open, or when a rename fails (the ones done are then undone), a message says why and the
+// names stay as they were.
 void rename_database_files(Ui& ui, MainState& st, const std::string& from, const std::string& to);
 
+// The drive just chosen (DATAPATH) must have its directory: an unmapped drive, or one whose
+// directory is gone, goes to the error trap (drive check), which says it is not ready and leads
+// to the dialog again.
+void drive_check(Ui& ui, MainState& st);
 // Creates the empty file DATAPATH + "pathtest", closes it, opens it for reading and closes it
 // again. A failure goes to the error trap (path probe), which leads to the dialog again.
 void path_probe(Ui& ui, MainState& st);

@@ -60,6 +60,8 @@ TEST_F(TcMainTest, TypedPathGetsOneTrailingBackslashAndIsProbed) {
 }
 
 TEST_F(TcMainTest, PathDialogScreen) {
+  ho.DRIVES = {"C=/data", "D=/d"};
+  mem.mkdirs("/d");
   con.type("d");
   run();
   EXPECT_TRUE(shows(11, 61, "D:"));
@@ -90,13 +92,21 @@ TEST_F(TcMainTest, InvalidPathShowsItsMessageThenTheDialogAgain) {
   EXPECT_EQ(row(17), std::string(80, ' '));
 }
 
-TEST_F(TcMainTest, PathOnADriveThatIsNotThereIsADiskErrorThenTheDialogAgain) {
-  con.type("q\\DATA\r");
-  run();
-  EXPECT_TRUE(on_row(25, "Disk error has occurred")) << row(25);
-  con.type("q\\DATA\r ");
-  run();
-  EXPECT_TRUE(shows(11, 20, "Indicate the drive to be used for Data   C"));
+// A drive without a directory behind it is not ready, said as soon as it is chosen: not later
+// as an empty list that invites defining a database there.
+TEST_F(TcMainTest, ADriveThatIsNotThereIsNotReadyAsSoonAsItIsChosen) {
+  ho.DRIVES = {"C=/data", "D=/gone"};  // a directory that is not there
+  for (const char* letter : {"q", "d"}) {
+    SCOPED_TRACE(letter);
+    con.type(letter);
+    run();
+    const std::string drive = std::string(1, static_cast<char>(letter[0] - 32)) + ":";
+    EXPECT_TRUE(on_row(24, "Drive " + drive + " is not ready  Press any key")) << row(24);
+    EXPECT_EQ(row(17), std::string(80, ' '));  // no path asked
+    con.type(std::string(letter) + " ");
+    run();
+    EXPECT_TRUE(shows(11, 20, "Indicate the drive to be used for Data   C"));
+  }
 }
 
 TEST_F(TcMainTest, EscInTheFirstDialogAsksToQuit) {
@@ -333,16 +343,39 @@ TEST_F(ListTest, RenameMovesTheFilesItFindsSilently) {
   EXPECT_TRUE(shows(4, 4, " 1 CONTACTS"));
 }
 
-TEST_F(ListTest, RenameSkipsATakenNameAndNeverReplaces) {
+// A database half under another's name would mix the two: every file of the new name is checked
+// before anything moves.
+TEST_F(ListTest, RenameOntoATakenNameMovesNothingAndSaysWhy) {
+  make_db("ADDRESS", 2);  // no .KEY, no .QLB
+  make_db("CONTACTS", 1);
+  add_companions(mem, "CONTACTS");
+  const std::string key = mem.get("/data/CONTACTS.KEY");
+  // CONTACTS is number 2; ADDRESS lacks the files CONTACTS would bring along.
+  con.press(key::ALT_R);
+  con.type("2\raddress\r");
+  run();
+  EXPECT_TRUE(on_row(24, "ADDRESS.DTA already exists: nothing was renamed  Press any key"))
+      << row(24);
+  EXPECT_EQ(beeps(), 1);
+  for (const char* ext : {".HDR", ".DTA", ".IDX", ".SRT", ".KEY", ".QLB"})
+    EXPECT_TRUE(has_file(std::string("/data/CONTACTS") + ext)) << ext;
+  EXPECT_FALSE(has_file("/data/ADDRESS.KEY"));
+  EXPECT_FALSE(has_file("/data/ADDRESS.QLB"));
+  EXPECT_EQ(mem.get("/data/CONTACTS.KEY"), key);
+}
+
+// Only a stray file of the new name is there: still nothing moves.
+TEST_F(ListTest, RenameNeverReplacesAStrayFileOfTheNewName) {
   make_db("ADDRESS", 2);
   add_companions(mem, "ADDRESS");
-  mem.put("/data/CONTACTS.KEY", "theirs\r\n");
-  rename_database_files(ui, st, "ADDRESS", "CONTACTS");
-  EXPECT_EQ(mem.get("/data/CONTACTS.KEY"), "theirs\r\n");
-  EXPECT_EQ(mem.get("/data/ADDRESS.KEY"), "DONE}\r\n");
-  EXPECT_TRUE(has_file("/data/CONTACTS.QLB"));
-  EXPECT_TRUE(has_file("/data/CONTACTS.HDR"));
-  EXPECT_TRUE(con.tones.empty());
+  mem.put("/data/contacts.qlb", "theirs\r\n");
+  EXPECT_THROW(rename_database_files(ui, st, "ADDRESS", "CONTACTS"), ScriptExhausted);
+  EXPECT_TRUE(on_row(24, "CONTACTS.QLB already exists: nothing was renamed")) << row(24);
+  EXPECT_EQ(mem.get("/data/contacts.qlb"), "theirs\r\n");
+  for (const char* ext : {".HDR", ".DTA", ".IDX", ".SRT", ".KEY", ".QLB"}) {
+    EXPECT_TRUE(has_file(std::string("/data/ADDRESS") + ext)) << ext;
+    EXPECT_FALSE(has_file(std::string("/data/CONTACTS") + ext)) << ext;
+  }
 }
 
 TEST_F(ListTest, RenameTakesTheIndexKeptApartAlong) {
@@ -368,13 +401,19 @@ TEST_F(ListTest, RenameEscOrNoNameKeepsTheNames) {
   EXPECT_TRUE(shows(4, 4, " 1 ADDRESS"));
 }
 
-TEST_F(ListTest, DiskErrorInARenameReturnsToTheList) {
+// A rename that fails half-way puts back the files it had moved.
+TEST_F(ListTest, AFailedRenameUndoesTheRenamesDone) {
   make_db("ADDRESS", 2);
-  fs.fail_matching(OP_RENAME, "ADDRESS.DTA", ERR_DEVICE_IO);
+  add_companions(mem, "ADDRESS");
+  fs.fail_matching(OP_RENAME, "ADDRESS.SRT ->", ERR_DEVICE_IO);
   con.press(key::ALT_R);
   con.type("1\rnew\r");
   run();
-  EXPECT_TRUE(on_row(25, "Disk error has occurred")) << row(25);
+  EXPECT_TRUE(on_row(24, "Error 57 while renaming: nothing was renamed")) << row(24);
+  for (const char* ext : {".HDR", ".DTA", ".IDX", ".SRT", ".KEY", ".QLB"}) {
+    EXPECT_TRUE(has_file(std::string("/data/ADDRESS") + ext)) << ext;
+    EXPECT_FALSE(has_file(std::string("/data/NEW") + ext)) << ext;
+  }
   con.press(key::ALT_R);
   con.type("1\rnew\r ");
   run();

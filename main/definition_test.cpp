@@ -38,6 +38,9 @@ class DefinitionTest : public TcMainTest {
     ho.SUBF_CHANGE = 7;
     st.start_program = [this](const HANDOVER& h, const std::string& exe) {
       image = serialize_handover(h);
+      // As exec() would: the session lock goes along to the next program.
+      st.lock.pass_on(true);
+      if (again) again->lock.pass_on(true);
       throw Transferred{exe};
     };
   }

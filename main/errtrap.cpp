@@ -47,6 +47,12 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
     error_beep(ui);
     return Resume::MainMenu;
   }
+  // A drive chosen in the data drive dialog that has no directory behind it: said as it is
+  // chosen, not later as an empty list.
+  if (op == Op::DriveCheck) {
+    message_line(ui, "Drive " + h.DATAPATH + " is not ready" + suffix, 24, h.VALUECOLOR);
+    return Resume::DataDriveDialog;
+  }
   // 3.
   if (n == ERR_DEVICE_IO || n == ERR_DISK_NOT_READY || n == ERR_MEDIA) {
     message_line(ui, "Disk error has occurred" + suffix, 25, h.NOTICECOLOR);

@@ -32,6 +32,7 @@ enum class Op : int {
   HeaderRead = 17,
   DirectoryList = 18,
   PrinterOutput = 19,
+  DriveCheck = 20,
 };
 
 enum class Resume {

@@ -8,6 +8,7 @@
 #include "main/printformat.h"
 #include "main/quicklabels.h"
 #include "main/recalc.h"
+#include "main/session.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 
@@ -54,6 +55,7 @@ struct Row {
   int first_row;
   std::array<const char*, 4> lines;
   Action action;  // null: not available yet, the key only beeps
+  bool changes;   // writes to the database: not while another session has it open
 };
 
 constexpr std::array<Row, 5> kRows = {{
@@ -61,11 +63,12 @@ constexpr std::array<Row, 5> kRows = {{
      8,
      {"1 - Change database specs", "      (Name, type, length,", "       formulas, decimals,",
       "       or paint screen)"},
-     change_specs},
-    {"2qQ", 13, {"2 - Quick label setup"}, quick_labels},
-    {"3Mm", 15, {"3 - Macro key setup"}, macro_keys},
-    {"4Rr", 17, {"4 - Recalculate entire database"}, recalculate},
-    {"5Pp", 19, {"5 - Print database format"}, print_format},
+     change_specs,
+     true},
+    {"2qQ", 13, {"2 - Quick label setup"}, quick_labels, true},
+    {"3Mm", 15, {"3 - Macro key setup"}, macro_keys, true},
+    {"4Rr", 17, {"4 - Recalculate entire database"}, recalculate, true},
+    {"5Pp", 19, {"5 - Print database format"}, print_format, false},
 }};
 
 const Row* row_for_key(int k) {
@@ -112,6 +115,7 @@ void maintenance_menu(Ui& ui, MainState& st) {
         error_beep(ui);
         continue;
       }
+      if (r->changes && !may_change(ui, st)) break;
       if (r->action(ui, st) == After::MainMenu) return;
       break;
     }

@@ -9,6 +9,7 @@
 #include "common/indexfile.h"
 #include "main/header_box.h"
 #include "main/macrofile.h"
+#include "main/session.h"
 #include "ui/allsubs.h"
 #include "ui/readdir.h"
 
@@ -51,6 +52,8 @@ Interrupted interrupted_change(FileSystem& fs, const std::string& dta, const std
 bool recover_change(Ui& ui, MainState& st, bool& pending) {
   HANDOVER& h = ui.ho;
   pending = false;
+  // The files may be half way through a change the session that has the database is making.
+  if (!st.lock.may_change()) return true;
   bool ok = false;
   try {
     ok = guarded(ui, st, Op::HeaderRead, [&] {
@@ -163,6 +166,7 @@ Place open_database(Ui& ui, MainState& st) {
     h.MACROTEXT[n].clear();
     h.MACROKEY[n] = 0;
   }
+  take_session_lock(ui, st, true);
   bool pending = false;
   if (!recover_change(ui, st, pending) || !read_table(ui, st)) return Place::DatabaseList;
   // The header just read is the one TC-DEF wrote, if it wrote one.
@@ -176,6 +180,7 @@ Place open_database(Ui& ui, MainState& st) {
 
 Place resume_database(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
+  take_session_lock(ui, st, false);
   bool pending = false;
   if (!recover_change(ui, st, pending)) return Place::DatabaseList;
   // A change found half done leaves the table received unsure, whatever HDRCHANGED says.

@@ -11,6 +11,7 @@
 #include "main/ctc.h"
 #include "main/open.h"
 #include "main/quicklabels.h"
+#include "main/session.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
 #include "ui/keys.h"
@@ -439,6 +440,10 @@ BrowseEnd commands(Ui& ui, MainState& st) {
       copy_to_last_values(ui, st);
       st.ADDREQ = true;
       return BrowseEnd::MainMenu;
+    }
+    if ((c == 'E' || c == 'D' || c == 'U') && !may_change(ui, st)) {
+      command_line(ui, st);
+      continue;
     }
     if (c == 'E' && !s.DELETEDREC && st.entry.CURREC >= 1) {
       if (!know_entry(ui, st)) return BrowseEnd::MainMenu;

@@ -12,6 +12,7 @@
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
+#include "ui/readdir.h"
 
 namespace tc {
 
@@ -248,6 +249,17 @@ void return_to_caller(Ui& ui, SorterState& st) {
 void run_sorter(Ui& ui, SorterState& st) {
   HANDOVER& h = ui.ho;
   if (h.DBOPEN && !h.DBNAME.empty()) {
+    try {
+      st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
+    } catch (const TcError&) {
+      // No place for the database at all: the sort reports what it cannot read.
+    }
+  }
+  if (!st.lock.may_change()) {
+    error_beep(ui);
+    message_line(ui, h.DBNAME + " is open in another session: it cannot be changed" + h.MSGSUFFIX,
+                 25, h.NOTICECOLOR);
+  } else if (h.DBOPEN && !h.DBNAME.empty()) {
     draw_sort_screen(ui, st);
     const int field = ask_sort_field(ui, st);
     const int direction = field > 0 ? ask_sort_direction(ui) : -1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/session_lock.h"
 #include "sort/rebuild.h"
 #include "ui/ui.h"
 
@@ -13,6 +14,8 @@ namespace tc {
 // The few program-wide variables of TC-SORT.
 struct SorterState {
   int page = 1;  // the page of the field list on the screen
+  // The database's session lock, held on from the program that started this one and handed back.
+  SessionLock lock;
 
   // Seams for going back: the real ones exec(), tests record the request.
   std::function<bool(const std::string& exe)> program_exists;
@@ -25,7 +28,8 @@ struct EndSorter {
 };
 
 // The whole program after the hand-over was received: asks for the field and the direction,
-// sorts, and starts RETURNPROG with the hand-over. Returns only when start_program returned.
+// sorts (unless another session has the database open: then it says so and sorts nothing), and
+// starts RETURNPROG with the hand-over. Returns only when start_program returned.
 void run_sorter(Ui& ui, SorterState& st);
 
 // Fields per page of the field list, and its pages for a field table (at least 1).

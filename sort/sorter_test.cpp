@@ -137,6 +137,31 @@ TEST_F(SorterTest, EscAtEitherQuestionReturnsWithNothingChanged) {
   }
 }
 
+// The sort rewrites the index: not while another session has the database open.
+TEST_F(SorterTest, AnotherSessionsDatabaseIsNotSorted) {
+  mem.hold_elsewhere("/data/ADDRESS.LCK");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_NE(con.row(25).find("ADDRESS is open in another session: it cannot be changed"),
+            std::string::npos)
+      << con.row(25);
+  // Any key, and back without a question asked.
+  con.type(" ");
+  ASSERT_EQ(run(), Ending::Started);
+  EXPECT_EQ(started->exe, "tc-main");
+  EXPECT_TRUE(started->h.REINDEX);
+  expect_files_unchanged();
+}
+
+TEST_F(SorterTest, TheLockOfTheProgramThatStartedItIsTakenOver) {
+  SessionLock main;  // the program that started this one
+  ASSERT_EQ(main.take(faulty, "/data/ADDRESS.HDR"), Access::Owner);
+  main.pass_on(true);
+  con.type("3\rA");
+  ASSERT_EQ(run(), Ending::Started);
+  EXPECT_EQ(st.lock.access(), Access::Owner);
+  EXPECT_FALSE(started->h.REINDEX);
+}
+
 TEST_F(SorterTest, GoesBackToTheLabelProgram) {
   h.RETURNPROG = "TC-LBL.EXE";
   con.type("\x1b");

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/handover.h"
 #include "common/handover_io.h"
+#include "common/session_lock.h"
 #include "ui/console.h"
 #include "ui/ui.h"
 
@@ -39,7 +40,15 @@ int run_program(const char* name, Run run, void (*after)(const HANDOVER&, int st
   Ui ui(ho, *con, host_files());
   State st;
   st.program_exists = program_exists;
-  st.start_program = [](const HANDOVER& h, const std::string& exe) { exec_program(h, exe); };
+  st.start_program = [&st](const HANDOVER& h, const std::string& exe) {
+    // The database's session lock goes along, so it is never free between two programs.
+    if constexpr (requires { st.lock; }) {
+      const PassOn pass(st.lock);
+      exec_program(h, exe);
+    } else {
+      exec_program(h, exe);
+    }
+  };
   int status = 0;
   bool farewell = false;
   try {

@@ -224,6 +224,57 @@ void MemFileSystem::sync_dir(const std::string& dir) {
   ++syncs;
 }
 
+class MemLock : public FileLock {
+ public:
+  MemLock(MemFileSystem& fs, std::string path, std::shared_ptr<MemFileSystem::LockHold> hold)
+      : fs_(fs), path_(std::move(path)), hold_(std::move(hold)), generation_(hold_->generation) {}
+  ~MemLock() override {
+    if (current()) fs_.locks_.erase(path_);
+  }
+  MemLock(const MemLock&) = delete;
+  MemLock& operator=(const MemLock&) = delete;
+
+  void pass_on(bool on) override {
+    if (current()) hold_->passed_on = on;
+  }
+
+ private:
+  // A lock another program took over is no longer this one's to let go.
+  bool current() const { return hold_->generation == generation_; }
+
+  MemFileSystem& fs_;
+  std::string path_;
+  std::shared_ptr<MemFileSystem::LockHold> hold_;
+  int generation_;
+};
+
+std::unique_ptr<FileLock> MemFileSystem::lock(const std::string& path) {
+  const std::string p = norm(path);
+  need_parent(OP_LOCK, p);
+  if (elsewhere_[p]) return nullptr;
+  auto& hold = locks_[p];
+  if (!hold) {
+    hold = std::make_shared<LockHold>();
+  } else {
+    // Held here: only a lock passed on to this (the next) program can be taken over.
+    if (!hold->passed_on) return nullptr;
+    ++hold->generation;
+    hold->passed_on = false;
+  }
+  return std::make_unique<MemLock>(*this, p, hold);
+}
+
+void MemFileSystem::hold_elsewhere(const std::string& path, bool held) {
+  elsewhere_[norm(path)] = held;
+}
+
+bool MemFileSystem::locked(const std::string& path) const { return locks_.count(norm(path)) != 0; }
+
+bool MemFileSystem::lock_passed_on(const std::string& path) const {
+  const auto it = locks_.find(norm(path));
+  return it != locks_.end() && it->second->passed_on;
+}
+
 void MemFileSystem::mkdirs(const std::string& dir) {
   const std::string d = norm(dir);
   size_t at = 0;
@@ -372,6 +423,11 @@ uint64_t FaultyFiles::free_bytes(const std::string& path) {
 void FaultyFiles::sync_dir(const std::string& dir) {
   check(OP_SYNC_DIR, dir);
   inner_.sync_dir(dir);
+}
+
+std::unique_ptr<FileLock> FaultyFiles::lock(const std::string& path) {
+  check(OP_LOCK, path);
+  return inner_.lock(path);
 }
 
 }  // namespace tc

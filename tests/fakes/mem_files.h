@@ -26,6 +26,8 @@ class MemFileSystem : public FileSystem {
   std::vector<DirEntry> list(const std::string& dir) override;
   uint64_t free_bytes(const std::string& path) override;
   void sync_dir(const std::string& dir) override;
+  // Locks live beside the files, not as files: a lock file never shows in a listing here.
+  std::unique_ptr<FileLock> lock(const std::string& path) override;
 
   // Set-up and inspection for tests.
   void mkdirs(const std::string& dir);                         // with its parents
@@ -35,9 +37,21 @@ class MemFileSystem : public FileSystem {
   // ERR_DISK_FULL and writes nothing.
   void set_free_bytes(uint64_t n);
   int syncs = 0;  // File::sync and sync_dir calls
+  // Another session holds (true) or lets go of (false) the lock on path.
+  void hold_elsewhere(const std::string& path, bool held = true);
+  // Whether this session holds the lock on path (passed on or not).
+  bool locked(const std::string& path) const;
+  // Whether the lock on path is held here and passed on to the next program.
+  bool lock_passed_on(const std::string& path) const;
 
  private:
   friend class MemFile;
+  friend class MemLock;
+  // One held lock; a program that takes over a passed-on lock makes the next generation.
+  struct LockHold {
+    int generation = 0;
+    bool passed_on = false;
+  };
   struct Node {
     bool dir = false;
     std::shared_ptr<std::string> data;  // files only; open files share it
@@ -50,6 +64,8 @@ class MemFileSystem : public FileSystem {
 
   std::map<std::string, Node> nodes_;
   uint64_t capacity_ = UINT64_MAX;  // total bytes the files may hold
+  std::map<std::string, std::shared_ptr<LockHold>> locks_;
+  std::map<std::string, bool> elsewhere_;
 };
 
 // Passes every operation to another file system, except those chosen to fail: the nth from now,
@@ -84,6 +100,7 @@ class FaultyFiles : public FileSystem {
   std::vector<DirEntry> list(const std::string& dir) override;
   uint64_t free_bytes(const std::string& path) override;
   void sync_dir(const std::string& dir) override;
+  std::unique_ptr<FileLock> lock(const std::string& path) override;
 
   // Counts and checks one operation; throws when it is chosen to fail.
   void check(const char* op, const std::string& path);

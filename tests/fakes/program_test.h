@@ -41,6 +41,8 @@ class ProgramFixture : public ::testing::Test {
     };
     st.start_program = [this](const HANDOVER& h, const std::string& exe) {
       handed = h;
+      // As exec() would: the next program takes the session lock over.
+      if constexpr (requires { st.lock; }) st.lock.pass_on(true);
       throw Transferred{exe};
     };
     con.idle_limit = 5;  // half a second of idle polling ends a run
