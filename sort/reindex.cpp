@@ -34,6 +34,15 @@ void remove_quietly(FileSystem& fs, const std::string& path) {
   }
 }
 
+// Before the index is replaced, the line of the old order goes, so that an interruption between
+// the two replacements never leaves it beside the new index: no line means never sorted. A line
+// asking for a rebuild stays, as the old index it speaks of may still be in place.
+void neutralise_sort_state(FileSystem& fs, const std::string& path) {
+  if (!fs.exists(path) || read_sort_state(fs, path).LASTSORTFIELD == SORT_REBUILD) return;
+  fs.remove(path);
+  fs.sync_dir(dir_of(path));
+}
+
 }  // namespace
 
 DatabasePaths database_paths(FileSystem& fs, const HANDOVER& h) {
@@ -65,6 +74,7 @@ void reindex(FileSystem& fs, HANDOVER& h, const SortChoice& choice, const Progre
   try {
     write_synced(fs, index_temp, index);
     write_synced(fs, state_temp, format_sort_state(state));
+    neutralise_sort_state(fs, p.sort_state);
     fs.replace(index_temp, p.index);
   } catch (const TcError&) {
     remove_quietly(fs, index_temp);

@@ -166,6 +166,75 @@ TEST_F(ReindexTest, ASortStateThatCannotBeReplacedIsRemoved) {
   expect_no_leftovers();
 }
 
+// The old files of a sort that is cut short at each of its file operations in turn.
+struct CutCase {
+  const char* name;
+  const char* old_state;  // the .SRT line before the sort
+  bool rebuild;           // true: the old index is stale (a definition changed)
+};
+
+class ReindexCutTest : public ReindexTest, public ::testing::WithParamInterface<CutCase> {};
+
+// Whether a power cut (the nth operation and all after it fail) or a single failure at every
+// operation leaves a .SRT that is true of the index beside it.
+TEST_P(ReindexCutTest, TheSortStateAgreesWithTheIndexAtEveryCut) {
+  const CutCase& c = GetParam();
+  const std::string new_index = demo_file(".IDX");
+  std::string old_index;
+  if (c.rebuild) {
+    old_index = std::string(57 * 23, '#');
+  } else {
+    HANDOVER other = h;
+    reindex(mem, other, {AGE, false});
+    old_index = mem.get("/data/ADDRESS.IDX");
+  }
+  ASSERT_NE(old_index, new_index);
+  const std::string new_state = "1,1\r\n";
+  bool finished = false;
+  for (int n = 1; !finished; ++n) {
+    for (const bool power_cut : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (power_cut ? ": cut at " : ": failure at ") +
+                   std::to_string(n));
+      mem.put("/data/ADDRESS.IDX", old_index);
+      mem.put("/data/ADDRESS.SRT", c.old_state);
+      HANDOVER run = h;
+      FaultyFiles fs(mem);
+      if (power_cut)
+        fs.fail_from(n, ERR_DEVICE_IO);
+      else
+        fs.fail_nth(n, ERR_DEVICE_IO);
+      try {
+        reindex(fs, run, {1, true});
+        finished = true;
+      } catch (const TcError&) {
+      }
+      const std::string index = mem.get("/data/ADDRESS.IDX");
+      const std::string state = mem.exists("/data/ADDRESS.SRT") ? mem.get("/data/ADDRESS.SRT") : "";
+      if (index == old_index) {
+        // The old index: its own line, or none (never sorted) unless it must be rebuilt.
+        if (c.rebuild) {
+          EXPECT_EQ(state, c.old_state);
+        } else {
+          EXPECT_TRUE(state == c.old_state || state.empty()) << state;
+        }
+      } else {
+        ASSERT_EQ(index, new_index);
+        // The new index: never the old order; a rebuild asked for earlier may stay.
+        EXPECT_TRUE(state == new_state || state.empty() || (c.rebuild && state == c.old_state))
+            << state;
+      }
+      if (finished) {
+        EXPECT_EQ(state, new_state);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ReindexCutTest,
+                         ::testing::Values(CutCase{"sorted", "9,0\r\n", false},
+                                           CutCase{"stale", "-2,0\r\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ReindexTest, DatabasePathsThroughTheDriveTable) {
   const DatabasePaths p = database_paths(mem, h);
   EXPECT_EQ(p.data, "/data/ADDRESS.DTA");
