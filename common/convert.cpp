@@ -8,6 +8,7 @@
 #include "common/datafile.h"
 #include "common/errors.h"
 #include "common/header.h"
+#include "common/indexfile.h"
 
 namespace tc {
 
@@ -150,7 +151,8 @@ uint64_t conversion_bytes(const FIELDTABLE& new_ft, int64_t reccount) {
 
 void convert_database(FileSystem& fs, const std::string& dta_path, const std::string& hdr_path,
                       const std::vector<int16_t>& old_lens, const FIELDTABLE& new_ft,
-                      int64_t reccount, const std::function<void(int64_t)>& progress) {
+                      int64_t reccount, const std::function<void(int64_t)>& progress,
+                      const std::string& srt_path) {
   const std::string new_dta = converted_data_path(dta_path);
   const std::string new_hdr = converted_header_path(hdr_path);
   bool unfinished = false;
@@ -172,6 +174,9 @@ void convert_database(FileSystem& fs, const std::string& dta_path, const std::st
     fs.replace(new_dta, dta_path);
     data_in_place = true;
     fs.sync_dir(dir_of(dta_path));
+    // Not earlier: until the converted data is in place an interruption is undone, and the old
+    // index still fits the old data.
+    if (!srt_path.empty()) write_sort_state(fs, srt_path, SortState{SORT_REBUILD, 0});
     fs.replace(new_hdr, hdr_path);
     fs.sync_dir(dir_of(hdr_path));
   } catch (const TcError& e) {
@@ -190,25 +195,37 @@ void convert_database(FileSystem& fs, const std::string& dta_path, const std::st
   }
 }
 
+UnfinishedChange unfinished_change(FileSystem& fs, const std::string& dta_path,
+                                   const std::string& hdr_path) {
+  const bool header_ready = fs.exists(converted_header_path(hdr_path));
+  const bool data_waiting = fs.exists(converted_data_path(dta_path));
+  if (header_ready && !data_waiting) return UnfinishedChange::Finish;
+  return header_ready || data_waiting ? UnfinishedChange::Undo : UnfinishedChange::None;
+}
+
 void recover_definition_change(FileSystem& fs, const std::string& dta_path,
-                               const std::string& hdr_path) {
+                               const std::string& hdr_path, const std::string& srt_path) {
   const std::string new_dta = converted_data_path(dta_path);
   const std::string new_hdr = converted_header_path(hdr_path);
   const std::string part = header_part_path(hdr_path);
-  const bool header_ready = fs.exists(new_hdr);
-  const bool data_waiting = fs.exists(new_dta);
-  if (header_ready && !data_waiting) {
-    // The converted data is in place: only the header is missing.
-    fs.replace(new_hdr, hdr_path);
-    fs.sync_dir(dir_of(hdr_path));
-  } else if (header_ready) {
-    // The old data is still in place: undo, the header first so that a second interruption
-    // cannot leave a new header without its data waiting.
-    fs.remove(new_hdr);
-    fs.sync_dir(dir_of(new_hdr));
-    fs.remove(new_dta);
-  } else if (data_waiting) {
-    fs.remove(new_dta);
+  switch (unfinished_change(fs, dta_path, hdr_path)) {
+    case UnfinishedChange::Finish:
+      // The converted data is in place: only the header is missing. The old index no longer
+      // fits, and the change may not have come as far as saying so: say it before the new
+      // header makes the records readable.
+      if (!srt_path.empty()) write_sort_state(fs, srt_path, SortState{SORT_REBUILD, 0});
+      fs.replace(new_hdr, hdr_path);
+      fs.sync_dir(dir_of(hdr_path));
+      break;
+    case UnfinishedChange::Undo:
+      // The old data is still in place: undo, the header first so that a second interruption
+      // cannot leave a new header without its data waiting.
+      remove_if_there(fs, new_hdr);
+      fs.sync_dir(dir_of(new_hdr));
+      fs.remove(new_dta);
+      break;
+    case UnfinishedChange::None:
+      break;
   }
   remove_if_there(fs, part);
 }

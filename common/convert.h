@@ -31,8 +31,10 @@ uint64_t conversion_bytes(const FIELDTABLE& new_ft, int64_t reccount);
 //   1. the converted records and an end marker to converted_data_path, synced, the directory
 //      synced;
 //   2. the header to converted_header_path (itself written whole and renamed), synced;
-//   3. the converted data renamed over dta_path, the directory synced;
+//   3. the converted data renamed over dta_path, the directory synced, and the sort state file
+//      at srt_path (when given) set to ask for a rebuild;
 //   4. the header renamed over hdr_path, the directory synced.
+// The sort state is left alone until step 3, so that an undone change leaves it as it was.
 // Records are read and written in blocks of about 1 MiB. progress(r) is called before record r
 // is converted, r counting up. TcError (the file layer's number, operation OP_CONVERT) on
 // failure, after removing the temporary files it left; the database is then as it was unless
@@ -41,14 +43,31 @@ uint64_t conversion_bytes(const FIELDTABLE& new_ft, int64_t reccount);
 // and touches nothing: it may be the only header that matches the data.
 void convert_database(FileSystem& fs, const std::string& dta_path, const std::string& hdr_path,
                       const std::vector<int16_t>& old_lens, const FIELDTABLE& new_ft,
-                      int64_t reccount, const std::function<void(int64_t)>& progress = {});
+                      int64_t reccount, const std::function<void(int64_t)>& progress = {},
+                      const std::string& srt_path = {});
+
+// What an interrupted change left behind, and so what recover_definition_change will do with it.
+enum class UnfinishedChange {
+  None,    // nothing: the header and the data belong together
+  Finish,  // the converted data is in place, the new header still waits beside the old one
+  Undo,    // converted data (with or without its new header) waits beside the old data
+};
+
+// Looks for an interrupted change of the database whose data and header files are dta_path and
+// hdr_path. Anything but None means the files are not to be read as they are: only a program
+// that may change the database settles it (recover_definition_change), every other refuses it.
+// TcError from the file layer.
+UnfinishedChange unfinished_change(FileSystem& fs, const std::string& dta_path,
+                                   const std::string& hdr_path);
 
 // Finishes or undoes a change that was interrupted: a complete new header with the converted data
-// already in place is renamed over the header; a new header whose data was never put in place is
-// removed with that data (the header first, so that a second interruption cannot turn an undo
-// into a finish); converted data without a new header is removed. Nothing when no change was
-// interrupted. Call it before the header or the data is read. TcError from the file layer.
+// already in place is renamed over the header, after the sort state file at srt_path (when given)
+// has been set to ask for a rebuild; a new header whose data was never put in place is removed
+// with that data (the header first, so that a second interruption cannot turn an undo into a
+// finish), and the sort state is left as it is, the old index still fitting the old data;
+// converted data without a new header is removed. Nothing when no change was interrupted. Call it
+// before the header or the data is read. TcError from the file layer.
 void recover_definition_change(FileSystem& fs, const std::string& dta_path,
-                               const std::string& hdr_path);
+                               const std::string& hdr_path, const std::string& srt_path = {});
 
 }  // namespace tc

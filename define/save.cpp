@@ -114,15 +114,17 @@ void save_failed(Ui& ui, int number) {
 void write_definition(Ui& ui, DefState& ds, bool convert, int64_t records) {
   HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
-  // Before any new layout takes its place, so that it never meets an index of the old one.
-  if (h.REINDEX && records > 0)
+  // Before any new layout takes its place, so that it never meets an index of the old one; a
+  // conversion writes it itself once the change can no longer be undone.
+  if (h.REINDEX && records > 0 && !convert)
     write_sort_state(ui.fs, host_path(ui, h.SRTFILE), SortState{SORT_REBUILD, 0});
 
   if (convert) {
     std::vector<int16_t> old_lens(ds.ENTRYLEN.begin() + 1, ds.ENTRYLEN.begin() + 1 + ft.NFIELDS);
-    convert_database(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE), old_lens, ft,
-                     records,
-                     [&](int64_t r) { print_at(ui, 22, 37, std::to_string(r), h.PROMPTCOLOR); });
+    convert_database(
+        ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE), old_lens, ft, records,
+        [&](int64_t r) { print_at(ui, 22, 37, std::to_string(r), h.PROMPTCOLOR); },
+        host_path(ui, h.SRTFILE));
   }
 
   CLEARSCREEN(ui);

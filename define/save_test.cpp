@@ -148,13 +148,11 @@ TEST_F(SaveTest, TheProgressNumberShowsWhileConverting) {
   EXPECT_EQ(attr(21, 30), ho.PROMPTCOLOR);
   EXPECT_TRUE(shows(22, 37, "3 "));
   EXPECT_EQ(attr(22, 37), ho.PROMPTCOLOR);
-  // The old database is whole; the sort state asks for an index rebuild, which does no harm.
-  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), before["ADDRESS.DTA"]);
-  EXPECT_EQ(mem.get("/data/ADDRESS.HDR"), before["ADDRESS.HDR"]);
-  EXPECT_EQ(mem.list("/data").size(), 3u);
+  // The old database is whole, and no sort state asks to rebuild an index that still fits.
+  EXPECT_EQ(files(), before);
 }
 
-TEST_F(SaveTest, TheSortStateIsWrittenBeforeTheNewLayoutTakesItsPlace) {
+TEST_F(SaveTest, TheSortStateIsWrittenOnceTheDataIsInPlaceAndBeforeTheHeader) {
   make_address(3);
   ho.FT.FLEN[1] = 9;
   con.press(ENTER);
@@ -165,10 +163,42 @@ TEST_F(SaveTest, TheSortStateIsWrittenBeforeTheNewLayoutTakesItsPlace) {
     ADD_FAILURE() << prefix << " never happened";
     return -1L;
   };
+  // Until the converted data is in place an interruption is undone, and the old index fits.
   const long srt = at("replace /data/ADDRESS.SRT.");
-  EXPECT_LT(srt, at("replace /data/ADDRESS.DTA."));
-  EXPECT_LT(srt, at("replace /data/ADDRESS.HDR."));
-  EXPECT_LT(srt, at("open /data/ADDRESS.DTA."));
+  EXPECT_GT(srt, at("replace " + converted_data_path("/data/ADDRESS.DTA") + " ->"));
+  EXPECT_LT(srt, at("replace " + converted_header_path("/data/ADDRESS.HDR") + " ->"));
+}
+
+// A conversion cut short at each of its file operations in turn, then settled as TC-MAIN settles
+// it on open: an undone change leaves the sort state byte for byte as it was, a finished one asks
+// for a rebuild.
+TEST_F(SaveTest, AnUndoneChangeLeavesTheSortStateAsItWas) {
+  make_address(3);
+  mem.put("/data/ADDRESS.SRT", "2,0\r\n");
+  before = files();
+  ho.FT.FLEN[1] = 9;
+  const HANDOVER edited = ho;
+  int undone = 0;
+  bool finished = false;
+  for (int n = 1; !finished; ++n) {
+    SCOPED_TRACE("cut at operation " + std::to_string(n));
+    for (const auto& e : mem.list("/data")) mem.remove("/data/" + e.name);
+    for (const auto& [name, bytes] : before) mem.put("/data/" + name, bytes);
+    ho = edited;
+    fs.clear();
+    fs.fail_from(n, ERR_DEVICE_IO);
+    con.press(ENTER);  // at the warning
+    finished = save() == Saved::Transferred;
+    fs.clear();
+    recover_definition_change(mem, "/data/ADDRESS.DTA", "/data/ADDRESS.HDR", "/data/ADDRESS.SRT");
+    if (mem.get("/data/ADDRESS.HDR") == before["ADDRESS.HDR"]) {
+      ++undone;
+      EXPECT_EQ(files(), before);
+    } else {
+      EXPECT_EQ(mem.get("/data/ADDRESS.SRT"), "-2,0\r\n");
+    }
+  }
+  EXPECT_GT(undone, 5);
 }
 
 TEST_F(SaveTest, NoRecordsWritesOnlyTheHeader) {
@@ -277,8 +307,6 @@ TEST_P(SaveSpace, TheWholeNewFileMustFit) {
     // The records fit; the new header beside the old one does not.
     EXPECT_EQ(save(), Saved::WaitingForKey) << c.what;
     EXPECT_TRUE(on_row(25, "Sorry, the disk is full. Can't save")) << row(25);
-    before.erase("ADDRESS.SRT");
-    mem.remove("/data/ADDRESS.SRT");
   }
   EXPECT_EQ(files(), before);
 }
@@ -308,9 +336,7 @@ TEST_F(SaveTest, AFullDiskDuringTheConversionLeavesTheOldDatabase) {
   fs.fail_matching(OP_WRITE, ".tc-conv", ERR_DISK_FULL);
   EXPECT_EQ(save(), Saved::WaitingForKey);
   EXPECT_TRUE(on_row(25, "Sorry, the disk is full. Can't save  Press any key")) << row(25);
-  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), before["ADDRESS.DTA"]);
-  EXPECT_EQ(mem.get("/data/ADDRESS.HDR"), before["ADDRESS.HDR"]);
-  EXPECT_EQ(mem.list("/data").size(), 3u);  // the two files and the sort state
+  EXPECT_EQ(files(), before);
   EXPECT_EQ(ho.FT.FLEN[1], 9);              // the definition is kept
 }
 

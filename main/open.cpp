@@ -36,39 +36,30 @@ bool read_table(Ui& ui, MainState& st) {
   return ok;
 }
 
-// What recover_definition_change does with the files a definition change left behind.
-enum class Interrupted { None, Finish, Undo };
-
-Interrupted interrupted_change(FileSystem& fs, const std::string& dta, const std::string& hdr) {
-  const bool header = fs.exists(converted_header_path(hdr));
-  const bool data = fs.exists(converted_data_path(dta));
-  if (header && !data) return Interrupted::Finish;  // the converted records are in place already
-  return (header || data) ? Interrupted::Undo : Interrupted::None;
-}
-
 // Finishes or undoes a definition change TC-DEF left half done, before anything reads the header
 // or the data. Sets `pending` when one was found, so the header is read again. False when it
-// failed: the files may not match each other, so the database is treated as rejected.
+// failed, or when another session's change is under way: the files may not match each other, so
+// the database is treated as rejected.
 bool recover_change(Ui& ui, MainState& st, bool& pending) {
   HANDOVER& h = ui.ho;
   pending = false;
-  // The files may be half way through a change the session that has the database is making.
-  if (!st.lock.may_change()) return true;
   bool ok = false;
   try {
     ok = guarded(ui, st, Op::HeaderRead, [&] {
       const std::string dta = host_path(ui, h.DTAFILE);
       const std::string hdr = host_path(ui, h.HDRFILE);
-      const Interrupted what = interrupted_change(ui.fs, dta, hdr);
-      pending = what != Interrupted::None;
-      // The converted records no longer match the old index, and TC-DEF may not have come as far
-      // as asking for a rebuild: ask before the new header makes the records readable.
-      if (what == Interrupted::Finish)
-        write_sort_state(ui.fs, host_path(ui, h.SRTFILE), SortState{SORT_REBUILD, 0});
-      recover_definition_change(ui.fs, dta, hdr);
+      pending = unfinished_change(ui.fs, dta, hdr) != UnfinishedChange::None;
+      // The files may be half way through a change the session that has the database is making.
+      if (!st.lock.may_change()) return;
+      recover_definition_change(ui.fs, dta, hdr, host_path(ui, h.SRTFILE));
     });
   } catch (const ResumeAt& r) {
     if (r.where != Resume::MainMenu) throw;
+  }
+  if (ok && pending && !st.lock.may_change()) {
+    message_line(ui, h.DBNAME + " is being changed in another session" + h.MSGSUFFIX, 25,
+                 h.NOTICECOLOR);
+    ok = false;
   }
   if (!ok) {
     h.FT = FIELDTABLE{};

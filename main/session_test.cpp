@@ -113,14 +113,20 @@ TEST_F(SessionTest, TheBrowserRefusesEditDeleteAndUndelete) {
   EXPECT_EQ(files(), before);
 }
 
-// The other session may be in the middle of changing the definition: its files stay as they are.
+// The other session may be in the middle of changing the definition: its files stay as they are,
+// and are not read as if they belonged together.
 TEST_F(SessionTest, AChangeUnderWayIsLeftToItsSession) {
   mem.hold_elsewhere(kLock);
   mem.put(converted_header_path("/data/ADDRESS.HDR"), kTestHeader);
+  const auto waiting = files();
   con.type("1\r ");
   run();
-  EXPECT_TRUE(menu_shown());
-  EXPECT_TRUE(has_file(converted_header_path("/data/ADDRESS.HDR")));
+  EXPECT_TRUE(on_row(25, "ADDRESS is being changed in another session  Press any key")) << row(25);
+  con.type(" ");
+  run();
+  EXPECT_FALSE(menu_shown());
+  EXPECT_TRUE(shows(23, 5, "Enter number of database")) << row(23);
+  EXPECT_EQ(files(), waiting);
 }
 
 TEST_F(SessionTest, ResumedWhileAnotherSessionHasItChangesNothing) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/convert.h"
 #include "common/datafile.h"
 #include "common/errors.h"
 #include "common/handover.h"
@@ -140,11 +141,19 @@ bool open_query_database(FileSystem& fs, const std::string& dir, const std::stri
     message = "no database " + name + " in " + dir;
     return false;
   }
+  db.dta = find_file(fs, dir, base + ".DTA");
+  // Half way through a definition change the header need not describe the data; only TC-MAIN,
+  // which may change the files, settles it.
+  if (unfinished_change(fs, db.dta.empty() ? dir + "/" + base + ".DTA" : db.dta, hdr) !=
+      UnfinishedChange::None) {
+    message = "database " + name + " in " + dir +
+              " has an unfinished definition change: open it in tc-main to settle it";
+    return false;
+  }
   if (!read_header(fs, hdr, db.ft)) {
     message = hdr + ": not a readable header";
     return false;
   }
-  db.dta = find_file(fs, dir, base + ".DTA");
   db.idx = find_file(fs, dir, base + ".IDX");
   if (db.dta.empty() || (need_index && db.idx.empty())) {
     message = "database " + name + " in " + dir + " lacks its " +

@@ -30,7 +30,8 @@ struct QueryDatabase {
 };
 
 // Finds and reads the header of name in dir; false with a message when the header is missing or
-// unreadable, or (need_index) the data or index file is missing.
+// unreadable, a definition change of the database was left unfinished, or (need_index) the data
+// or index file is missing.
 bool open_query_database(FileSystem& fs, const std::string& dir, const std::string& name,
                          bool need_index, QueryDatabase& db, std::string& message);
 

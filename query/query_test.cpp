@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/convert.h"
+#include "common/errors.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "tests/fakes/mem_files.h"
 
 extern char** environ;
 
@@ -30,7 +34,7 @@ class QueryTest : public ::testing::Test {
           ("tc-query-test-" + std::to_string(getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
-    const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 12, 3},
+    ft = make_field_table({{"NAME", TYPE_C, 12, 3},
                                             {"STATE", TYPE_C, 2, 2},
                                             {"PRICE", TYPE_N, 8, 0, 2},
                                             {"QTY", TYPE_N, 4, 4},
@@ -62,7 +66,30 @@ class QueryTest : public ::testing::Test {
         [&](std::string_view s) { out += s; }, o);
   }
 
+  // The database's files by name, as bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      out[e.path().filename().string()] =
+          read_whole_file(host_files(), e.path().string(), "test");
+    return out;
+  }
+
+  // NAME shortened from 12 to 8 characters: every field after it moves.
+  FIELDTABLE shorter_names() const {
+    FIELDTABLE n = ft;
+    n.FLEN[1] = 8;
+    derive_field_values(n);
+    return n;
+  }
+  std::vector<int16_t> old_lengths() const {
+    return {ft.FLEN.begin() + 1, ft.FLEN.begin() + 1 + ft.NFIELDS};
+  }
+  std::string hdr() const { return (dir / "SHOP.HDR").string(); }
+  std::string dta() const { return (dir / "SHOP.DTA").string(); }
+
   fs::path dir;
+  FIELDTABLE ft;
 };
 
 TEST_F(QueryTest, FindListsMatchesInIndexOrder) {
@@ -170,15 +197,67 @@ TEST_F(QueryTest, MissingDatabaseFails) {
             QUERY_FAILED);
 }
 
+// A definition change cut short at each of its file operations in turn: while anything of it is
+// left, both commands refuse and leave the files as they are; otherwise they read whichever whole
+// definition is in place.
+TEST_F(QueryTest, AnUnfinishedDefinitionChangeIsRefusedAndLeftAlone) {
+  const std::map<std::string, std::string> original = files();
+  const FIELDTABLE shorter = shorter_names();
+  int refused = 0;
+  bool finished = false;
+  for (int n = 1; !finished; ++n) {
+    SCOPED_TRACE("cut at operation " + std::to_string(n));
+    for (const auto& [name, bytes] : original)
+      write_file_atomic(host_files(), (dir / name).string(), bytes, "test");
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!original.contains(e.path().filename().string())) fs::remove(e.path());
+    FaultyFiles cut(host_files());
+    cut.fail_from(n, ERR_DEVICE_IO);
+    try {
+      convert_database(cut, dta(), hdr(), old_lengths(), shorter, 6);
+      finished = true;
+    } catch (const TcError&) {
+    }
+    const std::map<std::string, std::string> left = files();
+    const bool unfinished = unfinished_change(host_files(), dta(), hdr()) != UnfinishedChange::None;
+    std::string out, found;
+    const QueryOutcome eval =
+        query_eval(host_files(), dir.string(), "shop", 2, "QTY", 0, DateTime{}, out);
+    const QueryOutcome search = find("STATE = CA", found);
+    EXPECT_EQ(files(), left) << "a reader settled the change";
+    if (unfinished) {
+      ++refused;
+      for (const QueryOutcome& r : {eval, search}) {
+        EXPECT_EQ(r.status, QUERY_FAILED);
+        EXPECT_NE(r.message.find("unfinished definition change"), std::string::npos) << r.message;
+      }
+      EXPECT_EQ(out + found, "");
+    } else {
+      EXPECT_EQ(eval.status, QUERY_OK) << eval.message;
+      EXPECT_EQ(out, "30");
+      EXPECT_EQ(found, "2\n");
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Runs the real executable and returns its exit status, with its standard output in out.
-int run_query(const std::vector<std::string>& args, std::string& out) {
+// Standard error goes to err when given, else nowhere.
+int run_query(const std::vector<std::string>& args, std::string& out, std::string* err = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
+  int efds[2] = {-1, -1};
+  if (err && pipe(efds) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (err) {
+    posix_spawn_file_actions_adddup2(&actions, efds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, efds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   std::vector<std::string> all = {TC_QUERY_EXE};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -188,14 +267,20 @@ int run_query(const std::vector<std::string>& args, std::string& out) {
   const int rc = posix_spawn(&pid, TC_QUERY_EXE, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  if (err) close(efds[1]);
   if (rc != 0) {
     close(fds[0]);
+    if (err) close(efds[0]);
     return -1;
   }
   char buf[4096];
   ssize_t n = 0;
   while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
+  if (err) {
+    while ((n = read(efds[0], buf, sizeof buf)) > 0) err->append(buf, static_cast<size_t>(n));
+    close(efds[0]);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -213,6 +298,26 @@ TEST_F(QueryTest, ExecutableReportsThroughOutputAndStatus) {
   EXPECT_EQ(run_query({"eval", dir.string(), "shop", "1", "PRICE TIMES"}, out), 1);
   EXPECT_EQ(run_query({"find", (dir / "missing").string(), "shop", "ALL"}, out), 2);
   EXPECT_EQ(out, "");
+}
+
+// The converted records in place, the new header still under its temporary name.
+TEST_F(QueryTest, ExecutableRefusesConvertedDataBesideTheOldHeader) {
+  const std::string old_header = read_whole_file(host_files(), hdr(), "test");
+  convert_database(host_files(), dta(), hdr(), old_lengths(), shorter_names(), 6);
+  fs::rename(hdr(), converted_header_path(hdr()));
+  write_file_atomic(host_files(), hdr(), old_header, "test");
+  const std::map<std::string, std::string> left = files();
+  const std::vector<std::vector<std::string>> commands = {
+      {"eval", dir.string(), "SHOP", "2", "NAME"}, {"find", dir.string(), "SHOP", "STATE = NY"}};
+  for (const auto& args : commands) {
+    std::string out, err;
+    EXPECT_EQ(run_query(args, out, &err), 2) << args[0];
+    EXPECT_EQ(out, "") << args[0];
+    EXPECT_EQ(err,
+              "tc-query: database SHOP in " + dir.string() +
+                  " has an unfinished definition change: open it in tc-main to settle it\n");
+  }
+  EXPECT_EQ(files(), left);
 }
 
 }  // namespace
