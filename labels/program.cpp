@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "common/convert.h"
 #include "common/dospath.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
@@ -111,13 +112,32 @@ void quit_dialog(Ui& ui, LblState& st) {
   throw EndLabels{1};
 }
 
+// A definition change left half done: the field table received need not describe the data.
+// TC-MAIN, which may change the files, settles it when it takes the database up again.
+[[noreturn]] void change_unfinished(Ui& ui, LblState& st) {
+  const HANDOVER& h = ui.ho;
+  close_all_files(st);
+  CLEARSCREEN(ui);
+  error_beep(ui);
+  lbl_message(ui, 25, h.DBNAME + " has an unfinished definition change" + h.MSGSUFFIX,
+              h.NOTICECOLOR);
+  transfer(ui, st, "Main Menu ", "TC-MAIN.EXE");
+  throw EndLabels{1};
+}
+
 void reopen_database(Ui& ui, LblState& st) {
+  const HANDOVER& h = ui.ho;
   std::string failing;
+  bool unfinished = false;
   try {
-    open_database_files(ui, st, failing);
+    failing = h.HDRFILE;
+    unfinished = unfinished_change(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE)) !=
+                 UnfinishedChange::None;
+    if (!unfinished) open_database_files(ui, st, failing);
   } catch (const TcError& e) {
     database_missing(ui, st, e, failing);
   }
+  if (unfinished) change_unfinished(ui, st);
 }
 
 void draw_menu(Ui& ui, const LblState& st) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/convert.h"
 #include "common/dospath.h"
 #include "labels/test_harness.h"
 
@@ -95,6 +96,40 @@ TEST_F(ProgramTest, MissingDatabaseAndMissingMainEndTheProgram) {
   con.press(key::ESC);  // the insert-disk message
   EXPECT_EQ(run(), Ending::Ended);
   EXPECT_EQ(ended->status, 1);
+}
+
+// TC-LBL only reads: a definition change left half done is reported, left as it is, and TC-MAIN
+// takes over to settle it.
+TEST_F(ProgramTest, AnUnfinishedDefinitionChangeHandsBackToMainUntouched) {
+  struct Case {
+    const char* what;
+    bool header_waiting, data_waiting;
+  };
+  const Case cases[] = {{"converted data in place, new header waiting", true, false},
+                        {"converted data waiting with its header", true, true},
+                        {"converted data waiting", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (const auto& e : mem.list("/data"))
+      if (e.name.find(".tc-conv") != std::string::npos) mem.remove("/data/" + e.name);
+    if (c.header_waiting) mem.put(converted_header_path("/data/PEOPLE.HDR"), "new header");
+    if (c.data_waiting) mem.put(converted_data_path("/data/PEOPLE.DTA"), "new data");
+    const auto listing = mem.list("/data");
+    st.dta.reset();
+    st.idx.reset();
+    fs.log.clear();
+    EXPECT_EQ(run(), Ending::ScriptRanOut);
+    EXPECT_TRUE(on_row(25, "PEOPLE has an unfinished definition change  Press any key"))
+        << row(25);
+    con.type(" ");
+    EXPECT_EQ(run(), Ending::Transferred);
+    EXPECT_EQ(started, "tc-main");
+    EXPECT_FALSE(opened("/data/PEOPLE.DTA"));
+    EXPECT_EQ(mem.list("/data").size(), listing.size());
+    EXPECT_EQ(mem.exists(converted_header_path("/data/PEOPLE.HDR")), c.header_waiting);
+    EXPECT_EQ(mem.exists(converted_data_path("/data/PEOPLE.DTA")), c.data_waiting);
+  }
 }
 
 TEST_F(ProgramTest, NewDesignRunsTheSizesThenTheDesigner) {

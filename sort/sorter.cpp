@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/convert.h"
 #include "common/datafile.h"
 #include "common/dospath.h"
 #include "common/indexfile.h"
@@ -63,6 +64,18 @@ int typed_field(const std::string& text, const FIELDTABLE& ft) {
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
   if (t.empty() || ec != std::errc{} || end != t.data() + t.size()) return 0;
   return (n >= 1 && n <= field_count(ft)) ? n : 0;
+}
+
+// A definition change left half done: the field table received need not describe the data.
+// TC-MAIN, which may change the files, settles it when it takes the database up again.
+bool change_unfinished(Ui& ui) {
+  const HANDOVER& h = ui.ho;
+  try {
+    return unfinished_change(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE)) !=
+           UnfinishedChange::None;
+  } catch (const TcError&) {
+    return false;  // the sort reports what it cannot read
+  }
 }
 
 }  // namespace
@@ -258,6 +271,10 @@ void run_sorter(Ui& ui, SorterState& st) {
   if (!st.lock.may_change()) {
     error_beep(ui);
     message_line(ui, h.DBNAME + " is open in another session: it cannot be changed" + h.MSGSUFFIX,
+                 25, h.NOTICECOLOR);
+  } else if (h.DBOPEN && !h.DBNAME.empty() && change_unfinished(ui)) {
+    error_beep(ui);
+    message_line(ui, h.DBNAME + " has an unfinished definition change: not sorted" + h.MSGSUFFIX,
                  25, h.NOTICECOLOR);
   } else if (h.DBOPEN && !h.DBNAME.empty()) {
     draw_sort_screen(ui, st);

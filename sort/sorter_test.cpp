@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "common/convert.h"
 #include "sort/sort_test_db.h"
 #include "tests/fakes/headless_console.h"
 #include "ui/allsubs.h"
@@ -150,6 +151,22 @@ TEST_F(SorterTest, AnotherSessionsDatabaseIsNotSorted) {
   EXPECT_EQ(started->exe, "tc-main");
   EXPECT_TRUE(started->h.REINDEX);
   expect_files_unchanged();
+}
+
+// The field table received may not describe the data half way through a definition change: the
+// files stay as they are for TC-MAIN to settle.
+TEST_F(SorterTest, AnUnfinishedDefinitionChangeIsNotSorted) {
+  mem.put(converted_header_path("/data/ADDRESS.HDR"), "new header");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_NE(con.row(25).find("ADDRESS has an unfinished definition change: not sorted"),
+            std::string::npos)
+      << con.row(25);
+  con.type(" ");
+  ASSERT_EQ(run(), Ending::Started);
+  EXPECT_EQ(started->exe, "tc-main");
+  expect_files_unchanged();
+  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), demo_file(".DTA"));
+  EXPECT_EQ(mem.get(converted_header_path("/data/ADDRESS.HDR")), "new header");
 }
 
 TEST_F(SorterTest, TheLockOfTheProgramThatStartedItIsTakenOver) {
