@@ -337,7 +337,7 @@ TEST_F(SaveTest, AFullDiskDuringTheConversionLeavesTheOldDatabase) {
   EXPECT_EQ(save(), Saved::WaitingForKey);
   EXPECT_TRUE(on_row(25, "Sorry, the disk is full. Can't save  Press any key")) << row(25);
   EXPECT_EQ(files(), before);
-  EXPECT_EQ(ho.FT.FLEN[1], 9);              // the definition is kept
+  EXPECT_EQ(ho.FT.FLEN[1], 9);  // the definition is kept
 }
 
 TEST_F(SaveTest, AFullDiskDuringTheHeaderWriteLeavesTheOldHeader) {

@@ -120,8 +120,7 @@ TEST_F(ProgramTest, AnUnfinishedDefinitionChangeHandsBackToMainUntouched) {
     st.idx.reset();
     fs.log.clear();
     EXPECT_EQ(run(), Ending::ScriptRanOut);
-    EXPECT_TRUE(on_row(25, "PEOPLE has an unfinished definition change  Press any key"))
-        << row(25);
+    EXPECT_TRUE(on_row(25, "PEOPLE has an unfinished definition change  Press any key")) << row(25);
     con.type(" ");
     EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_EQ(started, "tc-main");

@@ -35,11 +35,11 @@ class QueryTest : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     ft = make_field_table({{"NAME", TYPE_C, 12, 3},
-                                            {"STATE", TYPE_C, 2, 2},
-                                            {"PRICE", TYPE_N, 8, 0, 2},
-                                            {"QTY", TYPE_N, 4, 4},
-                                            {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"},
-                                            {"BDATE", TYPE_D, 8, 0, 0, "  /  /  "}});
+                           {"STATE", TYPE_C, 2, 2},
+                           {"PRICE", TYPE_N, 8, 0, 2},
+                           {"QTY", TYPE_N, 4, 4},
+                           {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"},
+                           {"BDATE", TYPE_D, 8, 0, 0, "  /  /  "}});
     // JONES has no date.
     const std::vector<std::string> records = {"SMITH       NY   12.50   3     37.5001/15/65\r",
                                               "Smythe      CA    5.00  30    150.0007/04/76\r",
@@ -70,8 +70,7 @@ class QueryTest : public ::testing::Test {
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::directory_iterator(dir))
-      out[e.path().filename().string()] =
-          read_whole_file(host_files(), e.path().string(), "test");
+      out[e.path().filename().string()] = read_whole_file(host_files(), e.path().string(), "test");
     return out;
   }
 
@@ -313,9 +312,8 @@ TEST_F(QueryTest, ExecutableRefusesConvertedDataBesideTheOldHeader) {
     std::string out, err;
     EXPECT_EQ(run_query(args, out, &err), 2) << args[0];
     EXPECT_EQ(out, "") << args[0];
-    EXPECT_EQ(err,
-              "tc-query: database SHOP in " + dir.string() +
-                  " has an unfinished definition change: open it in tc-main to settle it\n");
+    EXPECT_EQ(err, "tc-query: database SHOP in " + dir.string() +
+                       " has an unfinished definition change: open it in tc-main to settle it\n");
   }
   EXPECT_EQ(files(), left);
 }
