@@ -22,9 +22,9 @@ DatabasePaths database_paths(FileSystem& fs, const HANDOVER& h);
 // is removed (unless it asks for a rebuild) before the index is renamed over its old file, and
 // the new .SRT is renamed in last, so that at every moment the .SRT on disk is true of the index
 // on disk. A failure before that removal leaves both old files as they were; one after it leaves
-// no .SRT (never sorted) or the rebuild line. On success RECCOUNT is the count, REINDEX is cleared and LASTSORTFIELD,
-// LASTSORTDIR are the choice; on failure (TcError from the file layer with its error number, or
-// sorted_index's errors) h is unchanged.
+// no .SRT (never sorted) or the rebuild line. On success RECCOUNT is the count, REINDEX is cleared
+// and LASTSORTFIELD, LASTSORTDIR are the choice; on failure (TcError from the file layer with its
+// error number, or sorted_index's errors) h is unchanged.
 void reindex(FileSystem& fs, HANDOVER& h, const SortChoice& choice, const Progress& progress = {});
 
 }  // namespace tc
