@@ -33,6 +33,7 @@ class CountingFiles : public FileSystem {
   std::vector<DirEntry> list(const std::string& d) override { return inner_.list(d); }
   uint64_t free_bytes(const std::string& p) override { return inner_.free_bytes(p); }
   void sync_dir(const std::string& d) override { inner_.sync_dir(d); }
+  std::string resolve_links(const std::string& p) override { return inner_.resolve_links(p); }
 
   uint64_t bytes_read = 0;
   uint64_t reads = 0;

@@ -23,12 +23,6 @@ std::string dir_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Where the new header is written before it is complete; only a complete one bears the name
-// converted_header_path.
-std::string header_part_path(const std::string& hdr_path) {
-  return converted_header_path(hdr_path) + "-part";
-}
-
 uint64_t record_length(const FIELDTABLE& ft) {
   uint64_t n = 1;
   for (int f = 1; f <= ft.NFIELDS; ++f)
@@ -68,9 +62,11 @@ std::vector<Piece> plan_pieces(const std::vector<int16_t>& old_lens, const FIELD
   return pieces;
 }
 
-// Step 1: the converted records and an end marker, written whole and synced.
+// Step 1: the converted records and an end marker, written whole and synced under a temporary
+// name (kept in `temp` while it exists), then given the name out_path.
 void write_converted_records(FileSystem& fs, const std::string& dta_path,
-                             const std::string& out_path, const std::vector<int16_t>& old_lens,
+                             const std::string& out_path, std::string& temp,
+                             const std::vector<int16_t>& old_lens,
                              const FIELDTABLE& new_ft, int64_t reccount,
                              const std::function<void(int64_t)>& progress) {
   uint64_t old_sum = 0;
@@ -81,7 +77,7 @@ void write_converted_records(FileSystem& fs, const std::string& dta_path,
   const std::string blank(new_reclen, ' ');
 
   auto in = fs.open(dta_path, OpenMode::Read);
-  auto out = fs.open(out_path, OpenMode::Create);
+  auto out = create_temp(fs, out_path, temp);
 
   const size_t in_records = std::max<size_t>(1, BLOCK_BYTES / old_reclen);
   const size_t out_records = std::max<size_t>(1, BLOCK_BYTES / new_reclen);
@@ -121,18 +117,22 @@ void write_converted_records(FileSystem& fs, const std::string& dta_path,
   ofill += new_reclen;
   flush();
   out->sync();
+  out.reset();
+  fs.replace(temp, out_path);
+  temp.clear();
 }
 
 // Step 2: the header beside the old one; complete before it takes its name.
-void write_converted_header(FileSystem& fs, const std::string& hdr_path, const FIELDTABLE& ft) {
-  const std::string part = header_part_path(hdr_path);
+void write_converted_header(FileSystem& fs, const std::string& hdr_path, const FIELDTABLE& ft,
+                            std::string& temp) {
   const std::string bytes = format_header(ft);
   {
-    auto f = fs.open(part, OpenMode::Create);
+    auto f = create_temp(fs, converted_header_path(hdr_path), temp);
     f->write_at(0, bytes.data(), bytes.size());
     f->sync();
   }
-  fs.replace(part, converted_header_path(hdr_path));
+  fs.replace(temp, converted_header_path(hdr_path));
+  temp.clear();
   fs.sync_dir(dir_of(hdr_path));
 }
 
@@ -166,11 +166,13 @@ void convert_database(FileSystem& fs, const std::string& dta_path, const std::st
   if (unfinished)
     throw TcError(ERR_FILE_EXISTS, OP_CONVERT, new_hdr + ": an earlier change is unfinished");
   bool data_in_place = false;
+  std::string data_temp, header_temp;
   try {
-    write_converted_records(fs, dta_path, new_dta, old_lens, new_ft, reccount, progress);
+    write_converted_records(fs, dta_path, new_dta, data_temp, old_lens, new_ft, reccount,
+                            progress);
     // The converted data must be on disk under its name before a new header can point to it.
     fs.sync_dir(dir_of(new_dta));
-    write_converted_header(fs, hdr_path, new_ft);
+    write_converted_header(fs, hdr_path, new_ft, header_temp);
     fs.replace(new_dta, dta_path);
     data_in_place = true;
     fs.sync_dir(dir_of(dta_path));
@@ -185,7 +187,8 @@ void convert_database(FileSystem& fs, const std::string& dta_path, const std::st
         // The header first: converted data without a new header is always thrown away.
         remove_if_there(fs, new_hdr);
         fs.sync_dir(dir_of(new_hdr));
-        remove_if_there(fs, header_part_path(hdr_path));
+        if (!header_temp.empty()) remove_if_there(fs, header_temp);
+        if (!data_temp.empty()) remove_if_there(fs, data_temp);
         remove_if_there(fs, new_dta);
       } catch (const TcError&) {
         // The first failure is the one to report; recover_definition_change tidies up.
@@ -207,7 +210,6 @@ void recover_definition_change(FileSystem& fs, const std::string& dta_path,
                                const std::string& hdr_path, const std::string& srt_path) {
   const std::string new_dta = converted_data_path(dta_path);
   const std::string new_hdr = converted_header_path(hdr_path);
-  const std::string part = header_part_path(hdr_path);
   switch (unfinished_change(fs, dta_path, hdr_path)) {
     case UnfinishedChange::Finish:
       // The converted data is in place: only the header is missing. The old index no longer
@@ -227,7 +229,9 @@ void recover_definition_change(FileSystem& fs, const std::string& dta_path,
     case UnfinishedChange::None:
       break;
   }
-  remove_if_there(fs, part);
+  // What a change killed while writing left under temporary names.
+  remove_temps(fs, new_dta);
+  remove_temps(fs, new_hdr);
 }
 
 }  // namespace tc

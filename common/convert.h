@@ -16,7 +16,8 @@ namespace tc {
 
 constexpr const char* OP_CONVERT = "convert records";
 
-// The temporary files of a change, beside their targets (not 8.3 names, so no listing shows them).
+// The files of a change waiting beside their targets (not 8.3 names, so no listing shows them);
+// each is written under a temporary name (create_temp) and takes this one only when complete.
 std::string converted_data_path(const std::string& dta_path);    // the converted records
 std::string converted_header_path(const std::string& hdr_path);  // the complete new header
 
@@ -28,8 +29,8 @@ uint64_t conversion_bytes(const FIELDTABLE& new_ft, int64_t reccount);
 // (left-justified: a longer field padded with blanks, a shorter one cut on the right; fields
 // beyond the old ones are blank), each record keeping its status byte, then writes new_ft's
 // header at hdr_path, and only then puts both in place:
-//   1. the converted records and an end marker to converted_data_path, synced, the directory
-//      synced;
+//   1. the converted records and an end marker to converted_data_path (written whole and
+//      renamed), synced, the directory synced;
 //   2. the header to converted_header_path (itself written whole and renamed), synced;
 //   3. the converted data renamed over dta_path, the directory synced, and the sort state file
 //      at srt_path (when given) set to ask for a rebuild;
@@ -65,8 +66,9 @@ UnfinishedChange unfinished_change(FileSystem& fs, const std::string& dta_path,
 // has been set to ask for a rebuild; a new header whose data was never put in place is removed
 // with that data (the header first, so that a second interruption cannot turn an undo into a
 // finish), and the sort state is left as it is, the old index still fitting the old data;
-// converted data without a new header is removed. Nothing when no change was interrupted. Call it
-// before the header or the data is read. TcError from the file layer.
+// converted data without a new header is removed; the temporary files of a change killed while
+// writing them are removed. Nothing else when no change was interrupted. Call it before the
+// header or the data is read. TcError from the file layer.
 void recover_definition_change(FileSystem& fs, const std::string& dta_path,
                                const std::string& hdr_path, const std::string& srt_path = {});
 

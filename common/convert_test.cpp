@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,10 +122,22 @@ TEST_F(ConvertTest, TheConvertedFileIsSyncedBeforeEitherRename) {
     EXPECT_NE(it, fs.log.end()) << op;
     return it - fs.log.begin();
   };
-  const auto data_synced = at("sync " + converted_data_path(DTA));
+  const auto starting = [&](const std::string& prefix) {
+    const auto it = std::find_if(fs.log.begin(), fs.log.end(),
+                                 [&](const std::string& op) { return op.rfind(prefix, 0) == 0; });
+    EXPECT_NE(it, fs.log.end()) << prefix;
+    return it - fs.log.begin();
+  };
+  // Written under a temporary name, and named only once synced.
+  const std::string temp = converted_data_path(DTA) + ".tc-new-";
+  const auto data_synced = starting("sync " + temp);
+  const auto data_named = starting("replace " + temp);
+  EXPECT_NE(fs.log[static_cast<size_t>(data_named)].find(" -> " + converted_data_path(DTA)),
+            std::string::npos);
   const auto data_in = at("replace " + converted_data_path(DTA) + " -> " + DTA);
   const auto header_in = at("replace " + converted_header_path(HDR) + " -> " + HDR);
-  EXPECT_LT(data_synced, data_in);
+  EXPECT_LT(data_synced, data_named);
+  EXPECT_LT(data_named, data_in);
   EXPECT_LT(data_in, header_in);
   EXPECT_EQ(fs.log.back(), "sync_dir /data");
 }
@@ -202,6 +217,32 @@ TEST_F(ConvertTest, AnUnfinishedChangeIsSettledBeforeAnother) {
   EXPECT_TRUE(mem.exists(converted_header_path(HDR)));
 }
 
+// Links planted at the names a change writes through lead its writes nowhere outside.
+TEST(ConvertOnHost, PlantedLinksNeverTakeTheConversionOutOfTheDirectory) {
+  namespace stdfs = std::filesystem;
+  std::string tmpl = stdfs::temp_directory_path().string() + "/tc-convert-XXXXXX";
+  const std::string root = ::mkdtemp(tmpl.data());
+  stdfs::create_directories(root + "/data");
+  stdfs::create_directories(root + "/outside");
+  const std::string dta = root + "/data/DB.DTA", hdr = root + "/data/DB.HDR";
+  const std::string victim = root + "/outside/VICTIM";
+  write_file_atomic(host_files(), dta, OLD_DATA, "test");
+  write_file_atomic(host_files(), hdr, format_header(old_table()), "test");
+  write_file_atomic(host_files(), victim, "keep", "test");
+  stdfs::create_symlink(victim, converted_data_path(dta));
+  stdfs::create_symlink(root + "/outside/NEW", converted_header_path(hdr) + "-part");
+  stdfs::create_symlink(victim, converted_data_path(dta) + ".tc-new");
+  const FIELDTABLE ft = with_lengths(old_table(), {9, 5, 4});
+  convert_database(host_files(), dta, hdr, lengths_of(old_table()), ft, 3);
+  EXPECT_EQ(read_whole_file(host_files(), victim, "test"), "keep");
+  EXPECT_FALSE(stdfs::exists(root + "/outside/NEW"));
+  EXPECT_EQ(read_whole_file(host_files(), hdr, "test"), format_header(ft));
+  EXPECT_EQ(read_whole_file(host_files(), dta, "test").size(), conversion_bytes(ft, 3));
+  for (const std::string& f : {dta, hdr})
+    EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(f))) << f;
+  stdfs::remove_all(root);
+}
+
 // What recovery leaves for each set of files an interruption can leave behind.
 TEST_F(ConvertTest, RecoveryFinishesOrUndoes) {
   const FIELDTABLE ft = with_lengths(old_table(), {9, 5, 4});
@@ -227,7 +268,9 @@ TEST_F(ConvertTest, RecoveryFinishesOrUndoes) {
     m.put(HDR, format_header(old_table()));
     if (s.header_waiting) m.put(converted_header_path(HDR), new_hdr);
     if (s.data_waiting) m.put(converted_data_path(DTA), new_data);
-    m.put(converted_header_path(HDR) + "-part", "TALLY");
+    // What a change killed while writing left under temporary names.
+    m.put(converted_header_path(HDR) + ".tc-new-Killed", "TALLY");
+    m.put(converted_data_path(DTA) + ".tc-new-Killed", "SMITH");
     recover_definition_change(m, DTA, HDR);
     if (s.finished) {
       EXPECT_EQ(m.get(DTA), new_data);

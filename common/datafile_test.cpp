@@ -310,6 +310,7 @@ class TornWrites : public FileSystem {
   std::vector<DirEntry> list(const std::string& d) override { return inner_.list(d); }
   uint64_t free_bytes(const std::string& p) override { return inner_.free_bytes(p); }
   void sync_dir(const std::string& d) override { inner_.sync_dir(d); }
+  std::string resolve_links(const std::string& p) override { return inner_.resolve_links(p); }
 
  private:
   class Torn : public File {

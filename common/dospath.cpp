@@ -77,7 +77,8 @@ char DriveTable::drive_of(const std::string& dos_path) const {
 
 namespace {
 
-// Walks the components from the drive's root, never above it; `whole_dir` asks that the last
+// Walks the components from the drive's root, never above it, nor out of it through a symbolic
+// link; `whole_dir` asks that the last
 // component exist too and be a directory.
 std::string walk(FileSystem& fs, const DriveTable& drives, const std::string& dos_path,
                  bool whole_dir) {
@@ -124,7 +125,15 @@ std::string walk(FileSystem& fs, const DriveTable& drives, const std::string& do
       throw TcError(ERR_PATH_NOT_FOUND, kOpDrive, dos_path + ": " + join(dir, c) + " not found");
     host.push_back(match->name);
   }
-  return here();
+  // Links are followed only while they stay on the drive: a file written or a directory listed
+  // through one must be the drive's own.
+  const std::string path = here();
+  const std::string real_root = fs.resolve_links(root);
+  const std::string real = fs.resolve_links(path);
+  if (real_root != "/" && real != real_root && real.rfind(real_root + "/", 0) != 0)
+    throw TcError(ERR_PATH_NOT_FOUND, kOpDrive,
+                  dos_path + ": " + path + " leads out of drive " + std::string(1, drive) + ":");
+  return path;
 }
 
 }  // namespace

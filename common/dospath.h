@@ -22,8 +22,9 @@ class DriveTable {
 
   // The host path of a DOS path. Existing components match without regard to case; the last
   // component may be missing and keeps the case it was given (upper case by the callers).
-  // Throws TcError: ERR_DISK_NOT_READY for an unmapped drive, ERR_PATH_NOT_FOUND for a missing
-  // directory on the way.
+  // Symbolic links on the way, the last component's included, may lead anywhere on the drive
+  // but never out of its directory. Throws TcError: ERR_DISK_NOT_READY for an unmapped drive,
+  // ERR_PATH_NOT_FOUND for a missing directory on the way or a link that leads out.
   std::string resolve(FileSystem& fs, const std::string& dos_path) const;
   // The host directory a DOS path names: every component must exist and the last be a directory
   // (ERR_PATH_NOT_FOUND otherwise). "C:" and "C:\" give the drive's root.

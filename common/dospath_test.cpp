@@ -138,5 +138,62 @@ TEST(DosPathHost, ResolvesOnTheHostAndNeverLeavesTheDrive) {
   stdfs::remove_all(root);
 }
 
+// Symbolic links are followed while they stay on the drive; one that leads out is no path.
+TEST(DosPathHost, LinksThatLeaveTheDriveAreRefused) {
+  namespace stdfs = std::filesystem;
+  std::string tmpl = stdfs::temp_directory_path().string() + "/tc-dospath-XXXXXX";
+  const std::string root = ::mkdtemp(tmpl.data());
+  const std::string drive = root + "/Drive";
+  stdfs::create_directories(drive + "/Data/Deep");
+  stdfs::create_directories(root + "/Elsewhere");
+  std::ofstream(drive + "/Data/MyDb.hdr") << "x";
+  std::ofstream(root + "/Elsewhere/SECRET.TXT") << "keep";
+  stdfs::create_directory_symlink("Data", drive + "/Inside");
+  stdfs::create_directory_symlink("Deep/../..", drive + "/Data/UpTop");
+  stdfs::create_symlink("Data/MyDb.hdr", drive + "/Hdr.lnk");
+  stdfs::create_directory_symlink(root + "/Elsewhere", drive + "/Esc");
+  stdfs::create_symlink("../Elsewhere/SECRET.TXT", drive + "/Link.txt");
+  stdfs::create_symlink("../Elsewhere/NEW.TXT", drive + "/Dangling.txt");
+  stdfs::create_directory_symlink("..", drive + "/Parent");
+  stdfs::create_directory_symlink("Deep/../../../Elsewhere", drive + "/Data/Out");
+  stdfs::create_symlink("Loop", drive + "/Loop");
+  // The drive's own directory reached through a link is the drive all the same.
+  stdfs::create_directory_symlink(drive, root + "/DriveLink");
+
+  const struct {
+    const char* dos;
+    const char* host;  // relative to the drive; nullptr: refused as a path not found
+  } cases[] = {
+      {"C:\\INSIDE\\MYDB.HDR", "/Inside/MyDb.hdr"},
+      {"C:\\INSIDE\\NEW.DTA", "/Inside/NEW.DTA"},
+      {"C:\\DATA\\UPTOP\\DATA\\MYDB.HDR", "/Data/UpTop/Data/MyDb.hdr"},
+      {"C:\\HDR.LNK", "/Hdr.lnk"},
+      {"C:\\ESC\\SECRET.TXT", nullptr},
+      {"C:\\ESC\\NEW.TXT", nullptr},
+      {"C:\\LINK.TXT", nullptr},
+      {"C:\\DANGLING.TXT", nullptr},
+      {"C:\\PARENT\\ELSEWHERE\\SECRET.TXT", nullptr},
+      {"C:\\DATA\\OUT\\SECRET.TXT", nullptr},
+      {"C:\\LOOP", nullptr},
+  };
+  for (const char* root_entry : {"/Drive", "/DriveLink"}) {
+    const DriveTable t({"C=" + root + root_entry}, 'C');
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(root_entry) + " " + c.dos);
+      if (c.host != nullptr)
+        EXPECT_EQ(t.resolve(host_files(), c.dos), root + root_entry + c.host);
+      else
+        EXPECT_EQ(error_of([&] { t.resolve(host_files(), c.dos); }), ERR_PATH_NOT_FOUND);
+    }
+    EXPECT_EQ(t.resolve_dir(host_files(), "C:\\INSIDE"), root + root_entry + "/Inside");
+    EXPECT_EQ(error_of([&] { t.resolve_dir(host_files(), "C:\\ESC"); }), ERR_PATH_NOT_FOUND);
+  }
+  // On a drive that is the whole host every link stays inside.
+  const DriveTable z({"Z=/"}, 'Z');
+  EXPECT_EQ(z.resolve(host_files(), "Z:" + root + "/Drive/Esc/SECRET.TXT"),
+            root + "/Drive/Esc/SECRET.TXT");
+  stdfs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace tc

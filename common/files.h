@@ -28,6 +28,8 @@ enum class OpenMode {
   Read,       // existing file, read only
   ReadWrite,  // existing or new file, read and write, not truncated
   Create,     // new or truncated file, read and write
+  CreateNew,  // a new file, read and write; never through an existing name or symbolic link
+              // (ERR_FILE_EXISTS)
   Append,     // existing or new file, writes go to the end
   Device,     // existing file or device, write only at its end; never created, never waits for a
               // modem line, never becomes the controlling terminal
@@ -50,6 +52,7 @@ constexpr char OP_LIST[] = "list";
 constexpr char OP_FREE_BYTES[] = "free_bytes";
 constexpr char OP_SYNC_DIR[] = "sync_dir";
 constexpr char OP_LOCK[] = "lock";
+constexpr char OP_RESOLVE[] = "resolve";
 
 // A session's hold on a lock file (FileSystem::lock). Destroying it releases the lock and removes
 // the file; the host releases it too when the process ends, however it ends.
@@ -85,6 +88,10 @@ class FileSystem {
   virtual std::vector<DirEntry> list(const std::string& dir) = 0;
   virtual uint64_t free_bytes(const std::string& path) = 0;
   virtual void sync_dir(const std::string& dir) = 0;
+  // The path made absolute with ".", ".." and every symbolic link on it resolved, as far as its
+  // components exist (a link counts even when its target is missing); the rest as given.
+  // ERR_PATH_NOT_FOUND for a loop of links.
+  virtual std::string resolve_links(const std::string& path) = 0;
   // Takes the lock on a lock file (created when missing) without waiting; null when another
   // session holds it. A lock passed on by the program that started this one is taken over. One
   // that cannot be taken at all (a write-protected directory; a file system without locks, the
@@ -97,7 +104,17 @@ FileSystem& host_files();
 
 // Whole-file helpers on top of the seam; their failures carry the caller's operation.
 std::string read_whole_file(FileSystem& fs, const std::string& path, const std::string& operation);
-// Writes beside the target, syncs, renames over it and syncs the directory.
+// Creates a new empty file beside `target` under a name no one can foresee ("TARGET.tc-new-"
+// and random letters, not an 8.3 name, so no listing of the suite shows a leftover), never
+// through an existing name; its path goes to temp_path. Move it over the target with replace()
+// once complete (a rename replaces a link there, never what it points to), or remove it.
+std::unique_ptr<File> create_temp(FileSystem& fs, const std::string& target,
+                                  std::string& temp_path);
+// Removes the temporary files of `target` that an interrupted writer left behind; quietly, as a
+// leftover is harmless. Only for a file no other writer may be writing at the same time.
+void remove_temps(FileSystem& fs, const std::string& target);
+// Writes a temporary file beside the target, syncs, renames it over the target and syncs the
+// directory; on failure the temporary file is removed and the target left as it was.
 void write_file_atomic(FileSystem& fs, const std::string& path, const std::string& data,
                        const std::string& operation);
 

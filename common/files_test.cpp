@@ -255,6 +255,39 @@ TEST_P(FileSystemContract, WholeFileFailuresCarryTheCallersOperation) {
   }
 }
 
+TEST_P(FileSystemContract, CreateNewNeverOpensAnExistingFile) {
+  write(fs(), at("F"), "abc");
+  EXPECT_EQ(error_of([&] { fs().open(at("F"), OpenMode::CreateNew); }), ERR_FILE_EXISTS);
+  EXPECT_EQ(read(fs(), at("F")), "abc");
+  fs().open(at("G"), OpenMode::CreateNew)->append("x", 1);
+  EXPECT_EQ(read(fs(), at("G")), "x");
+}
+
+TEST_P(FileSystemContract, TemporaryFilesAreNewUnforeseeableAndRemovedAsLeftovers) {
+  write(fs(), at("M.HDR"), "old");
+  std::string a, b;
+  auto fa = create_temp(fs(), at("M.HDR"), a);
+  auto fb = create_temp(fs(), at("M.HDR"), b);
+  EXPECT_NE(a, b);
+  for (const std::string& t : {a, b}) {
+    EXPECT_EQ(t.rfind(at("M.HDR.tc-new-"), 0), 0u) << t;
+    EXPECT_GT(t.size(), at("M.HDR.tc-new-").size() + 8) << t;
+    EXPECT_EQ(read(fs(), t), "");
+  }
+  fa->append("new", 3);
+  fs().replace(a, at("M.HDR"));
+  EXPECT_EQ(read(fs(), at("M.HDR")), "new");
+  write(fs(), at("M.HDRX"), "");
+  remove_temps(fs(), at("M.HDR"));
+  EXPECT_FALSE(fs().exists(b));
+  EXPECT_EQ(fs().list(root_).size(), 2u);  // M.HDR and M.HDRX
+}
+
+TEST_P(FileSystemContract, ResolveLinksGivesAPlainAbsolutePath) {
+  mkdir("D/SUB");
+  EXPECT_EQ(fs().resolve_links(at("D/./SUB/../SUB/NEW/X")), at("D/SUB/NEW/X"));
+}
+
 // Host only: what the in-memory file system cannot show.
 
 TEST(HostFiles, ANulInAPathIsRefusedNotCut) {
@@ -283,6 +316,46 @@ TEST(HostFiles, DeniedAccessIsPermissionDenied) {
 }
 
 // The in-memory file system's own controls.
+
+// A link planted at a name a writer once used, or at the target itself, never leads the write
+// out of the directory: the target becomes a regular file and the file outside stays as it was.
+TEST(HostFiles, PlantedLinksNeverTakeAWriteOutOfTheDirectory) {
+  TempDir outside, dir;
+  const std::string secret = outside.path() + "/SECRET";
+  write(host_files(), secret, "keep");
+  const std::string hdr = dir.path() + "/M.HDR";
+  write(host_files(), hdr, "old");
+  stdfs::create_symlink(secret, hdr + ".tc-new");
+  stdfs::create_symlink(outside.path() + "/NEW", dir.path() + "/I.IDX.tc-new");
+  write_file_atomic(host_files(), hdr, "new", "header write");
+  write_file_atomic(host_files(), dir.path() + "/I.IDX", "index", "index write");
+  stdfs::create_symlink(secret, dir.path() + "/L.LBL");
+  write_file_atomic(host_files(), dir.path() + "/L.LBL", "format", "format write");
+  EXPECT_EQ(read(host_files(), secret), "keep");
+  EXPECT_FALSE(stdfs::exists(outside.path() + "/NEW"));
+  for (const char* name : {"/M.HDR", "/I.IDX", "/L.LBL"})
+    EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(dir.path() + name))) << name;
+  EXPECT_EQ(read(host_files(), hdr), "new");
+  EXPECT_EQ(read(host_files(), dir.path() + "/L.LBL"), "format");
+  // Exclusive creation refuses a link even when its target is missing.
+  EXPECT_EQ(error_of([&] { host_files().open(dir.path() + "/I.IDX.tc-new", OpenMode::CreateNew); }),
+            ERR_FILE_EXISTS);
+  EXPECT_FALSE(stdfs::exists(outside.path() + "/NEW"));
+}
+
+TEST(HostFiles, ResolveLinksFollowsEveryLinkEvenToAMissingTarget) {
+  TempDir dir;
+  stdfs::create_directories(dir.path() + "/A/B");
+  stdfs::create_directory_symlink("A/B", dir.path() + "/AB");
+  stdfs::create_directory_symlink("../..", dir.path() + "/A/B/UP");
+  stdfs::create_symlink(dir.path() + "/A/GONE", dir.path() + "/A/B/DANGLING");
+  stdfs::create_symlink("LOOP", dir.path() + "/LOOP");
+  const std::string real = host_files().resolve_links(dir.path());
+  EXPECT_EQ(host_files().resolve_links(dir.path() + "/AB/UP/AB/X"), real + "/A/B/X");
+  EXPECT_EQ(host_files().resolve_links(dir.path() + "/AB/DANGLING"), real + "/A/GONE");
+  EXPECT_EQ(error_of([&] { host_files().resolve_links(dir.path() + "/LOOP/X"); }),
+            ERR_PATH_NOT_FOUND);
+}
 
 TEST(MemFiles, FreeSpaceRunsOutAndWritesNothingThen) {
   MemFileSystem fs;
@@ -390,6 +463,29 @@ TEST(FaultyFiles, WriteFileAtomicSyncsBeforeReplacingAndCleansUpAfterAFailure) {
             ERR_DEVICE_IO);
   EXPECT_EQ(mem.get("/d/M.HDR"), "new");
   EXPECT_EQ(mem.list("/d").size(), 1u);
+}
+
+TEST(FaultyFiles, WriteFileAtomicFailingAnywhereKeepsTheOldFileAndNoTemporary) {
+  MemFileSystem mem;
+  mem.put("/d/M.HDR", "old");
+  FaultyFiles counting(mem);
+  write_file_atomic(counting, "/d/M.HDR", "old", "header write");
+  const int steps = counting.operations();
+  for (int n = 1; n <= steps; ++n) {
+    SCOPED_TRACE(n);
+    FaultyFiles fs(mem);
+    fs.fail_nth(n, ERR_DEVICE_IO);
+    EXPECT_EQ(error_of([&] { write_file_atomic(fs, "/d/M.HDR", "new", "header write"); }),
+              ERR_DEVICE_IO);
+    const std::string now = mem.get("/d/M.HDR");
+    // Only a failing directory sync comes after the new file is in place.
+    if (fs.log[static_cast<size_t>(n - 1)].rfind("sync_dir", 0) == 0)
+      EXPECT_EQ(now, "new");
+    else
+      EXPECT_EQ(now, "old");
+    EXPECT_EQ(mem.list("/d").size(), 1u);
+    mem.put("/d/M.HDR", "old");
+  }
 }
 
 }  // namespace

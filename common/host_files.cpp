@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/files.h"
@@ -235,6 +236,10 @@ class HostFileSystem : public FileSystem {
       case OpenMode::Create:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
+      case OpenMode::CreateNew:
+        // O_EXCL fails on any existing name, a dangling link included.
+        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
       case OpenMode::Append:
         flags |= O_RDWR | O_CREAT | O_APPEND;
         break;
@@ -347,6 +352,63 @@ class HostFileSystem : public FileSystem {
     const int err = errno;
     ::close(fd);
     if (rc != 0 && err != EINVAL) fail(err, OP_SYNC_DIR, dir);
+  }
+
+  std::string resolve_links(const std::string& path) override {
+    check_path(OP_RESOLVE, path);
+    std::vector<std::string> todo;  // components still to walk, the next one last
+    auto push_path = [&](const std::string& p) {
+      std::vector<std::string> comps;
+      size_t at = 0;
+      while (at <= p.size()) {
+        const size_t slash = std::min(p.find('/', at), p.size());
+        if (slash > at) comps.push_back(p.substr(at, slash - at));
+        at = slash + 1;
+      }
+      todo.insert(todo.end(), comps.rbegin(), comps.rend());
+    };
+    push_path(path);
+    if (path.empty() || path[0] != '/') {
+      std::vector<char> cwd(PATH_MAX);
+      if (::getcwd(cwd.data(), cwd.size()) == nullptr) fail(errno, OP_RESOLVE, path);
+      push_path(cwd.data());
+    }
+    std::string done = "/";  // free of links
+    bool missing = false;    // a component was missing: the rest is taken as it stands
+    int links = 0;
+    while (!todo.empty()) {
+      const std::string c = std::move(todo.back());
+      todo.pop_back();
+      if (c == ".") continue;
+      if (c == "..") {
+        done = parent_of(done);
+        continue;
+      }
+      const std::string next = done == "/" ? "/" + c : done + "/" + c;
+      struct stat st {};
+      if (!missing && ::lstat(next.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) fail(errno, OP_RESOLVE, path);
+        missing = true;
+      }
+      if (missing || !S_ISLNK(st.st_mode)) {
+        done = next;
+        continue;
+      }
+      // As the kernel counts: more links than this on one path is a loop.
+      if (++links > 40) throw TcError(ERR_PATH_NOT_FOUND, OP_RESOLVE, path + ": loop of links");
+      std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+      const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+      if (n < 0) fail(errno, OP_RESOLVE, next);
+      // A link that grew since lstat is read again on the next round.
+      if (static_cast<size_t>(n) >= target.size()) {
+        todo.push_back(c);
+        continue;
+      }
+      const std::string to(target.data(), static_cast<size_t>(n));
+      if (!to.empty() && to[0] == '/') done = "/";
+      push_path(to);
+    }
+    return done;
   }
 
  private:

@@ -42,6 +42,7 @@ class ReadOnlyFiles : public FileSystem {
   std::vector<DirEntry> list(const std::string& dir) override { return base_.list(dir); }
   uint64_t free_bytes(const std::string& path) override { return base_.free_bytes(path); }
   void sync_dir(const std::string&) override {}
+  std::string resolve_links(const std::string& path) override { return base_.resolve_links(path); }
 
  private:
   [[noreturn]] static void refuse(const char* op) { throw TcError(ERR_PERMISSION, op); }

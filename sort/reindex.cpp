@@ -10,9 +10,6 @@ namespace tc {
 
 namespace {
 
-// Not an 8.3 name, so a leftover never shows in the suite's directory listings.
-constexpr const char* TEMPSUFFIX = ".tc-new";
-
 std::string dir_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -20,15 +17,17 @@ std::string dir_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void write_synced(FileSystem& fs, const std::string& path, const std::string& bytes) {
-  auto f = fs.open(path, OpenMode::Create);
+// Writes bytes to a new temporary file beside target, named in temp as soon as it exists.
+void write_synced(FileSystem& fs, const std::string& target, const std::string& bytes,
+                  std::string& temp) {
+  auto f = create_temp(fs, target, temp);
   f->append(bytes.data(), bytes.size());
   f->sync();
 }
 
 void remove_quietly(FileSystem& fs, const std::string& path) {
   try {
-    if (fs.exists(path)) fs.remove(path);
+    if (!path.empty() && fs.exists(path)) fs.remove(path);
   } catch (const TcError&) {
     // The failure being reported matters more; a leftover temporary file is harmless.
   }
@@ -53,6 +52,9 @@ DatabasePaths database_paths(FileSystem& fs, const HANDOVER& h) {
 
 void reindex(FileSystem& fs, HANDOVER& h, const SortChoice& choice, const Progress& progress) {
   const DatabasePaths p = database_paths(fs, h);
+  // A sort killed earlier left its files under names no later sort would ever meet again.
+  remove_temps(fs, p.index);
+  remove_temps(fs, p.sort_state);
 
   HANDOVER counted;
   DataFile dta(fs, h.FT, p.data);
@@ -69,11 +71,10 @@ void reindex(FileSystem& fs, HANDOVER& h, const SortChoice& choice, const Progre
   const SortState state{static_cast<int16_t>(choice.field),
                         static_cast<int16_t>(choice.ascending ? 1 : 0)};
 
-  const std::string index_temp = p.index + TEMPSUFFIX;
-  const std::string state_temp = p.sort_state + TEMPSUFFIX;
+  std::string index_temp, state_temp;
   try {
-    write_synced(fs, index_temp, index);
-    write_synced(fs, state_temp, format_sort_state(state));
+    write_synced(fs, p.index, index, index_temp);
+    write_synced(fs, p.sort_state, format_sort_state(state), state_temp);
     neutralise_sort_state(fs, p.sort_state);
     fs.replace(index_temp, p.index);
   } catch (const TcError&) {

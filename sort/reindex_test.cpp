@@ -21,7 +21,8 @@ class ReindexTest : public ::testing::Test {
 
   // No file is left beside the database but its own.
   void expect_no_leftovers() {
-    for (const DirEntry& e : mem.list("/data")) EXPECT_FALSE(e.name.ends_with(".tc-new")) << e.name;
+    for (const DirEntry& e : mem.list("/data"))
+      EXPECT_EQ(e.name.find(".tc-new"), std::string::npos) << e.name;
   }
 
   MemFileSystem mem;
@@ -234,6 +235,14 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ReindexCutTest,
                          ::testing::Values(CutCase{"sorted", "9,0\r\n", false},
                                            CutCase{"stale", "-2,0\r\n", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReindexTest, ClearsWhatAKilledSortLeft) {
+  mem.put("/data/ADDRESS.IDX.tc-new-Killed", "half an index");
+  mem.put("/data/ADDRESS.SRT.tc-new-Killed", "9,");
+  reindex(mem, h, {1, true});
+  EXPECT_EQ(mem.get("/data/ADDRESS.IDX"), demo_file(".IDX"));
+  expect_no_leftovers();
+}
 
 TEST_F(ReindexTest, DatabasePathsThroughTheDriveTable) {
   const DatabasePaths p = database_paths(mem, h);

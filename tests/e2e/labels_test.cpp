@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/fieldtable.h"
@@ -80,7 +81,15 @@ TEST_F(LabelsTest, DesignSavePrintToDiskAndBack) {
   answer(s, "Save this Label Layout", "y");
   answer(s, "Name for this Label Layout", "MYLABELS\r");
 
+  // A name on the drive that is a link to a file off it is no place to write: it beeps and
+  // asks again, without asking to overwrite.
+  std::filesystem::create_symlink(dir_ / "VICTIM.TXT", data / "LINK.TXT");
+  std::ofstream(dir_ / "VICTIM.TXT") << "keep";
   answer(s, "Output Options", "d");
+  const int bells = s.bells();
+  answer(s, "Name for OUTPUT FILE:", "LINK.TXT\r");
+  ASSERT_TRUE(s.wait_until([&] { return s.bells() > bells; })) << s.screen_text();
+  EXPECT_EQ(s.screen_text().find("Overwrite"), std::string::npos) << s.screen_text();
   answer(s, "Name for OUTPUT FILE:", "LABELS.TXT\r");
   s.pump(std::chrono::milliseconds(300));
   s.send(kF10);
@@ -104,6 +113,7 @@ TEST_F(LabelsTest, DesignSavePrintToDiskAndBack) {
   // records of two 35-character lines and four blank ones.
   const std::string labels = expected_labels(data);
   ASSERT_EQ(labels.size(), 40u * (2 * 37 + 4 * 3));
+  EXPECT_EQ(slurp(dir_ / "VICTIM.TXT"), "keep");
   EXPECT_EQ(slurp(data / "LABELS.TXT"), std::string("\r\n\x1bP\x12\r\n\x1b") + "2\r\n" + labels);
 }
 

@@ -88,6 +88,12 @@ class SortTest : public ::testing::Test {
 };
 
 TEST_F(SortTest, SortsByAgeDescendingAndStartsTheMainProgram) {
+  // Links planted at the names the sorter once wrote to lead nowhere it writes.
+  const fs::path outside = dir_.string() + "-outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "VICTIM") << "keep";
+  fs::create_symlink(outside / "VICTIM", dir_ / "ADDRESS.IDX.tc-new");
+  fs::create_symlink(outside / "NEW", dir_ / "ADDRESS.SRT.tc-new");
   auto s = start_sorter(handover());
   ASSERT_TRUE(asks_for_field(*s)) << s->screen_text();
   // Rows are UTF-8 and the frame characters take three bytes each.
@@ -120,8 +126,15 @@ TEST_F(SortTest, SortsByAgeDescendingAndStartsTheMainProgram) {
     EXPECT_LE(age, previous);
     previous = age;
   }
-  for (const auto& e : fs::directory_iterator(dir_))
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (e.is_symlink()) continue;  // the planted links
     EXPECT_EQ(e.path().extension().string().find(".tc-new"), std::string::npos) << e.path();
+  }
+  EXPECT_FALSE(fs::is_symlink(dir_ / "ADDRESS.IDX"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "ADDRESS.SRT"));
+  EXPECT_EQ(read_file(outside / "VICTIM"), "keep");
+  EXPECT_FALSE(fs::exists(outside / "NEW"));
+  fs::remove_all(outside);
 
   s->send("\x1b");
   ASSERT_TRUE(s->wait_for_text("Are you sure you want to Quit")) << s->screen_text();

@@ -121,6 +121,8 @@ std::unique_ptr<File> MemFileSystem::open(const std::string& path, OpenMode mode
   const std::string p = norm(path);
   Node* n = nodes_.count(p) != 0 ? &nodes_[p] : nullptr;
   if (n != nullptr && n->dir) throw TcError(ERR_PATH_ACCESS, OP_OPEN, p + ": is a directory");
+  if (n != nullptr && mode == OpenMode::CreateNew)
+    throw TcError(ERR_FILE_EXISTS, OP_OPEN, p + ": already exists");
   if (n == nullptr) {
     need_parent(OP_OPEN, p);
     if (mode == OpenMode::Read || mode == OpenMode::Device)
@@ -223,6 +225,8 @@ void MemFileSystem::sync_dir(const std::string& dir) {
   if (n == nullptr || !n->dir) throw TcError(ERR_PATH_NOT_FOUND, OP_SYNC_DIR, d + ": not found");
   ++syncs;
 }
+
+std::string MemFileSystem::resolve_links(const std::string& path) { return norm(path); }
 
 class MemLock : public FileLock {
  public:
@@ -423,6 +427,11 @@ uint64_t FaultyFiles::free_bytes(const std::string& path) {
 void FaultyFiles::sync_dir(const std::string& dir) {
   check(OP_SYNC_DIR, dir);
   inner_.sync_dir(dir);
+}
+
+std::string FaultyFiles::resolve_links(const std::string& path) {
+  check(OP_RESOLVE, path);
+  return inner_.resolve_links(path);
 }
 
 std::unique_ptr<FileLock> FaultyFiles::lock(const std::string& path) {

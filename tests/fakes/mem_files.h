@@ -26,6 +26,8 @@ class MemFileSystem : public FileSystem {
   std::vector<DirEntry> list(const std::string& dir) override;
   uint64_t free_bytes(const std::string& path) override;
   void sync_dir(const std::string& dir) override;
+  // No links here: the path made absolute and plain.
+  std::string resolve_links(const std::string& path) override;
   // Locks live beside the files, not as files: a lock file never shows in a listing here.
   std::unique_ptr<FileLock> lock(const std::string& path) override;
 
@@ -100,6 +102,7 @@ class FaultyFiles : public FileSystem {
   std::vector<DirEntry> list(const std::string& dir) override;
   uint64_t free_bytes(const std::string& path) override;
   void sync_dir(const std::string& dir) override;
+  std::string resolve_links(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path) override;
 
   // Counts and checks one operation; throws when it is chosen to fail.
