@@ -2,6 +2,7 @@
 #include "common/datafile.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "common/errors.h"
@@ -126,7 +127,7 @@ bool DataFile::count_records(HANDOVER& h) {
   return found;
 }
 
-void DataFile::save_record(int64_t n, HANDOVER& h, IndexFile& idx) {
+void DataFile::save_record(int64_t n, HANDOVER& h, IndexFile& idx, const EntryWrite* entry) {
   if (n == 0) return;
   need_open();
   const int64_t reccount = whole_count(h.RECCOUNT);
@@ -136,43 +137,76 @@ void DataFile::save_record(int64_t n, HANDOVER& h, IndexFile& idx) {
     throw TcError(ERR_BAD_RECORD_NUMBER, OP_RECORD_WRITE, "record count limit reached");
 
   set_status(STATUS_CR);
+  const std::string record = buf_;
+  const uint64_t off = record_offset(n, reclen(), OP_RECORD_WRITE);
+  const bool marked = appended && has_field1();
+  // What the save may change, read before anything is written: record n and, for an appended
+  // record, the one behind it, which becomes the end marker.
+  uint64_t length = 0;
+  std::string slot(buf_.size() * (appended ? 2 : 1), ' ');
   try {
-    write_buffer_at(n);
-  } catch (const TcError&) {
-    // A torn record where the end marker stood would otherwise count as a record: mark it
-    // as the end again. The first failure is the one to report.
-    if (appended && has_field1()) {
+    length = file_->size();
+    slot.resize(file_->read_at(off, slot.data(), slot.size()));
+  } catch (const TcError& e) {
+    rethrow_as(e, OP_RECORD_READ);
+  }
+  std::optional<IndexFile::Kept> kept;
+  if (entry) kept = idx.keep_entry(entry->entry);
+
+  // An appended record goes down behind an end mark of its own, then the new end marker behind
+  // it, and counts only when its first character replaces that mark: a one-byte write, so a
+  // torn record or a torn end marker never counts, whatever the file's length.
+  try {
+    if (entry) idx.write_entry(entry->entry, static_cast<float>(n), entry->key);
+    if (marked) {
+      buf_[offset_[1]] = END_MARK;
+      write_buffer_at(n);
+      put_field(1, std::string_view(&END_MARK, 1), false);
+      write_buffer_at(n + 1);
       try {
-        const uint64_t off = record_offset(n, reclen(), OP_RECORD_WRITE);
-        if (file_->size() > off) file_->write_at(off, &END_MARK, 1);
-      } catch (const TcError&) {
+        file_->write_at(off + offset_[1], &record[offset_[1]], 1);
+      } catch (const TcError& e) {
+        rethrow_as(e, OP_RECORD_WRITE);
       }
+    } else {
+      write_buffer_at(n);
+    }
+  } catch (const TcError&) {
+    buf_ = record;
+    // The first failure is the one to report; the files read back as unsaved either way.
+    try {
+      if (!slot.empty()) file_->write_at(off, slot.data(), slot.size());
+      if (file_->size() > length) file_->truncate(length);
+    } catch (const TcError&) {
+      // A changed record may stand torn beside its old key.
+      if (!appended) h.REINDEX = true;
+    }
+    try {
+      if (kept) idx.put_back(*kept);
+    } catch (const TcError&) {
+      h.REINDEX = true;
     }
     throw;
   }
+  buf_ = record;
+  if (appended) h.RECCOUNT = static_cast<float>(n);
 
-  if (appended) {
-    h.RECCOUNT = static_cast<float>(n);
-    if (has_field1()) put_field(1, std::string_view(&END_MARK, 1), false);
-    write_buffer_at(n + 1);
-  }
-
-  const int interval = h.SAVEINTERVAL < 2 ? 5 : h.SAVEINTERVAL;
-  if (++saves_ >= interval) {
-    saves_ = 0;
-    // Closing alone does not put the data on the disk here; syncing does.
-    try {
+  try {
+    const int interval = h.SAVEINTERVAL < 2 ? 5 : h.SAVEINTERVAL;
+    if (++saves_ >= interval) {
+      saves_ = 0;
+      // Closing alone does not put the data on the disk here; syncing does.
       file_->sync();
-    } catch (const TcError& e) {
-      rethrow_as(e, OP_RECORD_WRITE);
+      if (idx.is_open()) idx.sync_index_file();
+      close_data_file();
+      idx.close_index_file();
+      open_data_file();
+      idx.open_index_file();
     }
-    if (idx.is_open()) idx.sync_index_file();
-    close_data_file();
-    idx.close_index_file();
-    open_data_file();
-    idx.open_index_file();
+    read_record(n);
+  } catch (const TcError& e) {
+    rethrow_as(e, OP_RECORD_SAVED);
   }
-  read_record(n);
 }
 
 void DataFile::delete_record(int64_t n, int16_t DELMARK) {

@@ -39,6 +39,14 @@ constexpr int64_t RECORDNUMBERLIMIT = 2147483647;
 
 constexpr const char* OP_RECORD_READ = "record read";
 constexpr const char* OP_RECORD_WRITE = "record write";
+// A failure after the record was saved (the periodic sync and reopen, the read back).
+constexpr const char* OP_RECORD_SAVED = "record saved";
+
+// The index entry that goes with a saved record: entry `entry` gets key and the record's number.
+struct EntryWrite {
+  int64_t entry = 0;
+  std::string key;
+};
 
 // A data file bound to a field table. All file failures throw TcError with operation
 // OP_RECORD_READ or OP_RECORD_WRITE (opening keeps the file layer's OP_OPEN); a record number
@@ -64,12 +72,15 @@ class DataFile {
   // Leaves the buffer alone.
   bool count_records(HANDOVER& h);
 
-  // The write of record entry: nothing for n = 0; otherwise status CR, record n written, and
-  // for n = RECCOUNT + 1 RECCOUNT raised and the new end marker written behind it. Every
-  // SAVEINTERVAL saves (5 below 2) both files are synced, closed and opened again. Ends with
-  // record n read back. RECCOUNT is raised only once record n is on disk; when an appended
-  // record fails half-way, the end marker is put back in its place so no torn record counts.
-  void save_record(int64_t n, HANDOVER& h, IndexFile& idx);
+  // The write of record entry: nothing for n = 0; otherwise status CR, the index entry (when
+  // given) and record n written, and for n = RECCOUNT + 1 RECCOUNT raised and the new end marker
+  // written behind it. Every SAVEINTERVAL saves (5 below 2) both files are synced, closed and
+  // opened again. Ends with record n read back.
+  // All or nothing: a failure before the record counts puts the data file (length and bytes),
+  // the index entry and RECCOUNT back as they were and rethrows it; should putting back fail
+  // too, the record still does not count, and REINDEX is set when the index may be off. A
+  // failure after it counts is rethrown with operation OP_RECORD_SAVED.
+  void save_record(int64_t n, HANDOVER& h, IndexFile& idx, const EntryWrite* entry = nullptr);
 
   // DELMARK over the first character of field 1, then the buffer written as record n. The
   // character it covers is kept in the status byte, which nothing reads in a deleted record.

@@ -261,35 +261,120 @@ TEST_F(DataFileTest, FilesAreSyncedAndReopenedEverySaveInterval) {
   }
 }
 
-TEST_F(DataFileTest, DiskFullOnTheRecordLeavesCountAndFileAlone) {
-  mem.put(DTA, rec("A", "1") + rec("\\", "1"));
-  mem.set_free_bytes(0);
-  DataFile d(mem, ft, DTA);
-  IndexFile idx(mem, ft, IDX);
-  d.open_data_file();
-  d.count_records(h);
-  d.read_record(1);
-  d.set_field(1, "B");
-  // Record 2 overwrites the marker in place; the new marker behind it needs room.
-  try {
-    d.save_record(2, h, idx);
-    FAIL();
-  } catch (const TcError& e) {
-    EXPECT_EQ(e.number(), ERR_DISK_FULL);
-    EXPECT_EQ(e.operation(), OP_RECORD_WRITE);
+TEST_F(DataFileTest, DiskFullAnywhereInASaveLeavesFilesAndCountAsTheyWere) {
+  // An appended record with its index entry needs room for the entry and the new end marker
+  // (the record goes where the old marker stood); every smaller room cuts the save somewhere,
+  // down to a single byte of the entry or the marker.
+  const IndexFile sizes(mem, ft, IDX);
+  const uint64_t needed = static_cast<uint64_t>(sizes.entry_length()) + 15;
+  for (uint64_t room = 0; room <= needed; ++room) {
+    SCOPED_TRACE(room);
+    MemFileSystem m;
+    const std::string data = rec("A", "1") + rec("\\", "1");
+    const std::string index = std::string("A  ") + encode_pointer(1, SMALLPTRSIZE);
+    m.put(DTA, data);
+    m.put(IDX, index);
+    m.torn_when_full = true;
+    m.set_free_bytes(room);
+    DataFile d(m, ft, DTA);
+    IndexFile idx(m, ft, IDX);
+    d.open_data_file();
+    idx.open_index_file();
+    HANDOVER hh;
+    d.count_records(hh);
+    d.set_field(1, "B");
+    d.set_field(2, "2");
+    const EntryWrite entry{2, "B"};
+    bool saved = true;
+    try {
+      d.save_record(2, hh, idx, &entry);
+    } catch (const TcError& e) {
+      saved = false;
+      EXPECT_EQ(e.number(), ERR_DISK_FULL);
+    }
+    EXPECT_EQ(saved, room == needed);
+    EXPECT_FALSE(hh.REINDEX);
+    HANDOVER again;
+    d.count_records(again);
+    if (saved) {
+      EXPECT_EQ(hh.RECCOUNT, 2);
+      EXPECT_EQ(again.RECCOUNT, 2);
+      EXPECT_EQ(m.get(DTA), rec("A", "1") + rec("B", "2") + rec("\\", "2"));
+      continue;
+    }
+    EXPECT_EQ(hh.RECCOUNT, 1);
+    EXPECT_EQ(again.RECCOUNT, 1);
+    EXPECT_EQ(m.get(DTA), data);
+    EXPECT_EQ(m.get(IDX), index);
+    EXPECT_EQ(d.record(), rec("B", "2"));  // the typed record stays in the buffer
   }
-  // Record 2 is on disk, so it counts; the file agrees without its marker.
-  EXPECT_EQ(h.RECCOUNT, 2);
-  EXPECT_EQ(mem.get(DTA), rec("A", "1") + rec("B", "1"));
-  HANDOVER again;
-  d.count_records(again);
-  EXPECT_EQ(again.RECCOUNT, 2);
+}
 
-  // A record that does not fit at all changes nothing.
-  d.set_field(1, "C");
-  EXPECT_THROW(d.save_record(3, h, idx), TcError);
-  EXPECT_EQ(h.RECCOUNT, 2);
-  EXPECT_EQ(mem.get(DTA), rec("A", "1") + rec("B", "1"));
+TEST_F(DataFileTest, ASaveCutAtAnyWriteCountsOnlyWhenWhole) {
+  // Each file operation of a save fails in turn: once (the files are put back), or for good
+  // (nothing more reaches the disk, so nothing can be put back). The record is there on the
+  // next open exactly when the save said it was done; a new record (2) and a changed one (1).
+  const std::string data = rec("A", "1") + rec("\\", "1") + rec("STALE", "7");
+  const std::string index = std::string("A  ") + encode_pointer(1, SMALLPTRSIZE);
+  for (const int64_t n : {2, 1}) {
+    for (const bool for_good : {false, true}) {
+      for (int cut = 1;; ++cut) {
+        SCOPED_TRACE(std::to_string(n) + " cut " + std::to_string(cut) +
+                     (for_good ? " for good" : " once"));
+        MemFileSystem m;
+        m.put(DTA, data);
+        m.put(IDX, index);
+        FaultyFiles faulty(m);
+        DataFile d(faulty, ft, DTA);
+        IndexFile idx(faulty, ft, IDX);
+        d.open_data_file();
+        idx.open_index_file();
+        HANDOVER hh;
+        hh.SAVEINTERVAL = 2;
+        d.count_records(hh);
+        d.read_record(1);
+        d.save_record(1, hh, idx);  // the next save is the second: synced and reopened
+        d.set_field(1, "B");
+        const EntryWrite entry{n, "B"};
+        if (for_good)
+          faulty.fail_from(cut, ERR_DISK_FULL);
+        else
+          faulty.fail_nth(cut, ERR_DISK_FULL);
+        std::string failed_in;
+        try {
+          d.save_record(n, hh, idx, &entry);
+        } catch (const TcError& e) {
+          failed_in = e.operation();
+        }
+        faulty.clear();
+        DataFile reread(m, ft, DTA);
+        reread.open_data_file();
+        HANDOVER again;
+        reread.count_records(again);
+        reread.read_record(n);
+        IndexFile index_now(m, ft, IDX);
+        index_now.open_index_file();
+        const bool done = failed_in.empty() || failed_in == OP_RECORD_SAVED;
+        const float count = done && n == 2 ? 2 : 1;
+        EXPECT_EQ(hh.RECCOUNT, count);
+        EXPECT_EQ(again.RECCOUNT, count);
+        if (done) {
+          EXPECT_EQ(reread.field(1), "B     ");
+          EXPECT_EQ(index_now.read_entry(n).key, "B  ");
+          if (failed_in.empty()) break;  // past the last operation of the save
+          continue;
+        }
+        if (!for_good) {
+          EXPECT_EQ(m.get(DTA), data);
+          EXPECT_EQ(m.get(IDX), index);
+        }
+        // Left as it could not be put back: an index that no longer fits the record asks for a
+        // rebuild.
+        const std::string fits = n == 1 ? reread.field(1).substr(0, 3) : "   ";
+        EXPECT_TRUE(index_now.read_entry(n).key == fits || hh.REINDEX);
+      }
+    }
+  }
 }
 
 // Writes on a chosen path put down only their first half and then fail, as a full disk or a

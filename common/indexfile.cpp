@@ -160,6 +160,32 @@ void IndexFile::write_entry(int64_t e, float n, std::string_view key) {
   }
 }
 
+IndexFile::Kept IndexFile::keep_entry(int64_t e) {
+  need_open();
+  Kept k;
+  k.entry = e;
+  const uint64_t off = record_offset(e, entry_length(), OP_INDEX_READ);
+  k.bytes.resize(static_cast<size_t>(entry_length()));
+  try {
+    k.length = file_->size();
+    k.bytes.resize(file_->read_at(off, k.bytes.data(), k.bytes.size()));
+  } catch (const TcError& err) {
+    rethrow_as(err, OP_INDEX_READ);
+  }
+  return k;
+}
+
+void IndexFile::put_back(const Kept& k) {
+  need_open();
+  const uint64_t off = record_offset(k.entry, entry_length(), OP_INDEX_WRITE);
+  try {
+    if (!k.bytes.empty()) file_->write_at(off, k.bytes.data(), k.bytes.size());
+    if (file_->size() > k.length) file_->truncate(k.length);
+  } catch (const TcError& err) {
+    rethrow_as(err, OP_INDEX_WRITE);
+  }
+}
+
 int64_t IndexFile::find_entry(int64_t n, float RECCOUNT) {
   need_open();
   if (n < 1) return 0;

@@ -101,6 +101,16 @@ class IndexFile {
   // (the caller then sets REINDEX).
   int64_t find_entry(int64_t n, float RECCOUNT);
 
+  // Entry e and the file's length as they are now, so that a save that fails can put them back.
+  struct Kept {
+    int64_t entry = 0;
+    uint64_t length = 0;
+    std::string bytes;  // what lies at entry e: fewer bytes, or none, at the end of the file
+  };
+  Kept keep_entry(int64_t e);
+  // The kept bytes written back and the file cut to its kept length (OP_INDEX_WRITE).
+  void put_back(const Kept& k);
+
   bool large() const { return ptrsize_ == LARGEPTRSIZE; }
   int key_length() const { return keylen_; }
   int entry_length() const { return keylen_ + ptrsize_; }

@@ -267,8 +267,10 @@ class LabelOutput {
  public:
   // echo: show printer and disk lines on the screen (off for the test pattern).
   LabelOutput(Ui& ui, LblState& st, OutDest dest, bool echo);
-  ~LabelOutput();  // an unclosed output drops its printer job and closes its file
-  // Starts the printer job on PRNPORT, or creates OUTFILE anew (LblOp::OutputWrite).
+  // An unclosed output drops its printer job, and the disk file it began: OUTFILE is written
+  // beside its place and takes it only at close, so a run that fails leaves an earlier file whole.
+  ~LabelOutput();
+  // Starts the printer job on PRNPORT, or the new disk file for OUTFILE (LblOp::OutputWrite).
   void open();
   // One line: printer (trailing blanks cut, cut to PRNWIDTH, LINEEND; nothing for an empty
   // result; NUL sent as blank), disk (the text, CR LF), screen (scrolls rows 1-24).
@@ -276,8 +278,11 @@ class LabelOutput {
   // A set-up string: to the printer without a line ending, to disk as a line of its own,
   // nothing to the screen.
   void setup_string(const std::string& bytes);
-  // Sends the printer job or closes the file.
+  // Sends the printer job, or puts the finished disk file in OUTFILE's place.
   void close();
+  // For a run given up on the way: drops the disk file begun and, when writing it failed or
+  // labels had gone into it, says on row 25 that OUTFILE is left as it was (or was not written).
+  void abandon();
   // Draws the lines shown since the last call: the screen is brought up to date in batches, so
   // call it before anything waits or presents the screen (close does it too).
   void show();

@@ -1,6 +1,7 @@
 // Where a run's output goes: the printer job, the disk file, the screen.
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
@@ -14,6 +15,26 @@ namespace {
 
 // The disk file is written in blocks of about this size.
 constexpr size_t DISKBLOCK = 64 * 1024;
+
+// The one place where a run's disk output is begun: a file of its own beside the target, which
+// takes the target's place only once the run has written it whole. Whatever has that name (a run
+// cut off by a crash, or a planted link, dangling or not) is unlinked first, so that the file is
+// made new rather than written through it.
+std::unique_ptr<File> begin_output_file(FileSystem& fs, const std::string& target,
+                                        std::string& temp) {
+  temp = target + ".tc-new";
+  try {
+    fs.remove(temp);
+  } catch (const TcError& e) {
+    if (e.number() != ERR_FILE_NOT_FOUND && e.number() != ERR_PATH_NOT_FOUND) throw;
+  }
+  return fs.open(temp, OpenMode::Create);
+}
+
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
 
 // Lines for the screen are kept until show(): each line goes to row 24 and rows 1-24 scroll up
 // one, so after p lines the newest stands on row 23, row 24 is empty and row 25 stays. Drawing
@@ -69,24 +90,48 @@ struct LabelOutput::Impl {
   int port = 0;
   bool open = false;
   std::unique_ptr<File> file;
-  std::string pending;  // disk bytes not yet written
+  std::string target;    // the disk file the run is for
+  std::string temp;      // the file being written, which becomes the target at close
+  bool earlier = false;  // the target was there before the run
+  std::string pending;   // disk bytes not yet written
+  int64_t lines = 0;     // label lines sent to the disk file
+  bool write_failed = false;
   uint64_t written = 0;
   std::string sent;  // scratch: one printer line as sent
   ScreenLines screen;
 
-  // Writes the pending block at its place, so that a retry after a failure writes it again whole.
-  void flush() {
-    if (pending.empty()) return;
+  // A step of writing the disk file, under the trap.
+  void disk_step(const std::function<void()>& step) {
     lbl_guard(ui, st, LblOp::OutputWrite, [&] {
       try {
-        file->write_at(written, pending.data(), pending.size());
+        step();
       } catch (const TcError&) {
+        write_failed = true;
         screen.show(ui);  // the question about it stands over an up-to-date screen
         throw;
       }
     });
+  }
+
+  // Writes the pending block at its place, so that a retry after a failure writes it again whole.
+  void flush() {
+    if (pending.empty()) return;
+    disk_step([&] { file->write_at(written, pending.data(), pending.size()); });
     written += pending.size();
     pending.clear();
+  }
+
+  // Drops what the run has written to disk; an earlier file of the target's name stays whole.
+  void discard() {
+    file.reset();
+    pending.clear();
+    open = false;
+    try {
+      if (!temp.empty() && ui.fs.exists(temp)) ui.fs.remove(temp);
+    } catch (const TcError&) {
+      // Out of the way under its own name, never read as the output.
+    }
+    temp.clear();
   }
 
   // A label line is text, in the sink's character set; a set-up string is printer control
@@ -128,13 +173,8 @@ LabelOutput::~LabelOutput() {
     begin_print_job(impl_->ui, impl_->port);
     return;
   }
-  // Lines already made are kept, as they would be had each been written at once.
-  if (impl_->file && !impl_->pending.empty()) {
-    try {
-      impl_->file->write_at(impl_->written, impl_->pending.data(), impl_->pending.size());
-    } catch (const TcError&) {
-    }
-  }
+  // A run that never finished leaves no half-written file in place of the target.
+  if (impl_->dest == OutDest::Disk) impl_->discard();
 }
 
 void LabelOutput::open() {
@@ -142,6 +182,8 @@ void LabelOutput::open() {
   HANDOVER& h = o.ui.ho;
   o.pending.clear();
   o.written = 0;
+  o.lines = 0;
+  o.write_failed = false;
   if (o.dest == OutDest::Printer) {
     o.port = h.PRNPORT;
     begin_print_job(o.ui, o.port);
@@ -158,8 +200,11 @@ void LabelOutput::open() {
       lbl_message(o.ui, 25, "File not found" + h.MSGSUFFIX, h.NOTICECOLOR);
       throw BackToMenu{};
     }
-    lbl_guard(o.ui, o.st, LblOp::OutputWrite,
-              [&] { o.file = o.ui.fs.open(path, OpenMode::Create); });
+    lbl_guard(o.ui, o.st, LblOp::OutputWrite, [&] {
+      o.earlier = o.ui.fs.exists(path);
+      o.file = begin_output_file(o.ui.fs, path, o.temp);
+    });
+    o.target = path;
   }
   o.open = true;
 }
@@ -172,6 +217,7 @@ void LabelOutput::line(const std::string& text) {
       break;
     case OutDest::Disk:
       o.to_disk(text, true);
+      ++o.lines;
       break;
     case OutDest::Screen:
       o.screen.add(text);
@@ -189,6 +235,21 @@ void LabelOutput::setup_string(const std::string& bytes) {
 
 void LabelOutput::show() { impl_->screen.show(impl_->ui); }
 
+void LabelOutput::abandon() {
+  Impl& o = *impl_;
+  if (!o.open || o.dest != OutDest::Disk) return;
+  // Said when the file itself failed, or when labels had gone into it; a run stopped before its
+  // first label by a message of its own leaves nothing to explain.
+  const bool say = o.write_failed || o.lines > 0;
+  o.discard();
+  if (!say) return;
+  const HANDOVER& h = o.ui.ho;
+  const std::string& name = o.st.run.OUTFILE;
+  lbl_message(o.ui, 25,
+              (o.earlier ? name + " is left as it was" : name + " was not written") + h.MSGSUFFIX,
+              h.NOTICECOLOR);
+}
+
 void LabelOutput::close() {
   Impl& o = *impl_;
   o.screen.show(o.ui);
@@ -198,7 +259,15 @@ void LabelOutput::close() {
     lbl_guard(o.ui, o.st, LblOp::Printer, [&] { end_print_job(o.ui, o.port); });
   } else if (o.dest == OutDest::Disk) {
     o.flush();
-    o.file.reset();
+    o.disk_step([&] {
+      if (o.file) {
+        o.file->sync();
+        o.file.reset();
+      }
+      o.ui.fs.replace(o.temp, o.target);
+      o.ui.fs.sync_dir(dir_of(o.target));
+    });
+    o.temp.clear();
     o.open = false;
   } else {
     o.open = false;

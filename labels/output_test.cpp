@@ -192,6 +192,27 @@ TEST_F(OutputTest, FullDiskEndsAtTheMenuWithItsMessage) {
   EXPECT_EQ(beeps(), 1);
 }
 
+TEST_F(OutputTest, TheFileTakesItsPlaceOnlyAtCloseAndNothingElseIsLeft) {
+  st.run.OUTFILE = "C:OUT.TXT";
+  mem.put("/data/OUT.TXT", "earlier");
+  mem.put("/data/OUT.TXT.tc-new", "left by a crash");
+  {
+    LabelOutput out(ui, st, OutDest::Disk, false);
+    out.open();
+    out.line("ONE");
+    out.close();
+  }
+  EXPECT_EQ(file("/data/OUT.TXT"), "ONE\r\n");
+  {
+    LabelOutput out(ui, st, OutDest::Disk, false);
+    out.open();
+    out.line("TWO");
+    // Never closed: the run was given up.
+  }
+  EXPECT_EQ(file("/data/OUT.TXT"), "ONE\r\n");
+  ASSERT_EQ(mem.list("/data").size(), 1u);
+}
+
 TEST_F(OutputTest, NoOutputFileNameCreatesNothing) {
   for (const std::string name : {"", "   ", "C:", "C:\\"}) {
     st.run.OUTFILE = name;

@@ -46,6 +46,8 @@ class Run {
   LblScreen go();
 
  private:
+  // Everything from opening the output to the count line; go() drops a run given up.
+  LblScreen output_labels();
   // --- Preparation.
   bool compile_criteria();
   void start();
@@ -141,6 +143,15 @@ LblScreen Run::go() {
   st_.FORMATUSED = true;
   if (st_.run.SELMODE == SelMode::Criteria && !compile_criteria()) return LblScreen::Menu;
   start();
+  try {
+    return output_labels();
+  } catch (const BackToMenu&) {
+    out_->abandon();
+    throw;
+  }
+}
+
+LblScreen Run::output_labels() {
   if (st_.run.SELMODE == SelMode::One) {
     out_->open();
     when_printer_ready();

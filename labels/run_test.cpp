@@ -250,9 +250,11 @@ TEST_F(RunTest, MissingMergeFileEndsAtTheMenu) {
   names({"A"});
   st.run.MERGEMODE = true;
   st.run.MERGEFILE = "C:NONE.TXT";
+  const size_t files_before = mem.list("/data").size();
   EXPECT_EQ(print("  "), LblScreen::Menu);
   EXPECT_TRUE(con.keys.empty());
-  EXPECT_EQ(body(), "");
+  EXPECT_FALSE(mem.exists("/data/OUT.TXT"));  // nothing was made of it
+  EXPECT_EQ(mem.list("/data").size(), files_before);
   EXPECT_FALSE(shows(25, 17, "Printed"));
 }
 
@@ -483,6 +485,48 @@ TEST_F(RunTest, DiskNotReadyWhileReadingAsksToCorrectAndReadsAgain) {
   con.press(key::ESC);
   EXPECT_EQ(screen(print_run), LblScreen::Menu);
   EXPECT_TRUE(con.keys.empty());
+}
+
+TEST_F(RunTest, AFailedDiskRunLeavesAnEarlierFileWholeOrNoneAndSaysWhich) {
+  // One record by number: no key is read while it prints, so the keys can answer the trap.
+  names({"A", "B"});
+  st.run.SELMODE = SelMode::One;
+  st.run.SELRECNO = 2;
+  struct Fault {
+    uint64_t room;   // bytes free: the output needs 12
+    std::string op;  // or this step fails
+    int number = ERR_DISK_FULL;
+  } faults[] = {{0, ""}, {5, ""}, {11, ""}, {1000, OP_SYNC}, {1000, OP_REPLACE},
+                {1000, OP_WRITE, ERR_DISK_NOT_READY}};
+  for (const bool earlier : {true, false}) {
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(std::to_string(earlier) + " " + std::to_string(f.room) + " " + f.op);
+      if (earlier)
+        mem.put("/data/OUT.TXT", "earlier labels");
+      else if (mem.exists("/data/OUT.TXT"))
+        mem.remove("/data/OUT.TXT");
+      const size_t files = mem.list("/data").size();
+      mem.torn_when_full = true;
+      mem.set_free_bytes(f.room);
+      if (!f.op.empty()) fs.fail_matching(f.op, "OUT.TXT", f.number);
+      con.screen().fill(' ', 7);
+      // "When printer is ready", the trap's message (Esc to the retry question), then ours.
+      EXPECT_EQ(print(f.number == ERR_DISK_FULL ? "  " : " \x1b"), std::nullopt);
+      EXPECT_TRUE(on_row(25, earlier ? "C:OUT.TXT is left as it was" : "C:OUT.TXT was not written"))
+          << con.row(25);
+      fs.clear();
+      mem.set_free_bytes(1'000'000);
+      EXPECT_EQ(mem.list("/data").size(), files);  // nothing begun is left behind
+      if (earlier) EXPECT_EQ(file("/data/OUT.TXT"), "earlier labels");
+      else EXPECT_FALSE(mem.exists("/data/OUT.TXT"));
+    }
+  }
+  // With room the run replaces the earlier file.
+  mem.put("/data/OUT.TXT", "earlier labels");
+  const size_t files = mem.list("/data").size();
+  EXPECT_EQ(print("  "), LblScreen::Menu);
+  EXPECT_EQ(file("/data/OUT.TXT"), pad("B ", 10) + "\r\n");
+  EXPECT_EQ(mem.list("/data").size(), files);
 }
 
 TEST_F(RunTest, FullDiskEndsAtTheMenu) {

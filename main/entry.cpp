@@ -212,7 +212,8 @@ FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {
   return compute_formula_field(g, h.FT, format, e.ADDMODE, h.MSGSUFFIX, e.cache, e.ev, in, hooks);
 }
 
-// Writes the index entry and the record; false when the trap let the program go on unsaved.
+// Writes the index entry and the record, both or neither; false when the trap let the program go
+// on unsaved.
 bool save(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   EntryState& e = st.entry;
@@ -222,8 +223,8 @@ bool save(Ui& ui, MainState& st) {
   }
   const auto n = static_cast<int64_t>(e.CURREC);
   return guarded(ui, st, Op::RecordWrite, [&] {
-    st.idx->write_entry(st.CURENTRY, e.CURREC, build_key(h.FT, st.dta->record()));
-    st.dta->save_record(n, h, *st.idx);
+    const EntryWrite entry{st.CURENTRY, build_key(h.FT, st.dta->record())};
+    st.dta->save_record(n, h, *st.idx, &entry);
   });
 }
 

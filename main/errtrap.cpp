@@ -16,12 +16,15 @@ void close_files(MainState& st) {
   if (st.close_files) st.close_files();
 }
 
-Resume disk_full(Ui& ui, MainState& st) {
+// saved: the record was saved before the disk filled up, and the screen must not say otherwise.
+Resume disk_full(Ui& ui, MainState& st, bool saved) {
   error_beep(ui);
   close_files(st);
   ui.ho.DBOPEN = false;
   CLEARSCREEN(ui);
-  print_at(ui, 12, 14, " Sorry, the disk is full. Can't save" + ui.ho.MSGSUFFIX, ui.ho.NOTICECOLOR);
+  const char* text = saved ? " The record is saved, but the disk is full"
+                           : " Sorry, the disk is full. Can't save";
+  print_at(ui, 12, 14, text + ui.ho.MSGSUFFIX, ui.ho.NOTICECOLOR);
   WAITKEY(ui);
   return Resume::MainMenu;
 }
@@ -40,10 +43,11 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
     return ui.K == key::ESC ? Resume::MainMenu : Resume::Retry;
   }
   // A full disk under a record write is the disk-full case, not a damaged index.
-  if (n == ERR_DISK_FULL && record_op(op)) return disk_full(ui, st);
-  // 2.
+  const bool saved = e.operation() == OP_RECORD_SAVED;
+  if (n == ERR_DISK_FULL && record_op(op)) return disk_full(ui, st, saved);
+  // 2. A record saved before the failure was indexed with it.
   if (record_op(op)) {
-    h.REINDEX = true;
+    if (!saved) h.REINDEX = true;
     error_beep(ui);
     return Resume::MainMenu;
   }
@@ -95,7 +99,7 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
       break;
   }
   // 15.
-  if (n == ERR_DISK_FULL) return disk_full(ui, st);
+  if (n == ERR_DISK_FULL) return disk_full(ui, st, false);
   // 16.
   for (int c = 1; c <= 79; ++c)
     ui.scr().put({24, c}, static_cast<uint8_t>(h.LINECHAR), static_cast<uint8_t>(h.LABELCOLOR));

@@ -58,7 +58,16 @@ class MemFile : public File {
   }
   void put(const char* op, uint64_t off, const void* buf, size_t n) {
     const uint64_t end = off + n;
-    fs_.grow(op, path_, data_->size(), end);
+    try {
+      fs_.grow(op, path_, data_->size(), end);
+    } catch (const TcError&) {
+      const uint64_t fit = data_->size() + (fs_.capacity_ - std::min(fs_.capacity_, fs_.used()));
+      if (fs_.torn_when_full && fit > off) {
+        data_->resize(fit, '\0');
+        std::memcpy(data_->data() + off, buf, static_cast<size_t>(fit - off));
+      }
+      throw;
+    }
     if (end > data_->size()) data_->resize(end, '\0');
     if (n != 0) std::memcpy(data_->data() + off, buf, n);
   }

@@ -38,6 +38,8 @@ class MemFileSystem : public FileSystem {
   // From now on only n more bytes fit; a write that would grow the files past that throws
   // ERR_DISK_FULL and writes nothing.
   void set_free_bytes(uint64_t n);
+  // A write that does not fit puts down the bytes that do before it fails, as a host's does.
+  bool torn_when_full = false;
   int syncs = 0;  // File::sync and sync_dir calls
   // Another session holds (true) or lets go of (false) the lock on path.
   void hold_elsewhere(const std::string& path, bool held = true);
