@@ -16,19 +16,13 @@ namespace {
 // The disk file is written in blocks of about this size.
 constexpr size_t DISKBLOCK = 64 * 1024;
 
-// The one place where a run's disk output is begun: a file of its own beside the target, which
-// takes the target's place only once the run has written it whole. Whatever has that name (a run
-// cut off by a crash, or a planted link, dangling or not) is unlinked first, so that the file is
-// made new rather than written through it.
+// The one place where a run's disk output is begun: a new file of its own beside the target,
+// under a name no one can foresee, which takes the target's place only once the run has written it
+// whole. What a run cut off by a crash left beside the target goes first.
 std::unique_ptr<File> begin_output_file(FileSystem& fs, const std::string& target,
                                         std::string& temp) {
-  temp = target + ".tc-new";
-  try {
-    fs.remove(temp);
-  } catch (const TcError& e) {
-    if (e.number() != ERR_FILE_NOT_FOUND && e.number() != ERR_PATH_NOT_FOUND) throw;
-  }
-  return fs.open(temp, OpenMode::Create);
+  remove_temps(fs, target);
+  return create_temp(fs, target, temp);
 }
 
 std::string dir_of(const std::string& path) {

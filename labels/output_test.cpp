@@ -195,7 +195,7 @@ TEST_F(OutputTest, FullDiskEndsAtTheMenuWithItsMessage) {
 TEST_F(OutputTest, TheFileTakesItsPlaceOnlyAtCloseAndNothingElseIsLeft) {
   st.run.OUTFILE = "C:OUT.TXT";
   mem.put("/data/OUT.TXT", "earlier");
-  mem.put("/data/OUT.TXT.tc-new", "left by a crash");
+  mem.put("/data/OUT.TXT.tc-new-Crashed0000a", "left by a crash");
   {
     LabelOutput out(ui, st, OutDest::Disk, false);
     out.open();
