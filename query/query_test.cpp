@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -170,15 +171,18 @@ TEST_F(QueryTest, MissingDatabaseFails) {
             QUERY_FAILED);
 }
 
-// Runs the real executable and returns its exit status, with its standard output in out.
-int run_query(const std::vector<std::string>& args, std::string& out) {
+// Runs the real executable and returns its exit status, with its standard output in out and its
+// standard error in the file err.
+int run_query(const std::vector<std::string>& args, std::string& out,
+              const std::string& err = "/dev/null") {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> all = {TC_QUERY_EXE};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -213,6 +217,29 @@ TEST_F(QueryTest, ExecutableReportsThroughOutputAndStatus) {
   EXPECT_EQ(run_query({"eval", dir.string(), "shop", "1", "PRICE TIMES"}, out), 1);
   EXPECT_EQ(run_query({"find", (dir / "missing").string(), "shop", "ALL"}, out), 2);
   EXPECT_EQ(out, "");
+}
+
+// Entries that leave records out, or point past them, would give a wrong list as if whole.
+TEST_F(QueryTest, AnIndexThatDoesNotFitTheRecordsFailsInOneLine) {
+  const std::string whole = read_whole_file(host_files(), (dir / "shop.idx").string(), "test");
+  const size_t len = whole.size() / 6;
+  std::string beyond = whole;
+  beyond.replace(len + len - 2, 2, encode_pointer(60, SMALLPTRSIZE));
+  for (const std::string& index : {whole.substr(0, 5 * len), beyond}) {
+    write_file_atomic(host_files(), (dir / "shop.idx").string(), index, "test");
+    std::string out;
+    const QueryOutcome r = find("ALL", out);
+    EXPECT_EQ(r.status, QUERY_FAILED);
+    EXPECT_NE(r.message.find("the index does not match the data file"), std::string::npos)
+        << r.message;
+    EXPECT_EQ(out, "");
+    const std::string err = (dir / "stderr").string();
+    EXPECT_EQ(run_query({"find", dir.string(), "shop", "ALL"}, out, err), 2);
+    EXPECT_EQ(out, "");
+    const std::string said = read_whole_file(host_files(), err, "test");
+    EXPECT_EQ(said, "tc-query: " + r.message + "\n");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+  }
 }
 
 }  // namespace
