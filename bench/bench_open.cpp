@@ -1,4 +1,5 @@
-// Opening a large database: the record count, the index check and the sort state read few bytes.
+// Opening a large database: the record count and sort state read few bytes; the index fit check
+// reads the index once, in large pieces.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -108,7 +109,7 @@ void BM_OpenLargeDatabase(benchmark::State& state) {
   for (auto _ : state) {
     DataFile dta(files, h.FT, db.path("DTA"));
     IndexFile idx(files, h.FT, db.path("IDX"));
-    // Counts the records and reads the sort state on the way.
+    // Counts the records, reads the sort state and checks the index fits the records.
     benchmark::DoNotOptimize(check_index_on_open(dta, idx, files, db.path("SRT"), h));
     dta.close_data_file();
     idx.close_index_file();

@@ -166,6 +166,8 @@ bool parse_into(std::string_view bytes, FIELDTABLE& ft) {
     int def[4];  // length, index length, type, decimals
     if (!read_numbers(in, def, 4, 0, FIELDLENMAX)) return false;
     if (def[0] < 1 || def[2] < TYPE_C || def[2] > TYPE_F) return false;
+    // A key part cannot take more characters than the field holds.
+    if (def[1] > def[0]) return false;
     ft.FLEN[f] = static_cast<int16_t>(def[0]);
     ft.FIDXLEN[f] = static_cast<int16_t>(def[1]);
     ft.FTYPE[f] = static_cast<int16_t>(def[2]);

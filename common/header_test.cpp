@@ -341,6 +341,8 @@ TEST(ParseHeader, RefusesFormatErrorsAndLeavesNoFields) {
       {"negative length", 5, "-5,0,1,0"},
       {"length 251", 5, "251,2,1,0"},
       {"negative index length", 5, "20,-1,1,0"},
+      {"index length above the field length", 5, "2,250,1,0"},
+      {"index length one above the field length", 5, "20,21,1,0"},
       {"type 0", 5, "20,2,0,0"},
       {"type 7", 5, "20,2,7,0"},
       {"negative decimals", 9, "8,0,5,-2"},

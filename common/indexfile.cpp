@@ -186,13 +186,10 @@ void IndexFile::put_back(const Kept& k) {
   }
 }
 
-int64_t IndexFile::find_entry(int64_t n, float RECCOUNT) {
-  need_open();
-  if (n < 1) return 0;
-  const int64_t last = whole_count(RECCOUNT);
+template <class On>
+void IndexFile::each_pointer(int64_t last, On on) {
   const auto len = static_cast<size_t>(entry_length());
-  const float wanted = static_cast<float>(n);
-  // Entries are read many at a time: a look-up may cross the whole index.
+  // Entries are read many at a time: a walk may cross the whole index.
   const int64_t per_read = std::max<int64_t>(1, 65536 / static_cast<int64_t>(len));
   std::string chunk;
   for (int64_t first = 1; first <= last; first += per_read) {
@@ -206,11 +203,46 @@ int64_t IndexFile::find_entry(int64_t n, float RECCOUNT) {
     }
     for (size_t i = 0; (i + 1) * len <= got; ++i) {
       const float p = decode_pointer(std::string_view(chunk).substr(i * len + keylen_, ptrsize_));
-      if (std::fabs(p) == wanted) return first + static_cast<int64_t>(i);
+      if (!on(first + static_cast<int64_t>(i), p)) return;
     }
-    if (got < chunk.size()) break;
+    if (got < chunk.size()) return;
   }
-  return 0;
+}
+
+int64_t IndexFile::find_entry(int64_t n, float RECCOUNT) {
+  need_open();
+  if (n < 1) return 0;
+  const float wanted = static_cast<float>(n);
+  int64_t found = 0;
+  each_pointer(whole_count(RECCOUNT), [&](int64_t e, float p) {
+    if (std::fabs(p) == wanted) found = e;
+    return found == 0;
+  });
+  return found;
+}
+
+IndexFit IndexFile::fit(float RECCOUNT) {
+  need_open();
+  const int64_t count = whole_count(RECCOUNT);
+  if (count == 0) return IndexFit::fits;
+  uint64_t bytes = 0;
+  try {
+    bytes = file_->size();
+  } catch (const TcError& err) {
+    rethrow_as(err, OP_INDEX_READ);
+  }
+  const auto len = static_cast<uint64_t>(entry_length());
+  if (bytes % len != 0 || bytes / len < static_cast<uint64_t>(count)) return IndexFit::size;
+  const auto limit = static_cast<float>(count);
+  IndexFit verdict = IndexFit::fits;
+  each_pointer(static_cast<int64_t>(bytes / len), [&](int64_t e, float p) {
+    const float a = std::fabs(p);
+    // Inside: no record, or one of the file's. Behind: no record of the file at all.
+    const bool ok = e <= count ? !(a > limit) : (a == 0.0f || a > limit);
+    if (!ok) verdict = IndexFit::pointers;
+    return ok;
+  });
+  return verdict;
 }
 
 std::string format_sort_state(const SortState& s) {
@@ -259,7 +291,7 @@ void write_sort_state(FileSystem& fs, const std::string& host_path, const SortSt
 }
 
 bool check_index_on_open(DataFile& dta, IndexFile& idx, FileSystem& fs, const std::string& srt_path,
-                         HANDOVER& h) {
+                         HANDOVER& h, IndexFit* misfit) {
   const bool was_set = h.REINDEX;
   dta.open_data_file();
   idx.open_index_file();
@@ -271,7 +303,23 @@ bool check_index_on_open(DataFile& dta, IndexFile& idx, FileSystem& fs, const st
   h.LASTSORTFIELD = s.LASTSORTFIELD;
   h.LASTSORTDIR = s.LASTSORTDIR;
   if (s.LASTSORTFIELD == SORT_REBUILD && h.RECCOUNT > 0) h.REINDEX = true;
+  // An index already known to need the sorter (a changed definition, an entry 1 without a
+  // record, a fault found before) is not read through again.
+  if (!h.REINDEX) {
+    const IndexFit f = idx.fit(h.RECCOUNT);
+    if (f != IndexFit::fits) {
+      h.REINDEX = true;
+      if (misfit) *misfit = f;
+    }
+  }
   return h.REINDEX;
+}
+
+bool within_records(IndexEntry& e, HANDOVER& h) {
+  if (e.record() <= whole_count(h.RECCOUNT)) return true;
+  e.pointer = 0.0f;
+  h.REINDEX = true;
+  return false;
 }
 
 NewRecord choose_new_record(DataFile& dta, IndexFile& idx, const HANDOVER& h) {
@@ -288,8 +336,9 @@ NewRecord choose_new_record(DataFile& dta, IndexFile& idx, const HANDOVER& h) {
   int64_t e = reccount < 1 ? 1 : reccount;
   for (int steps = 0; e >= 1 && steps < BACKWALKSTEPS; ++steps) {
     const IndexEntry entry = idx.read_entry(e);
-    // An entry without a record (pointer 0) has nothing to read; it is passed like a deleted one.
-    bool passed = entry.record() < 1 || entry.pointer < 0;
+    // An entry without a record of this file (pointer 0, or beyond the records) has nothing to
+    // read; it is passed like a deleted one.
+    bool passed = entry.record() < 1 || entry.record() > reccount || entry.pointer < 0;
     if (!passed) {
       dta.read_record(entry.record());
       passed = dta.is_deleted(h.DELMARK);
@@ -299,7 +348,7 @@ NewRecord choose_new_record(DataFile& dta, IndexFile& idx, const HANDOVER& h) {
   }
   for (int64_t f = e + 1; f <= reccount; ++f) {
     const IndexEntry entry = idx.read_entry(f);
-    if (entry.record() < 1) continue;
+    if (entry.record() < 1 || entry.record() > reccount) continue;
     dta.read_record(entry.record());
     if (dta.is_deleted(h.DELMARK)) return result(entry.record(), f);
   }

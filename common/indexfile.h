@@ -67,6 +67,14 @@ std::string encode_pointer(float n, int ptrsize);
 // The number in 2 or 4 pointer bytes.
 float decode_pointer(std::string_view bytes);
 
+// Whether an index can stand for a data file of RECCOUNT records.
+enum class IndexFit {
+  fits,
+  size,      // fewer than RECCOUNT entries, or a length that is no whole number of entries
+  pointers,  // a pointer beyond RECCOUNT among entries 1..RECCOUNT, or one of records
+             // 1..RECCOUNT in an entry behind them, where no walk looks
+};
+
 struct IndexEntry {
   float pointer = 0;  // as stored: negative for a deleted record, 0 for an entry without one
   std::string key;    // the key parts
@@ -100,6 +108,10 @@ class IndexFile {
   // The first of entries 1..RECCOUNT whose pointer has the absolute value n; 0 when there is none
   // (the caller then sets REINDEX).
   int64_t find_entry(int64_t n, float RECCOUNT);
+  // Whether the file fits a data file of RECCOUNT records; always for none. Entries behind
+  // RECCOUNT that point beyond it are what a save cut short leaves, and fit: the next new record
+  // overwrites them. Reads the whole file once, in large pieces.
+  IndexFit fit(float RECCOUNT);
 
   // Entry e and the file's length as they are now, so that a save that fails can put them back.
   struct Kept {
@@ -119,6 +131,10 @@ class IndexFile {
   void bind_layout();
   void need_open() const;
   IndexEntry parse_entry(std::string_view bytes) const;
+  // Calls on(e, pointer) for entries 1..last in order while it returns true; stops at the end
+  // of the file.
+  template <class On>
+  void each_pointer(int64_t last, On on);
 
   FileSystem& fs_;
   const FIELDTABLE& ft_;
@@ -148,9 +164,16 @@ void write_sort_state(FileSystem& fs, const std::string& host_path, const SortSt
 // index, counts the records (RECCOUNT), reads the sort state from srt_path (LASTSORTFIELD,
 // LASTSORTDIR) and decides REINDEX: set when entry 1 holds pointer 0 while there are records,
 // cleared when there are none (unless it was set already and no end marker was found), set when
-// the sort state asks for a rebuild and there are records. Returns the new REINDEX.
+// the sort state asks for a rebuild and there are records. When none of that asked for a rebuild
+// and there are records, the index must fit them (IndexFile::fit); one that does not sets REINDEX
+// and is given in *misfit for the caller to report. Returns the new REINDEX.
 bool check_index_on_open(DataFile& dta, IndexFile& idx, FileSystem& fs, const std::string& srt_path,
-                         HANDOVER& h);
+                         HANDOVER& h, IndexFit* misfit = nullptr);
+
+// Entry e as an entry of a data file of RECCOUNT records: a pointer beyond RECCOUNT names no
+// record of it, so it is never followed nor written through; it becomes 0 (no record) and
+// REINDEX is set. False when that happened.
+bool within_records(IndexEntry& e, HANDOVER& h);
 
 enum class RecordLimit {
   none,

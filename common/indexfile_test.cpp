@@ -323,6 +323,68 @@ TEST_F(OpenCheckTest, ReindexDecisions) {
   }
 }
 
+TEST_F(OpenCheckTest, AnIndexThatDoesNotFitTheRecordsIsReported) {
+  const auto entries = [](std::initializer_list<int> pointers) {
+    std::string s;
+    for (const int p : pointers) s += "XX" + encode_pointer(static_cast<float>(p), SMALLPTRSIZE);
+    return s;
+  };
+  const std::string three = rec("AA") + rec("BB") + rec("CC") + rec("\\");
+  struct Case {
+    const char* what;
+    std::string index, srt;
+    bool before;
+    IndexFit misfit;  // what the caller is given to report
+    bool after;
+  } cases[] = {
+      {"one entry per record", entries({3, 1, 2}), "", false, IndexFit::fits, false},
+      {"a deleted entry", entries({3, -1, 2}), "", false, IndexFit::fits, false},
+      {"fewer entries than records", entries({1, 2}), "", false, IndexFit::size, true},
+      {"a piece of an entry behind", entries({1, 2, 3}) + "XX", "", false, IndexFit::size, true},
+      {"a pointer beyond the records", entries({1, 2, 4}), "", false, IndexFit::pointers, true},
+      {"a deleted pointer beyond", entries({1, -9, 3}), "", false, IndexFit::pointers, true},
+      {"far beyond", entries({1001, 1002, 1003}), "", false, IndexFit::pointers, true},
+      {"an entry a cut-short save left", entries({1, 2, 3, 4}), "", false, IndexFit::fits, false},
+      {"an empty entry behind", entries({1, 2, 3, 0}), "", false, IndexFit::fits, false},
+      {"a record's entry behind", entries({1, 2, 0, 3}), "", false, IndexFit::pointers, true},
+      {"already to be sorted", entries({1}), "", true, IndexFit::fits, true},
+      {"a changed definition", entries({1}), "-2,0\r\n", false, IndexFit::fits, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mem.put(DTA, three);
+    mem.put(IDX, c.index);
+    if (mem.exists(SRT)) mem.remove(SRT);
+    if (!c.srt.empty()) mem.put(SRT, c.srt);
+    h.REINDEX = c.before;
+    DataFile dta(mem, ft, DTA);
+    IndexFile idx(mem, ft, IDX);
+    dta.open_data_file();
+    IndexFit misfit = IndexFit::fits;
+    EXPECT_EQ(check_index_on_open(dta, idx, mem, SRT, h, &misfit), c.after);
+    EXPECT_EQ(misfit, c.misfit);
+    EXPECT_EQ(h.RECCOUNT, 3);
+    EXPECT_EQ(mem.get(IDX), c.index);  // the check only reads
+  }
+}
+
+TEST_F(IndexFileTest, APointerBeyondTheRecordsNamesNone) {
+  h.RECCOUNT = 50;
+  struct Case {
+    float pointer, kept;
+    bool within;
+  } cases[] = {{50, 50, true}, {-50, -50, true}, {0, 0, true}, {51, 0, false}, {-51, 0, false},
+               {1001, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pointer);
+    h.REINDEX = false;
+    IndexEntry e{c.pointer, "K"};
+    EXPECT_EQ(within_records(e, h), c.within);
+    EXPECT_EQ(e.pointer, c.kept);
+    EXPECT_EQ(h.REINDEX, !c.within);
+  }
+}
+
 TEST_F(OpenCheckTest, SortStateIsTakenIntoHandover) {
   mem.put(DTA, rec("AA") + rec("\\"));
   mem.put(IDX, "AA" + bytes({1, 0}));

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(paged <= FIELDMAX);
   for (int f = 1; f <= ft.NFIELDS; ++f) {
     check(ft.FNAME[f].size() == 12);
-    check(ft.FLEN[f] >= 1 && ft.FIDXLEN[f] >= 0 && ft.FDEC[f] >= 0);
+    check(ft.FLEN[f] >= 1 && ft.FIDXLEN[f] >= 0 && ft.FIDXLEN[f] <= ft.FLEN[f] && ft.FDEC[f] >= 0);
     check(ft.FROW[f] >= 1 && ft.FROW[f] <= 25 && ft.FCOL[f] >= 1 && ft.FCOL[f] <= 80);
     check(ft.FTYPE[f] >= TYPE_C && ft.FTYPE[f] <= TYPE_F);
   }

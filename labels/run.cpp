@@ -261,6 +261,7 @@ void Run::record_loop() {
 bool Run::select_database_record(int64_t position) {
   IndexEntry entry;
   guarded_read([&] { entry = st_.idx->read_entry(position); });
+  within_records(entry, h_);
   // A pointer below 1 names no live record (negative: deleted; 0: none at all).
   if (entry.pointer < 1) return false;
   if (criteria_) {

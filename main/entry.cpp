@@ -222,6 +222,13 @@ bool save(Ui& ui, MainState& st) {
     ui.con.tone(800, 1);
   }
   const auto n = static_cast<int64_t>(e.CURREC);
+  // Only an index that does not fit the data file names a slot past its end; writing there would
+  // grow the file over a gap of records that were never entered.
+  const int64_t next = whole_count(h.RECCOUNT) + 1;
+  if (n > next || st.CURENTRY > next || (!e.ADDMODE && n == next)) {
+    h.REINDEX = true;
+    return false;
+  }
   return guarded(ui, st, Op::RecordWrite, [&] {
     const EntryWrite entry{st.CURENTRY, build_key(h.FT, st.dta->record())};
     st.dta->save_record(n, h, *st.idx, &entry);

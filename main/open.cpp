@@ -75,7 +75,12 @@ void check_files(Ui& ui, MainState& st) {
   if (!guarded(ui, st, Op::IndexRead, [&] { open_index(ui, st); })) return;
   std::string srt;
   guarded(ui, st, Op::SortStateRead, [&] { srt = host_path(ui, h.SRTFILE); });
-  guarded(ui, st, Op::Other, [&] { check_index_on_open(*st.dta, *st.idx, ui.fs, srt, h); });
+  IndexFit misfit = IndexFit::fits;
+  guarded(ui, st, Op::Other,
+          [&] { check_index_on_open(*st.dta, *st.idx, ui.fs, srt, h, &misfit); });
+  // The menu's sort notice follows; this says why the index that served so far no longer does.
+  if (misfit != IndexFit::fits)
+    message_line(ui, "The Index does not match the Data file" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
 }
 
 }  // namespace

@@ -134,6 +134,32 @@ TEST_F(OpenTest, SortStateAskingForARebuildShowsTheSortNotice) {
   EXPECT_TRUE(shows(23, 4, "              "));  // -2 is no field: no Last Sort line
 }
 
+// Fifty records with 25 entries, or with entries pointing to records 1001 to 1050.
+TEST_F(OpenTest, AnIndexThatDoesNotFitTheRecordsIsReportedAndAsksForTheSort) {
+  const std::string kReport = "The Index does not match the Data file  Press any key";
+  std::string beyond;
+  for (int n = 1001; n <= 1050; ++n) beyond += "PERS" + encode_pointer(static_cast<float>(n), 2);
+  for (const bool short_index : {true, false}) {
+    SCOPED_TRACE(short_index ? "25 entries" : "pointers 1001-1050");
+    ho.DBOPEN = false;  // from the list each time, not taken up again
+    make_db("ADDRESS", 50);
+    const std::string idx = mem.get("/data/ADDRESS.IDX");
+    mem.put("/data/ADDRESS.IDX", short_index ? idx.substr(0, 25 * 6) : beyond);
+    open_first();
+    EXPECT_TRUE(on_row(25, kReport)) << row(25);
+    EXPECT_EQ(attr(25, centre_col(static_cast<int>(kReport.size()))), ho.NOTICECOLOR);
+    // A key, the menu with the sort notice; Add New Records is refused until the sort.
+    con.type("1\r 2");
+    run();
+    EXPECT_TRUE(menu_shown());
+    EXPECT_TRUE(shows(21, 4, "Records  : 50"));
+    EXPECT_TRUE(ho.REINDEX);
+    EXPECT_TRUE(shows(4, 22, "4) Sort Index"));
+    EXPECT_TRUE(shows(7, 22, "database must be sorted"));
+    EXPECT_EQ(mem.get("/data/ADDRESS.DTA").size(), 51u * 11);
+  }
+}
+
 TEST_F(OpenTest, FailingRecordReadGoesToTheTrap) {
   make_db("ADDRESS", 5);
   fs.fail_matching(OP_READ, "ADDRESS.DTA", ERR_PERMISSION);

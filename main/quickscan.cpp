@@ -69,6 +69,7 @@ std::string table_row(Ui& ui, MainState& st, int64_t e) {
   const FIELDTABLE& ft = h.FT;
   IndexEntry entry;
   guarded(ui, st, Op::IndexRead, [&] { entry = st.idx->read_entry(e); });
+  within_records(entry, ui.ho);
   const int64_t rec = entry.record();
   // An entry without a record (pointer 0) has nothing to read: its columns stay dashes.
   bool dashes = rec < 1 || (entry.pointer < 0 && !st.scan.SCANSHOWDEL);
@@ -127,6 +128,7 @@ BrowseEnd show_highlighted(Ui& ui, MainState& st) {
   const int64_t e = static_cast<int64_t>(sc.SCANTOP) + sc.SCANROW;
   IndexEntry entry;
   guarded(ui, st, Op::IndexRead, [&] { entry = st.idx->read_entry(e); });
+  within_records(entry, ui.ho);
   const int64_t rec = entry.record();
   if (rec < 1) {
     // An entry that holds no record has nothing to show.

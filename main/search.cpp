@@ -118,9 +118,10 @@ std::string_view read_entry(Ui& ui, MainState& st, int64_t e, int dir) {
   const FIELDTABLE& ft = ui.ho.FT;
   const std::string_view bytes = entry_bytes(s, ft, e, dir, reccount(ui));
   const auto keylen = static_cast<size_t>(key_length(ft));
-  s.pointer = decode_pointer(bytes.substr(keylen));
   IndexEntry ie;
-  ie.pointer = s.pointer;
+  ie.pointer = decode_pointer(bytes.substr(keylen));
+  within_records(ie, ui.ho);
+  s.pointer = ie.pointer;
   st.entry.CURREC = static_cast<float>(ie.record());
   return bytes.substr(0, keylen);
 }

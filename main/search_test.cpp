@@ -562,6 +562,40 @@ TEST_F(SearchTest, RecordWithoutIndexEntrySetsReindexForEditAndDelete) {
   }
 }
 
+// An index of another, longer data file: entry 2 points to record 1001 of three.
+TEST_F(SearchTest, APointerBeyondTheRecordsIsNeverFollowedNorWrittenThrough) {
+  put_db({"Adams", "Baker", "Cook"});
+  const std::string dta = mem.get("/data/ADDRESS.DTA");
+  std::string idx = mem.get("/data/ADDRESS.IDX");
+  idx.replace(6 + 4, 2, encode_pointer(1001, SMALLPTRSIZE));
+  mem.put("/data/ADDRESS.IDX", idx);
+  st.idx->close_index_file();
+  st.idx->open_index_file();
+
+  // The walk passes over it; stepping onto it shows no record, and E there only beeps.
+  con.type("NEX");
+  con.press(key::F10);
+  EXPECT_EQ(search("ALL"), std::nullopt);
+  EXPECT_EQ(st.CURENTRY, 2);
+  EXPECT_EQ(shown(), 0);
+  EXPECT_FALSE(on_row(25, "Please enter changes")) << row(25);
+  EXPECT_FALSE(on_row(3, "1001")) << row(3);
+  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
+  EXPECT_TRUE(ho.REINDEX);
+  con.type("F");
+  EXPECT_EQ(search("ALL"), std::nullopt);
+  EXPECT_EQ(shown(), 3);
+
+  // Reached by its number all the same, its edit is never saved beyond the end of the file.
+  ho.REINDEX = false;
+  con.type("EX");
+  con.press(key::F10);
+  EXPECT_EQ(view(1001), std::nullopt);
+  EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
+  EXPECT_EQ(mem.get("/data/ADDRESS.IDX"), idx);
+  EXPECT_TRUE(ho.REINDEX);
+}
+
 TEST_F(SearchTest, EditRunsTheChangingEditOnTheRecordsEntry) {
   put_db({"Adams", "Baker", "Cook"});
   bool called = false;

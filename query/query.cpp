@@ -312,7 +312,7 @@ class Walker {
     for (int64_t e = from; e <= to; ++e) {
       const std::string_view ent = entries_.entry(e);
       const float p = decode_pointer(ent.substr(s_.keylen));
-      if (!(p >= 1) || p > static_cast<float>(RECORDNUMBERLIMIT)) continue;
+      if (!(p >= 1) || p > static_cast<float>(s_.count)) continue;
       const int64_t recno = static_cast<int64_t>(p);
       const std::string_view key = ent.substr(0, s_.keylen);
       if (s_.all) {
@@ -390,6 +390,13 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
     }
 
     s.count = record_count(ro, db);
+    {
+      // Entries that leave records out, or point past them, would give a wrong list as if whole.
+      IndexFile idx(ro, ft, db.idx);
+      idx.open_index_file(OpenMode::Read);
+      if (idx.fit(static_cast<float>(s.count)) != IndexFit::fits)
+        return failed(db.idx + ": the index does not match the data file; sort the database");
+    }
     s.entrylen = static_cast<size_t>(ft.IDXENTRYLEN);
     s.keylen = s.entrylen - static_cast<size_t>(ft.IDXPTRSIZE);
     s.layout.prepare(ft, &on_index);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -316,6 +317,28 @@ TEST_F(QueryTest, ExecutableRefusesConvertedDataBesideTheOldHeader) {
                        " has an unfinished definition change: open it in tc-main to settle it\n");
   }
   EXPECT_EQ(files(), left);
+}
+
+// Entries that leave records out, or point past them, would give a wrong list as if whole.
+TEST_F(QueryTest, AnIndexThatDoesNotFitTheRecordsFailsInOneLine) {
+  const std::string whole = read_whole_file(host_files(), (dir / "shop.idx").string(), "test");
+  const size_t len = whole.size() / 6;
+  std::string beyond = whole;
+  beyond.replace(len + len - 2, 2, encode_pointer(60, SMALLPTRSIZE));
+  for (const std::string& index : {whole.substr(0, 5 * len), beyond}) {
+    write_file_atomic(host_files(), (dir / "shop.idx").string(), index, "test");
+    std::string out;
+    const QueryOutcome r = find("ALL", out);
+    EXPECT_EQ(r.status, QUERY_FAILED);
+    EXPECT_NE(r.message.find("the index does not match the data file"), std::string::npos)
+        << r.message;
+    EXPECT_EQ(out, "");
+    std::string said;
+    EXPECT_EQ(run_query({"find", dir.string(), "shop", "ALL"}, out, &said), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(said, "tc-query: " + r.message + "\n");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+  }
 }
 
 }  // namespace
