@@ -45,7 +45,9 @@ TEST_F(SmallTerminalTest, EscOrCtrlCAtTheSizeMessageEndsTheSuite) {
     SCOPED_TRACE(key[0] == 3 ? "Ctrl-C" : "Esc");
     fs::remove(dir_ / "status");
     PtySession s(wrapped(), at_80x24());
+    // Both lines of the message, drawn one after the other.
     ASSERT_TRUE(s.wait_for_text(kSizeMessage)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("or press Esc to end Tallycrafter")) << s.screen_text();
     EXPECT_NE(s.row(2).find("or press Esc to end Tallycrafter"), std::string::npos);
     s.send(key);
     ASSERT_TRUE(s.wait_exit().has_value()) << "still waiting\n" << s.screen_text();
