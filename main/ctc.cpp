@@ -89,7 +89,7 @@ void draw_status_lines(Ui& ui) {
   }
 }
 
-// Step 10: the row a choice character selects, with SUBFUNC set on the way.
+// The row a choice character selects, with SUBFUNC set on the way.
 int row_for_choice(HANDOVER& h, char c) {
   static const std::string kLetters = "OoAaFfSsRrLlMmIiQq";
   if (c == 'O' || c == 'o' || c == '1') return 1;
@@ -151,7 +151,7 @@ Place run_row(Ui& ui, MainState& st, int row) {
   return Place::MainMenu;
 }
 
-// Step 2: a choice that skips drawing, or 0.
+// A choice that skips drawing the menu (a returning program asks for a row again), or 0.
 char shortcut_choice(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   if (h.REPEATCHOICE && h.CHOICEKEY.size() == 1 &&
@@ -239,7 +239,7 @@ void draw_menu_screen(Ui& ui) {
 Place main_menu(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
-    // Step 1.
+    // A fresh pass: the editor's switches back to their menu defaults.
     if (st.header_rejected) h.REPEATCHOICE = false;
     ui.ed.EDSHOWCOL = false;
     ui.ed.AUTOADVANCE = false;
@@ -256,9 +256,9 @@ Place main_menu(Ui& ui, MainState& st) {
     while (!redraw) {
       int row = 0;
       if (choice == 0) {
-        // Step 7: every handler opens what it needs.
+        // Files stay closed while the menu waits: every handler opens what it needs.
         st.close_files();
-        // Step 8.
+        // Wait for a choice, keeping the clock up to date.
         SETCURSOR(ui, 25, 27);
         cursor_show(ui, true);
         int k = 0;
@@ -269,7 +269,7 @@ Place main_menu(Ui& ui, MainState& st) {
         h.KEYCODE = static_cast<int16_t>(k);
         if (k == key::ESC) {
           quit_dialog(ui, st);
-          break;  // a fresh pass from step 1
+          break;  // a fresh pass, the menu drawn again
         }
         st.shown_time.clear();
         if (k < 255) {
@@ -289,12 +289,12 @@ Place main_menu(Ui& ui, MainState& st) {
       choice = 0;
       if (row < 1 || row > 9) {
         error_beep(ui);
-        continue;  // step 7 without redrawing
+        continue;  // wait again without redrawing
       }
       click(ui);
       const Place next = run_row(ui, st, row);
       if (next != Place::MainMenu) return next;
-      // Step 12.
+      // Alt-C in the action asked for another data drive.
       if (h.KEYCODE == key::ALT_C) {
         st.FROMLIST = false;
         return Place::DataDriveDialog;

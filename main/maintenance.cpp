@@ -23,7 +23,7 @@ enum class After { Redraw, MainMenu };
 
 using Action = After (*)(Ui&, MainState&);
 
-After change_specs(Ui& ui, MainState& st) {
+After change_definition(Ui& ui, MainState& st) {
   ui.ho.SUBFUNC = ui.ho.SUBF_CHANGE;
   transfer(ui, st, "Change Specs ", "TC-DEF");
   // Back here only when the user gave up on a missing TC-DEF.
@@ -63,7 +63,7 @@ constexpr std::array<Row, 5> kRows = {{
      8,
      {"1 - Change database specs", "      (Name, type, length,", "       formulas, decimals,",
       "       or paint screen)"},
-     change_specs,
+     change_definition,
      true},
     {"2qQ", 13, {"2 - Quick label setup"}, quick_labels, true},
     {"3Mm", 15, {"3 - Macro key setup"}, macro_keys, true},

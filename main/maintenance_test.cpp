@@ -78,9 +78,10 @@ TEST_F(MaintenanceTest, MainMenuRowSevenByDigitOrLetter) {
   }
 }
 
-class ChangeSpecsKeyTest : public MaintenanceTest, public ::testing::WithParamInterface<char> {};
+class ChangeDefinitionKeyTest : public MaintenanceTest,
+                                public ::testing::WithParamInterface<char> {};
 
-TEST_P(ChangeSpecsKeyTest, TransfersToTheDefinitionProgramWithTheChangeCode) {
+TEST_P(ChangeDefinitionKeyTest, TransfersToTheDefinitionProgramWithTheChangeCode) {
   ho.SUBFUNC = 99;
   con.type(std::string("7") + GetParam());
   ASSERT_EQ(run(), Ending::Transferred);
@@ -93,7 +94,7 @@ TEST_P(ChangeSpecsKeyTest, TransfersToTheDefinitionProgramWithTheChangeCode) {
   EXPECT_FALSE(st.idx && st.idx->is_open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ChangeSpecsKeyTest, ::testing::Values('1', 'C', 'c'));
+INSTANTIATE_TEST_SUITE_P(Keys, ChangeDefinitionKeyTest, ::testing::Values('1', 'C', 'c'));
 
 class MaintenanceBeepTest : public MaintenanceTest, public ::testing::WithParamInterface<int> {};
 
