@@ -12,6 +12,10 @@ std::string lock_path(const std::string& hdr_path) {
   return (has_ext ? hdr_path.substr(0, dot) : hdr_path) + ".LCK";
 }
 
+std::string open_elsewhere(const std::string& name, const std::string& consequence) {
+  return name + " is open in another session: " + consequence;
+}
+
 Access SessionLock::take(FileSystem& fs, const std::string& hdr_path) {
   const std::string path = lock_path(hdr_path);
   if (path == path_ && access_ == Access::Owner) return access_;

@@ -17,6 +17,11 @@ enum class Access {
   Viewer,    // another session holds the lock: records may be looked at, not changed
 };
 
+// What every program says when another session has database `name` open: the name, then what
+// that means here.
+std::string open_elsewhere(const std::string& name,
+                           const std::string& consequence = "it cannot be changed");
+
 // The lock file of the database whose header file is hdr_path (a host path): NAME.LCK beside it.
 std::string lock_path(const std::string& hdr_path);
 

@@ -145,8 +145,8 @@ void save_definition(Ui& ui, DefState& ds) {
   // Nothing is written to a database another session has open.
   if (!ds.lock.may_change()) {
     error_beep(ui);
-    message_line(ui, h.DBNAME + " is open in another session: definition not saved" + h.MSGSUFFIX,
-                 25, h.NOTICECOLOR);
+    message_line(ui, open_elsewhere(h.DBNAME, "definition not saved") + h.MSGSUFFIX, 25,
+                 h.NOTICECOLOR);
     return;
   }
   const int changed = changed_lengths(ds, ft);

@@ -334,10 +334,7 @@ LblScreen label_menu(Ui& ui, LblState& st) {
         case 'S':
           if (!st.lock.may_change()) {
             error_beep(ui);
-            lbl_message(
-                ui, 25,
-                h.DBNAME + " is open in another session: it cannot be changed" + h.MSGSUFFIX,
-                h.NOTICECOLOR);
+            lbl_message(ui, 25, open_elsewhere(h.DBNAME) + h.MSGSUFFIX, h.NOTICECOLOR);
             continue;
           }
           h.RETURNPROG = "TC-LBL.EXE";

@@ -24,8 +24,7 @@ Access take(Ui& ui, SessionLock& lock, const std::string& name) {
 
 void refuse(Ui& ui, const std::string& name) {
   error_beep(ui);
-  message_line(ui, name + " is open in another session: it cannot be changed" + ui.ho.MSGSUFFIX, 25,
-               ui.ho.NOTICECOLOR);
+  message_line(ui, open_elsewhere(name) + ui.ho.MSGSUFFIX, 25, ui.ho.NOTICECOLOR);
 }
 
 }  // namespace
@@ -33,9 +32,8 @@ void refuse(Ui& ui, const std::string& name) {
 void take_session_lock(Ui& ui, MainState& st, bool tell) {
   const HANDOVER& h = ui.ho;
   if (take(ui, st.lock, h.DBNAME) == Access::Viewer && tell)
-    message_line(ui,
-                 h.DBNAME + " is open in another session: it can be looked at only" + h.MSGSUFFIX,
-                 25, h.NOTICECOLOR);
+    message_line(ui, open_elsewhere(h.DBNAME, "it can be looked at only") + h.MSGSUFFIX, 25,
+                 h.NOTICECOLOR);
 }
 
 void release_session_lock(MainState& st) { st.lock.release(); }

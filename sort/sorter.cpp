@@ -270,8 +270,7 @@ void run_sorter(Ui& ui, SorterState& st) {
   }
   if (!st.lock.may_change()) {
     error_beep(ui);
-    message_line(ui, h.DBNAME + " is open in another session: it cannot be changed" + h.MSGSUFFIX,
-                 25, h.NOTICECOLOR);
+    message_line(ui, open_elsewhere(h.DBNAME) + h.MSGSUFFIX, 25, h.NOTICECOLOR);
   } else if (h.DBOPEN && !h.DBNAME.empty() && change_unfinished(ui)) {
     error_beep(ui);
     message_line(ui, h.DBNAME + " has an unfinished definition change: not sorted" + h.MSGSUFFIX,
