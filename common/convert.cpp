@@ -16,13 +16,6 @@ namespace {
 
 constexpr size_t BLOCK_BYTES = size_t{1} << 20;
 
-std::string dir_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 uint64_t record_length(const FIELDTABLE& ft) {
   uint64_t n = 1;
   for (int f = 1; f <= ft.NFIELDS; ++f)
@@ -66,9 +59,8 @@ std::vector<Piece> plan_pieces(const std::vector<int16_t>& old_lens, const FIELD
 // name (kept in `temp` while it exists), then given the name out_path.
 void write_converted_records(FileSystem& fs, const std::string& dta_path,
                              const std::string& out_path, std::string& temp,
-                             const std::vector<int16_t>& old_lens,
-                             const FIELDTABLE& new_ft, int64_t reccount,
-                             const std::function<void(int64_t)>& progress) {
+                             const std::vector<int16_t>& old_lens, const FIELDTABLE& new_ft,
+                             int64_t reccount, const std::function<void(int64_t)>& progress) {
   uint64_t old_sum = 0;
   for (int16_t len : old_lens) old_sum += static_cast<uint64_t>(std::max<int16_t>(len, 0));
   const size_t old_reclen = static_cast<size_t>(old_sum + 1);
@@ -168,8 +160,7 @@ void convert_database(FileSystem& fs, const std::string& dta_path, const std::st
   bool data_in_place = false;
   std::string data_temp, header_temp;
   try {
-    write_converted_records(fs, dta_path, new_dta, data_temp, old_lens, new_ft, reccount,
-                            progress);
+    write_converted_records(fs, dta_path, new_dta, data_temp, old_lens, new_ft, reccount, progress);
     // The converted data must be on disk under its name before a new header can point to it.
     fs.sync_dir(dir_of(new_dta));
     write_converted_header(fs, hdr_path, new_ft, header_temp);

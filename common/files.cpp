@@ -10,13 +10,6 @@ namespace tc {
 
 namespace {
 
-std::string dir_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Letters that mean the same on every file system the suite runs on.
 constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kNameLength = 12;
@@ -24,6 +17,13 @@ constexpr int kNameLength = 12;
 constexpr int kTempAttempts = 64;
 
 }  // namespace
+
+std::string dir_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::unique_ptr<File> create_temp(FileSystem& fs, const std::string& target,
                                   std::string& temp_path) {

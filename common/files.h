@@ -102,6 +102,9 @@ class FileSystem {
 // The host file system.
 FileSystem& host_files();
 
+// The directory of a host path: "." for a bare name, "/" for one at the root.
+std::string dir_of(const std::string& path);
+
 // Whole-file helpers on top of the seam; their failures carry the caller's operation.
 std::string read_whole_file(FileSystem& fs, const std::string& path, const std::string& operation);
 // Creates a new empty file beside `target` under a name no one can foresee ("TARGET.tc-new-"

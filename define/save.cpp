@@ -18,13 +18,6 @@ namespace {
 
 constexpr int KEY_ESC = 27;
 
-std::string dir_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Fields whose length differs from the length at entry (Changing mode only).
 int changed_lengths(const DefState& ds, const FIELDTABLE& ft) {
   if (ds.mode != DefMode::Changing || !ds.entry_taken) return 0;

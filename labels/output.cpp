@@ -25,11 +25,6 @@ std::unique_ptr<File> begin_output_file(FileSystem& fs, const std::string& targe
   return create_temp(fs, target, temp);
 }
 
-std::string dir_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // Lines for the screen are kept until show(): each line goes to row 24 and rows 1-24 scroll up
 // one, so after p lines the newest stands on row 23, row 24 is empty and row 25 stays. Drawing
 // them in one go spares a scroll of the whole screen per line.

@@ -10,13 +10,6 @@ namespace tc {
 
 namespace {
 
-std::string dir_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Writes bytes to a new temporary file beside target, named in temp as soon as it exists.
 void write_synced(FileSystem& fs, const std::string& target, const std::string& bytes,
                   std::string& temp) {
