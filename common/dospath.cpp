@@ -78,8 +78,7 @@ char DriveTable::drive_of(const std::string& dos_path) const {
 namespace {
 
 // Walks the components from the drive's root, never above it, nor out of it through a symbolic
-// link; `whole_dir` asks that the last
-// component exist too and be a directory.
+// link; `whole_dir` asks that the last component exist too and be a directory.
 std::string walk(FileSystem& fs, const DriveTable& drives, const std::string& dos_path,
                  bool whole_dir) {
   const char drive = drives.drive_of(dos_path);

@@ -344,11 +344,10 @@ class Run {
         if (ta_.size() < 8 || tb_.size() < 8) {
           // In a search a record whose date field is blank or short lies before and after
           // nothing; a constant or a computed text that is no date stays invalid.
-          const bool record_short =
-              (ta_.size() < 8 && l.field > 0) || (tb_.size() < 8 && rv.field > 0);
-          const bool other_short =
-              (ta_.size() < 8 && l.field <= 0) || (tb_.size() < 8 && rv.field <= 0);
-          if (!record_short || other_short || c_.context > CTX_FIND_RECORD)
+          const auto record_date = [](const std::string& t, const Value& v) {
+            return t.size() >= 8 || v.field > 0;
+          };
+          if (c_.context > CTX_FIND_RECORD || !record_date(ta_, l) || !record_date(tb_, rv))
             return fail(MSG_NOT_VALID);
           set_truth(r, false);
           return STEP_OK;
