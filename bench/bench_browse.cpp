@@ -81,8 +81,8 @@ void BM_ShowRecordByNumber(benchmark::State& state) {
     n = n * 7919 % RECORDS + 1;
     b.con.press(key::ESC);
     b.st.search.mode = BrowseMode::RecordNumber;
-    b.st.search.ENTRYKNOWN = false;
-    b.st.entry.CURREC = static_cast<float>(n);
+    b.st.cursor.entry_known = false;
+    b.st.cursor.record = n;
     b.st.dta->read_record(n);
     benchmark::DoNotOptimize(browse(b.ui, b.st));
   }
@@ -95,7 +95,7 @@ void BM_FindFirstMatch(benchmark::State& state) {
   for (auto _ : state)
     if (b.find("NAME = \"SMITH ROBERT\"", "R") != BrowseEnd::Research)
       state.SkipWithError("no match");
-  state.counters["entry"] = static_cast<double>(b.st.CURENTRY);
+  state.counters["entry"] = b.st.cursor.entry;
 }
 BENCHMARK(BM_FindFirstMatch)->Unit(benchmark::kMicrosecond);
 

@@ -415,7 +415,7 @@ void run_places(Ui& ui, MainState& st, Place first) {
 void start(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   h.RETURNPROG = "TC-MAIN.EXE";
-  st.CURENTRY = 1;
+  st.cursor.entry = 1;
   st.FOP = 1;
   h.MACROCOUNT = MACROSLOTS;
   if (!h.STARTMARK) throw EndProgram{0, false};

@@ -8,6 +8,7 @@
 #include "common/datafile.h"
 #include "common/indexfile.h"
 #include "common/session_lock.h"
+#include "main/cursor.h"
 #include "main/entry.h"
 #include "main/find.h"
 #include "main/quickscan.h"
@@ -27,7 +28,6 @@ struct MainState {
   bool FROMLIST = false;  // Esc in the data drive dialog leads back to the database list
   bool header_rejected = false;
   std::string shown_time;  // HH:MM last drawn by show_clock
-  int CURENTRY = 1;
   int FOP = 1;
   bool data_open = false;
   bool index_open = false;
@@ -39,6 +39,8 @@ struct MainState {
   // The open database's session lock: whether this session may change it.
   SessionLock lock;
 
+  // The record the record screens are on.
+  RecordCursor cursor;
   // The record screens' state.
   EntryState entry;
   SearchState search;

@@ -196,7 +196,7 @@ FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {
   format.JUSTIFY = h.DEF_JUSTIFY;
   EvalInput in;
   in.record = st.dta->record();
-  in.record_number = e.CURREC;
+  in.record_number = st.cursor.record;
   in.now = ui.con.clock().now();
   FormulaFieldHooks hooks;
   hooks.calculating = [&](bool on) {
@@ -221,16 +221,16 @@ bool save(Ui& ui, MainState& st) {
     ui.con.tone(600, 1);
     ui.con.tone(800, 1);
   }
-  const auto n = static_cast<int64_t>(e.CURREC);
+  const int64_t n = st.cursor.record;
   // Only an index that does not fit the data file names a slot past its end; writing there would
   // grow the file over a gap of records that were never entered.
   const int64_t next = whole_count(h.RECCOUNT) + 1;
-  if (n > next || st.CURENTRY > next || (!e.ADDMODE && n == next)) {
+  if (n > next || st.cursor.entry > next || (!e.ADDMODE && n == next)) {
     h.REINDEX = true;
     return false;
   }
   return guarded(ui, st, Op::RecordWrite, [&] {
-    const EntryWrite entry{st.CURENTRY, build_key(h.FT, st.dta->record())};
+    const EntryWrite entry{st.cursor.entry, build_key(h.FT, st.dta->record())};
     st.dta->save_record(n, h, *st.idx, &entry);
   });
 }
@@ -422,7 +422,7 @@ void draw_record_page(Ui& ui, MainState& st) {
   put_text(ui, 2, 71, "Col:", h.STATUSCOLOR);
   put_text(ui, 1, 52, e.ADDMODE ? "  Adding" : "Changing", h.LABELCOLOR);
   put_text(ui, 1, 61, "Record # ", h.LABELCOLOR);
-  std::string number = count_text(e.CURREC);
+  std::string number = st.cursor.number_text();
   if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
   PRINT_VALUE(ui, number);
   put_text(ui, 1, 36, h.DBNAME + " ", h.VALUECOLOR);
@@ -632,7 +632,7 @@ EntryEnd enter_record(Ui& ui, MainState& st) {
   ui.hooks.last_value = [&e](int f) {
     return f >= 0 && f < FIELDSLOTS ? e.LASTVALUES[static_cast<size_t>(f)] : std::string();
   };
-  ui.hooks.record_number_text = [&e] { return " " + count_text(e.CURREC); };
+  ui.hooks.record_number_text = [&st] { return " " + st.cursor.number_text(); };
   if (e.ADDMODE) redraw(ui, st);
 
   FieldWalk walk(ui, st);
@@ -713,8 +713,8 @@ Place add_records(Ui& ui, MainState& st) {
   for (;;) {
     const std::optional<NewRecord> r = new_record_number(ui, st);
     if (!r) return Place::MainMenu;
-    e.CURREC = static_cast<float>(r->CURREC);
-    st.CURENTRY = static_cast<int>(r->CURENTRY);
+    st.cursor.record = r->CURREC;
+    st.cursor.entry = r->CURENTRY;
     st.dta->clear_fields();
     const EntryEnd end = enter_record(ui, st);
     if (end != EntryEnd::Saved || e.AUTOSAVED) return Place::MainMenu;

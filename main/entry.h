@@ -18,7 +18,6 @@ enum class Place;
 // The record screen's state; it lives in MainState as `entry`.
 struct EntryState {
   bool ADDMODE = false;
-  float CURREC = 0;  // the record in the data file's buffer
   int PAGE = 1;
   int OFFSET = 0;  // fields on the pages before PAGE
   // The text last accepted in each field, for Ctrl-R; kept while TC-MAIN runs.
@@ -43,7 +42,7 @@ enum class EntryEnd {
 // Add New Records from the main menu; returns the place to go to (normally the main menu).
 Place add_records(Ui& ui, MainState& st);
 
-// Runs the edit loop on the record in st.dta's buffer (CURREC, CURENTRY, ADDMODE as set by the
+// Runs the edit loop on the record in st.dta's buffer (st.cursor, ADDMODE as set by the
 // caller). Changing mode draws nothing first: the caller has shown the record (draw_record_page)
 // and its prompt line. Esc puts the buffer back as it was.
 EntryEnd enter_record(Ui& ui, MainState& st);

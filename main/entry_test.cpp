@@ -656,7 +656,7 @@ TEST_F(EntryTest, ChangingADeletedRecordShowsBlanksAndTheNotice) {
   open_files();
   st.dta->read_record(2);
   st.entry.ADDMODE = false;
-  st.entry.CURREC = 2;
+  st.cursor.record = 2;
   st.entry.PAGE = 1;
   draw_record_page(ui, st);
   EXPECT_EQ(row(1),
@@ -679,8 +679,8 @@ TEST_F(EntryTest, ChangingARecordRewritesItAndItsEntryOnly) {
   open_files();
   st.dta->read_record(2);
   st.entry.ADDMODE = false;
-  st.entry.CURREC = 2;
-  st.CURENTRY = 2;
+  st.cursor.record = 2;
+  st.cursor.entry = 2;
   st.entry.PAGE = 1;
   st.FOP = 1;
   draw_record_page(ui, st);
@@ -702,8 +702,8 @@ TEST_F(EntryTest, EscWhileChangingPutsTheBufferBack) {
   open_files();
   st.dta->read_record(1);
   st.entry.ADDMODE = false;
-  st.entry.CURREC = 1;
-  st.CURENTRY = 1;
+  st.cursor.record = 1;
+  st.cursor.entry = 1;
   draw_record_page(ui, st);
   con.type("ZZ");
   con.press(key::ENTER);
@@ -722,8 +722,8 @@ TEST_F(EntryTest, AnAddOnlyFormulaIsTypedInWhileChanging) {
   open_files();
   st.dta->read_record(1);
   st.entry.ADDMODE = false;
-  st.entry.CURREC = 1;
-  st.CURENTRY = 1;
+  st.cursor.record = 1;
+  st.cursor.entry = 1;
   draw_record_page(ui, st);
   con.press(key::ENTER);
   con.press(key::CTRL_HOME);
@@ -739,8 +739,8 @@ TEST_F(EntryTest, TheFindKeyWhileAddingLeavesForFindRecords) {
   const std::string data = dta();
   open_files();
   st.entry.ADDMODE = true;
-  st.entry.CURREC = 2;
-  st.CURENTRY = 2;
+  st.cursor.record = 2;
+  st.cursor.entry = 2;
   st.dta->clear_fields();
   con.type("AB");
   con.press(key::ALT_F);

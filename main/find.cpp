@@ -118,7 +118,7 @@ BrowseEnd browse_from_last_entry(Ui& ui, MainState& st) {
     if (!guarded(ui, st, Op::IndexRead, [&] { entry = st.idx->read_entry(e); }))
       return BrowseEnd::FindScreen;
     if (entry.deleted()) continue;
-    st.CURENTRY = static_cast<int>(e);
+    st.cursor.entry = e;
     return run_walk(ui, st);
   }
   browse_message(ui, kNoMatches);
@@ -210,9 +210,8 @@ BrowseEnd show_record(Ui& ui, MainState& st, int64_t n) {
   if (!guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(n); }))
     return BrowseEnd::FindScreen;
   s.mode = BrowseMode::RecordNumber;
-  st.entry.CURREC = static_cast<float>(n);
-  s.ENTRYKNOWN = false;
-  s.DELETEDREC = st.dta->is_deleted(ui.ho.DELMARK);
+  st.cursor.to_record(n);
+  st.cursor.deleted = st.dta->is_deleted(ui.ho.DELMARK);
   return run_browse(ui, st);
 }
 
@@ -225,7 +224,7 @@ BrowseEnd search_records(Ui& ui, MainState& st, const std::string& criteria) {
   s.FIRSTSEARCH = true;
   if (f.FINDALL) s.STARTENTRY = f.FINDSTART;
   // An entry beyond the index (the count shrank meanwhile) would never be come back to.
-  if (s.STARTENTRY < 1 || s.STARTENTRY > static_cast<float>(whole_count(ui.ho.RECCOUNT)))
+  if (s.STARTENTRY < 1 || s.STARTENTRY > whole_count(ui.ho.RECCOUNT))
     s.STARTENTRY = 1;
   f.FINDSTART = s.STARTENTRY;
   show_title(ui, st, kFieldContentsTitle);

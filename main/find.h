@@ -17,7 +17,7 @@ enum class Place;
 struct FindState {
   std::string LASTCRITERIA;
   bool FINDALL = false;
-  float FINDSTART = 1;
+  int64_t FINDSTART = 1;
 
   // Seams for tests; when empty the real start_search, search_walk, browse and quick_scan run.
   std::function<BrowseEnd(Ui&, MainState&)> run_search;

@@ -19,13 +19,10 @@ struct Started {
   BrowseMode mode = BrowseMode::Criteria;
   std::string criteria;
   bool FIRSTSEARCH = false;
-  float STARTENTRY = 0;
-  int CURENTRY = 0;
-  float CURREC = 0;
-  bool ENTRYKNOWN = false;
-  bool DELETEDREC = false;
+  int64_t STARTENTRY = 0;
+  RecordCursor cursor;
   bool FOUNDANY = false;
-  float LASTMATCH = 0;
+  int64_t LASTMATCH = 0;
   std::string title;
   std::string field1;  // the record in the buffer
 };
@@ -65,10 +62,7 @@ class FindTest : public TcMainTest {
     r.criteria = s.search.criteria;
     r.FIRSTSEARCH = s.search.FIRSTSEARCH;
     r.STARTENTRY = s.search.STARTENTRY;
-    r.CURENTRY = s.CURENTRY;
-    r.CURREC = s.entry.CURREC;
-    r.ENTRYKNOWN = s.search.ENTRYKNOWN;
-    r.DELETEDREC = s.search.DELETEDREC;
+    r.cursor = s.cursor;
     r.FOUNDANY = s.search.FOUNDANY;
     r.LASTMATCH = s.search.LASTMATCH;
     r.title = s.entry.SCREENTITLE;
@@ -300,7 +294,7 @@ TEST_F(FindTest, FindRequestWalksAllRecordsFromTheLastEntry) {
   EXPECT_TRUE(searches.empty());
   EXPECT_TRUE(browses.empty());
   EXPECT_EQ(walks[0].mode, BrowseMode::AllRecords);
-  EXPECT_EQ(walks[0].CURENTRY, 42);
+  EXPECT_EQ(walks[0].cursor.entry, 42);
   EXPECT_EQ(walks[0].STARTENTRY, 1);  // so B stops short of entry 1
   EXPECT_FALSE(ho.FINDREQ);
   // The browse went back to the find screen: the menu starts again.
@@ -316,7 +310,7 @@ TEST_F(FindTest, FindRequestOverDeletedLastEntriesWalksFromTheLastLiveOne) {
   ho.FINDREQ = true;
   run();
   ASSERT_EQ(walks.size(), 1u);
-  EXPECT_EQ(walks[0].CURENTRY, 40);
+  EXPECT_EQ(walks[0].cursor.entry, 40);
   EXPECT_EQ(walks[0].STARTENTRY, 1);
 }
 
@@ -447,12 +441,12 @@ TEST_P(RecordRequestTest, ShowsTheRecordInRecordNumberView) {
   EXPECT_TRUE(searches.empty());
   const Started& b = browses[0];
   EXPECT_EQ(b.mode, BrowseMode::RecordNumber);
-  EXPECT_EQ(b.CURREC, c.record);
+  EXPECT_EQ(b.cursor.record, c.record);
   char person[16];
   std::snprintf(person, sizeof person, "PERSON%02d  ", c.record % 100);
   EXPECT_EQ(b.field1, person);
-  EXPECT_FALSE(b.ENTRYKNOWN);
-  EXPECT_FALSE(b.DELETEDREC);
+  EXPECT_FALSE(b.cursor.entry_known);
+  EXPECT_FALSE(b.cursor.deleted);
   EXPECT_EQ(b.title, "Search by Record Number");
   EXPECT_EQ(st.find.LASTCRITERIA, c.typed);
   EXPECT_FALSE(st.find.FINDALL);
@@ -473,7 +467,7 @@ TEST_F(FindTest, DeletedRecordShownByItsNumberIsMarkedDeleted) {
   find("7");
   run();
   ASSERT_EQ(browses.size(), 1u);
-  EXPECT_TRUE(browses[0].DELETEDREC);
+  EXPECT_TRUE(browses[0].cursor.deleted);
 }
 
 struct RefusedCase {

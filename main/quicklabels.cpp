@@ -329,7 +329,7 @@ void print_quick_label(Ui& ui, MainState& st) {
     } else if (code > QL_LITERAL && code <= QL_LITERAL + QLLITERALS) {
       buffer += ql.QLTEXTS[static_cast<size_t>(code - QL_LITERAL)] + " ";
     } else if (code == 0) {
-      buffer += " " + std::to_string(static_cast<long long>(st.entry.CURREC)) + " ";
+      buffer += " " + st.cursor.number_text() + " ";
     } else if (code >= 1 && code <= h.FT.NFIELDS && st.dta) {
       const std::string t = label_field(st.dta->field(code));
       if (!t.empty()) buffer += t + " ";

@@ -53,7 +53,7 @@ class QuickLabelTest : public TcMainTest {
     mem.put("/data/PEOPLE.IDX", "");
     open_data(ui, st);
     st.dta->read_record(1);
-    st.entry.CURREC = 7;
+    st.cursor.record = 7;
   }
 
   // Prints with the keys queued; false when the script ran out.

@@ -136,15 +136,13 @@ BrowseEnd show_highlighted(Ui& ui, MainState& st) {
     return BrowseEnd::FindScreen;
   }
   guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(rec); });
-  st.CURENTRY = static_cast<int>(e);
-  st.entry.CURREC = static_cast<float>(rec);
+  st.cursor.to_entry(e, entry);
   st.entry.ADDMODE = false;
   st.entry.PAGE = 1;
   st.entry.OFFSET = 0;
   st.entry.SCREENTITLE = "Search by Record Number";
   st.search.mode = BrowseMode::RecordNumber;
-  st.search.ENTRYKNOWN = true;
-  st.search.DELETEDREC = entry.pointer < 0 || st.dta->is_deleted(ui.ho.DELMARK);
+  st.cursor.deleted = !st.cursor.entry_live || st.dta->is_deleted(ui.ho.DELMARK);
   CLEARSCREEN(ui);
   return st.scan.browse ? st.scan.browse(ui, st) : browse(ui, st);
 }

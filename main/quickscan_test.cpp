@@ -511,23 +511,23 @@ TEST_F(QuickScanTest, EntryWithoutARecordShowsDashesAndEnterBeeps) {
 TEST_F(QuickScanTest, EnterBrowsesTheHighlightedRecordByNumberAndComesBack) {
   make_scan_db(seven_fields(), 30, {}, {}, /*reversed=*/true);
   struct Seen {
-    float currec;
-    int curentry;
+    int64_t currec;
+    int64_t curentry;
     BrowseMode mode;
     bool entryknown, deleted;
     std::string field1;
   };
   std::vector<Seen> seen;
   st.scan.browse = [&](Ui&, MainState& s) {
-    seen.push_back({s.entry.CURREC, s.CURENTRY, s.search.mode, s.search.ENTRYKNOWN,
-                    s.search.DELETEDREC, s.dta->field(1)});
+    seen.push_back({s.cursor.record, s.cursor.entry, s.search.mode, s.cursor.entry_known,
+                    s.cursor.deleted, s.dta->field(1)});
     return BrowseEnd::FindScreen;
   };
   table_with_keys({key::PGDN, key::DOWN, key::DOWN, key::ENTER});
   EXPECT_FALSE(scan());
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].curentry, 23);
-  EXPECT_EQ(seen[0].currec, 8.0f);  // entry 23 of a reversed index of 30
+  EXPECT_EQ(seen[0].currec, 8);  // entry 23 of a reversed index of 30
   EXPECT_EQ(seen[0].mode, BrowseMode::RecordNumber);
   EXPECT_TRUE(seen[0].entryknown);
   EXPECT_FALSE(seen[0].deleted);
@@ -555,7 +555,7 @@ TEST_F(QuickScanTest, EnterOnADeletedRecordSaysSo) {
   make_scan_db(seven_fields(), 5, {2});
   bool deleted = false;
   st.scan.browse = [&](Ui&, MainState& s) {
-    deleted = s.search.DELETEDREC;
+    deleted = s.cursor.deleted;
     return BrowseEnd::FindScreen;
   };
   table_with_keys({key::DOWN, key::ENTER});

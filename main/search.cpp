@@ -40,8 +40,6 @@ int key_length(const FIELDTABLE& ft) {
   return entry_length(ft) - (ft.IDXPTRSIZE == LARGEPTRSIZE ? LARGEPTRSIZE : SMALLPTRSIZE);
 }
 
-std::string number_text(int64_t n) { return " " + std::to_string(n); }
-
 // " n" and trailing blanks at row 1, column 1, written cell by cell: the walk does it per entry.
 void show_entry_number(Ui& ui, int64_t e, int trailing) {
   char digits[24];
@@ -112,7 +110,7 @@ std::string_view entry_bytes(SearchState& s, const FIELDTABLE& ft, int64_t e, in
                                           static_cast<size_t>(len));
 }
 
-// Reads entry e: its pointer into s.pointer and CURREC; the key parts are returned.
+// Reads entry e: the cursor goes to it and the record it names; the key parts are returned.
 std::string_view read_entry(Ui& ui, MainState& st, int64_t e, int dir) {
   SearchState& s = st.search;
   const FIELDTABLE& ft = ui.ho.FT;
@@ -121,30 +119,28 @@ std::string_view read_entry(Ui& ui, MainState& st, int64_t e, int dir) {
   IndexEntry ie;
   ie.pointer = decode_pointer(bytes.substr(keylen));
   within_records(ie, ui.ho);
-  s.pointer = ie.pointer;
-  st.entry.CURREC = static_cast<float>(ie.record());
+  st.cursor.to_entry(e, ie);
   return bytes.substr(0, keylen);
 }
 
-// Reads record CURREC into the buffer; false (buffer blanked) when the entry holds none.
+// Reads the cursor's record into the buffer; false (buffer blanked) when the entry holds none.
 bool read_current_record(MainState& st) {
-  if (st.entry.CURREC < 1) {
+  if (st.cursor.record < 1) {
     st.dta->clear_fields();
     return false;
   }
-  st.dta->read_record(static_cast<int64_t>(st.entry.CURREC));
+  st.dta->read_record(st.cursor.record);
   return true;
 }
 
 bool record_deleted(Ui& ui, MainState& st) {
-  return st.dta->is_deleted(ui.ho.DELMARK) || (st.search.ENTRYKNOWN && st.search.pointer < 1);
+  return st.dta->is_deleted(ui.ho.DELMARK) || st.cursor.entry_deleted();
 }
 
 // The comparison text of the binary search for the record of entry e (read and shown).
 std::string seek_text(Ui& ui, MainState& st, int64_t e, int SEEKFIELD, size_t n) {
   read_entry(ui, st, e, 0);
   show_entry_number(ui, e, 8);
-  st.search.ENTRYKNOWN = true;
   if (!read_current_record(st) || record_deleted(ui, st)) return std::string(1, '\xFE');
   std::string c = st.dta->field(SEEKFIELD);
   c.erase(0, std::min(c.find_first_not_of(' '), c.size()));
@@ -160,7 +156,7 @@ void formula_error(Ui& ui, const std::string& message) {
   message_line(ui, text, 25, ui.ho.NOTICECOLOR);
 }
 
-// The walk (its steps 1 to 8). advance: move on from CURENTRY before looking at an entry.
+// The walk (its steps 1 to 8). advance: move on from the cursor's entry before looking at one.
 Walk walk(Ui& ui, MainState& st, bool advance) {
   SearchState& s = st.search;
   HANDOVER& h = ui.ho;
@@ -185,8 +181,8 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
   s.on_index.index_copy = s.index_copy.values();
   s.on_index.first_of_search = false;
   s.on_index.now = s.on_record.now = ui.con.clock().now();
-  int64_t e = std::clamp<int64_t>(st.CURENTRY, 1, last);
-  const auto start = static_cast<int64_t>(s.STARTENTRY);
+  int64_t e = std::clamp<int64_t>(st.cursor.entry, 1, last);
+  const int64_t start = s.STARTENTRY;
   int64_t shown = 0;
   for (;;) {
     if (advance) {
@@ -197,7 +193,7 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
       } else if (e < 1) {
         e = last;
       }
-      st.CURENTRY = static_cast<int>(e);
+      st.cursor.entry = e;
       if (e == start) {
         s.WRAPPED = true;
         if (s.FOUNDANY && fb_active(s)) {
@@ -211,10 +207,10 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     advance = true;
     if (esc_waiting(ui)) return Walk::Escaped;
     if (++shown % PRESENTEVERY == 0) ui.con.present();
-    st.CURENTRY = static_cast<int>(e);
+    st.cursor.entry = e;
     const std::string_view key = read_entry(ui, st, e, s.DIRECTION);
     show_entry_number(ui, e, 2);
-    if (s.pointer < 1) continue;
+    if (!st.cursor.entry_live) continue;
     bool match = false;
     if (all) {
       read_current_record(st);
@@ -230,14 +226,14 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     } else {
       if (!s.screen.SCREENSKIPPED) {
         s.index_copy.fill(key);
-        s.on_index.record_number = s.pointer;
+        s.on_index.record_number = st.cursor.pointer();
         evaluate(s.ev, *c, s.on_index, s.result);
         if (s.result.error == 0 && s.result.number == 0) continue;
       }
       read_current_record(st);
       if (st.dta->is_deleted(h.DELMARK)) continue;
       s.on_record.record = st.dta->record();
-      s.on_record.record_number = st.entry.CURREC;
+      s.on_record.record_number = st.cursor.record;
       s.on_record.index_copy = nullptr;
       evaluate(s.ev, *c, s.on_record, s.result, &s.cache);
       if (s.result.error == 1) {
@@ -248,16 +244,15 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     }
     if (match) {
       s.FOUNDANY = true;
-      s.LASTMATCH = static_cast<float>(e);
-      s.ENTRYKNOWN = true;
-      s.DELETEDREC = false;
+      s.LASTMATCH = e;
+      st.cursor.deleted = false;
       click(ui);
       return Walk::Match;
     }
   }
 }
 
-// The first evaluation of a new search on entry CURENTRY; false when the criteria fail.
+// The first evaluation of a new search on the cursor's entry; false when the criteria fail.
 bool first_evaluation(Ui& ui, MainState& st) {
   SearchState& s = st.search;
   const FIELDTABLE& ft = ui.ho.FT;
@@ -267,9 +262,9 @@ bool first_evaluation(Ui& ui, MainState& st) {
     return false;
   }
   s.index_copy.prepare(ft, &c);
-  const std::string_view key = read_entry(ui, st, st.CURENTRY, 0);
+  const std::string_view key = read_entry(ui, st, st.cursor.entry, 0);
   s.index_copy.fill(key);
-  s.on_index.record_number = s.pointer;
+  s.on_index.record_number = st.cursor.pointer();
   s.on_index.index_copy = s.index_copy.values();
   s.on_index.first_of_search = true;
   s.on_index.now = ui.con.clock().now();
@@ -291,9 +286,8 @@ Walk begin_search(Ui& ui, MainState& st) {
   s.WRAPPED = false;
   s.FOUNDANY = false;
   const int64_t last = reccount(ui);
-  s.STARTENTRY = static_cast<float>(
-      std::clamp<int64_t>(static_cast<int64_t>(s.STARTENTRY), 1, std::max<int64_t>(last, 1)));
-  st.CURENTRY = static_cast<int>(s.STARTENTRY);
+  s.STARTENTRY = std::clamp<int64_t>(s.STARTENTRY, 1, std::max<int64_t>(last, 1));
+  st.cursor.entry = s.STARTENTRY;
   s.screen = Prescreen{};
   if (s.mode == BrowseMode::Criteria && last >= 1) {
     if (esc_waiting(ui) || !first_evaluation(ui, st)) return Walk::Escaped;
@@ -306,6 +300,9 @@ Walk begin_search(Ui& ui, MainState& st) {
       // key (a number's digits) is not shown as a match; the walk from it still goes round once.
     }
   }
+  // The walk starts on the entry the binary search found, else on the start entry: the search
+  // moved the cursor over each entry it read.
+  st.cursor.entry = s.STARTENTRY;
   return walk(ui, st, false);
 }
 
@@ -317,7 +314,7 @@ void command_line(Ui& ui, MainState& st) {
   const HANDOVER& h = ui.ho;
   fill_line(ui, 25);
   if (fb_active(st.search)) PRINTKEYS(ui, "<F>wrd  <B>ack  ", 25, 2, h.LABELCOLOR, h.VALUECOLOR);
-  PRINTKEYS(ui, st.search.DELETEDREC ? "      <U>ndelete " : "<E>dit  <D>elete", 25, 18,
+  PRINTKEYS(ui, st.cursor.deleted ? "      <U>ndelete " : "<E>dit  <D>elete", 25, 18,
             h.LABELCOLOR, h.VALUECOLOR);
   PRINTKEYS(ui, "<N>ext  <P>rev  <R>e-search  <L>abel  <Esc>", 25, 36, h.LABELCOLOR, h.VALUECOLOR);
 }
@@ -328,18 +325,17 @@ void show_record(Ui& ui, MainState& st) {
   SearchState& s = st.search;
   st.entry.ADDMODE = false;
   draw_record_page(ui, st);
-  if (s.ENTRYKNOWN && fb_active(s)) show_entry_number(ui, st.CURENTRY, 2);
-  if (s.DELETEDREC) print_at(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
+  if (st.cursor.entry_known && fb_active(s)) show_entry_number(ui, st.cursor.entry, 2);
+  if (st.cursor.deleted) print_at(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
   command_line(ui, st);
 }
 
 // The record of entry e into the buffer, for display.
 void load_entry(Ui& ui, MainState& st, int64_t e) {
-  st.CURENTRY = static_cast<int>(e);
-  st.search.ENTRYKNOWN = true;
+  st.cursor.entry = e;  // its number is shown even when reading it fails
   read_entry(ui, st, e, 0);
   const bool has = read_current_record(st);
-  st.search.DELETEDREC = !has || record_deleted(ui, st);
+  st.cursor.deleted = !has || record_deleted(ui, st);
 }
 
 void copy_to_last_values(Ui& ui, MainState& st) {
@@ -351,18 +347,11 @@ void copy_to_last_values(Ui& ui, MainState& st) {
   }
 }
 
-// CURENTRY for CURREC when it was reached by number; false (REINDEX set) when it has none.
+// The cursor's entry when its record was reached by number; false (REINDEX set) when it has none.
 bool know_entry(Ui& ui, MainState& st) {
-  SearchState& s = st.search;
-  if (s.ENTRYKNOWN) return true;
-  const int64_t e = st.idx->find_entry(static_cast<int64_t>(st.entry.CURREC), ui.ho.RECCOUNT);
-  if (e == 0) {
-    ui.ho.REINDEX = true;
-    return false;
-  }
-  st.CURENTRY = static_cast<int>(e);
-  s.ENTRYKNOWN = true;
-  return true;
+  if (st.cursor.find_entry(*st.idx, ui.ho.RECCOUNT)) return true;
+  ui.ho.REINDEX = true;
+  return false;
 }
 
 // E and the end of U: the edit loop in changing mode, then the record as the disk holds it.
@@ -383,10 +372,10 @@ void edit(Ui& ui, MainState& st) {
   // The edit may have written the entry (an undelete) or left unsaved text in the buffer.
   s.chunk_first = s.chunk_count = 0;
   guarded(ui, st, Op::RecordRead, [&] {
-    st.dta->read_record(static_cast<int64_t>(st.entry.CURREC));
-    s.pointer = st.idx->read_entry(st.CURENTRY).pointer;
+    st.dta->read_record(st.cursor.record);
+    st.cursor.reread_entry(*st.idx);
   });
-  s.DELETEDREC = record_deleted(ui, st);
+  st.cursor.deleted = record_deleted(ui, st);
 }
 
 void set_page(Ui& ui, MainState& st, int page) {
@@ -423,7 +412,7 @@ BrowseEnd commands(Ui& ui, MainState& st) {
     const int k = ui.K;
     const char c = ui.EXTENDED ? '\0' : ui.KS[0];
     if (c == 'R') {
-      s.STARTENTRY = static_cast<float>(st.CURENTRY);
+      s.STARTENTRY = st.cursor.entry;
       return BrowseEnd::Research;
     }
     if ((c == 'F' || c == ' ' || c == 'B') && fb_active(s)) {
@@ -446,40 +435,39 @@ BrowseEnd commands(Ui& ui, MainState& st) {
       command_line(ui, st);
       continue;
     }
-    if (c == 'E' && !s.DELETEDREC && st.entry.CURREC >= 1) {
+    if (c == 'E' && !st.cursor.deleted && st.cursor.record >= 1) {
       if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
       edit(ui, st);
       show_record(ui, st);
       continue;
     }
     if (h.KEY_COPYREC != 0 && k == h.KEY_COPYREC) {
-      ui.kb.RECNOCLIP = number_text(static_cast<int64_t>(st.entry.CURREC));
+      ui.kb.RECNOCLIP = " " + st.cursor.number_text();
       continue;
     }
-    if (c == 'D' && !s.DELETEDREC && st.entry.CURREC >= 1) {
+    if (c == 'D' && !st.cursor.deleted && st.cursor.record >= 1) {
       if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
       browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ");
       if (!ui.EXTENDED && ui.KS == "Y") {
-        const auto n = static_cast<int64_t>(st.entry.CURREC);
+        const int64_t n = st.cursor.record;
         const bool done = guarded(ui, st, Op::Other, [&] {
-          const IndexEntry ie = st.idx->read_entry(st.CURENTRY);
-          st.idx->write_entry(st.CURENTRY, -static_cast<float>(n), ie.key);
+          const IndexEntry ie = st.idx->read_entry(st.cursor.entry);
+          st.idx->write_entry(st.cursor.entry, -static_cast<float>(n), ie.key);
           st.dta->delete_record(n, h.DELMARK);
         });
         s.chunk_first = s.chunk_count = 0;
         if (done) {
-          s.pointer = -static_cast<float>(n);
-          s.DELETEDREC = true;
+          st.cursor.entry_live = false;
+          st.cursor.deleted = true;
           print_at(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
         }
       }
       show_record(ui, st);
       continue;
     }
-    if (c == 'U' && s.DELETEDREC && st.entry.CURREC >= 1) {
-      s.DELETEDREC = false;
-      guarded(ui, st, Op::RecordRead,
-              [&] { st.dta->read_record(static_cast<int64_t>(st.entry.CURREC)); });
+    if (c == 'U' && st.cursor.deleted && st.cursor.record >= 1) {
+      st.cursor.deleted = false;
+      guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(st.cursor.record); });
       st.dta->undelete_buffer(h.DELMARK);
       st.FOP = 1;
       show_record(ui, st);
@@ -492,17 +480,16 @@ BrowseEnd commands(Ui& ui, MainState& st) {
       const int step = c == 'N' || k == key::DOWN ? 1 : -1;
       const int64_t last = reccount(ui);
       if (s.mode == BrowseMode::RecordNumber) {
-        const int64_t n = static_cast<int64_t>(st.entry.CURREC) + step;
+        const int64_t n = st.cursor.record + step;
         if (n < 1 || n > last) {
           browse_message(ui, "Start or End of Database");
         } else {
-          st.entry.CURREC = static_cast<float>(n);
-          s.ENTRYKNOWN = false;
+          st.cursor.to_record(n);
           guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(n); });
-          s.DELETEDREC = record_deleted(ui, st);
+          st.cursor.deleted = record_deleted(ui, st);
         }
       } else {
-        const int64_t e = int64_t{st.CURENTRY} + step;
+        const int64_t e = st.cursor.entry + step;
         if (e < 1 || e > last) {
           browse_message(ui, "Start or End of Database");
         } else {
@@ -515,7 +502,7 @@ BrowseEnd commands(Ui& ui, MainState& st) {
     }
     if (k == key::ESC) {
       copy_to_last_values(ui, st);
-      s.STARTENTRY = static_cast<float>(st.CURENTRY);
+      s.STARTENTRY = st.cursor.entry;
       return BrowseEnd::FindScreen;
     }
     if ((k == key::PGDN && st.entry.PAGE < h.FT.NPAGES) || (k == key::PGUP && st.entry.PAGE > 1)) {
@@ -563,8 +550,8 @@ bool binary_search(Ui& ui, MainState& st, const std::string& SEEKKEY, int SEEKFI
   }
   while (m > 1 && seek_text(ui, st, m - 1, SEEKFIELD, t.size()) == t) --m;
   show_entry_number(ui, m, 8);
-  st.CURENTRY = static_cast<int>(m);
-  st.search.STARTENTRY = static_cast<float>(m);
+  st.cursor.entry = m;
+  st.search.STARTENTRY = m;
   return true;
 }
 
@@ -607,9 +594,9 @@ BrowseEnd browse(Ui& ui, MainState& st) {
   set_page(ui, st, 1);
   // No search of this browse has been prepared: F and B judge each entry in full.
   s.screen = Prescreen{};
-  if (s.ENTRYKNOWN)
-    guarded(ui, st, Op::IndexRead, [&] { s.pointer = st.idx->read_entry(st.CURENTRY).pointer; });
-  s.DELETEDREC = record_deleted(ui, st);
+  if (st.cursor.entry_known)
+    guarded(ui, st, Op::IndexRead, [&] { st.cursor.reread_entry(*st.idx); });
+  st.cursor.deleted = record_deleted(ui, st);
   show_record(ui, st);
   return commands(ui, st);
 }

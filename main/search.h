@@ -22,14 +22,12 @@ enum class BrowseMode { Criteria, AllRecords, RecordNumber };
 
 // The search state; it lives in MainState as `search` and outlives a browse.
 struct SearchState {
-  float STARTENTRY = 1;
-  float LASTMATCH = 0;
+  int64_t STARTENTRY = 1;
+  int64_t LASTMATCH = 0;
   int DIRECTION = 1;
   bool FOUNDANY = false;
   bool WRAPPED = false;
   bool FIRSTSEARCH = true;
-  bool DELETEDREC = false;
-  bool ENTRYKNOWN = false;
   BrowseMode mode = BrowseMode::Criteria;
   // The criteria of the search (set by the find screen), compiled in CTX_FIND.
   std::string criteria;
@@ -44,7 +42,6 @@ struct SearchState {
   std::unique_ptr<File> entries;  // the index, read many entries at a time
   std::string chunk;
   int64_t chunk_first = 0, chunk_count = 0;
-  float pointer = 0;  // the pointer of the entry read last
   IndexCopy index_copy;
   EvalInput on_index, on_record;
   EvalResult result;
@@ -60,14 +57,15 @@ enum class BrowseEnd {
 // Starts a search (criteria or all records) from STARTENTRY, shows the first match and browses.
 BrowseEnd start_search(Ui& ui, MainState& st);
 
-// The walk from CURENTRY as the caller set it (STARTENTRY kept), in the mode set: shows the first
-// match and browses. Find Records uses it to browse all records from the last entry.
+// The walk from the cursor's entry as the caller set it (STARTENTRY kept), in the mode set:
+// shows the first match and browses. Find Records uses it to browse all records from the last
+// entry.
 BrowseEnd search_walk(Ui& ui, MainState& st);
 
-// Shows the record in the buffer (CURREC, CURENTRY) with its command line and runs the commands.
+// Shows the record in the buffer (st.cursor) with its command line and runs the commands.
 BrowseEnd browse(Ui& ui, MainState& st);
 
-// Positions CURENTRY on the first entry whose record's field SEEKFIELD begins with SEEKKEY; false
+// Positions the cursor on the first entry whose record's field SEEKFIELD begins with SEEKKEY; false
 // when it gives up.
 bool binary_search(Ui& ui, MainState& st, const std::string& SEEKKEY, int SEEKFIELD);
 

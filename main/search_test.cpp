@@ -106,8 +106,8 @@ class SearchTest : public TcMainTest {
   // Record n shown by its number and browsed.
   std::optional<BrowseEnd> view(int n) {
     st.search.mode = BrowseMode::RecordNumber;
-    st.search.ENTRYKNOWN = false;
-    st.entry.CURREC = static_cast<float>(n);
+    st.cursor.entry_known = false;
+    st.cursor.record = n;
     st.dta->read_record(n);
     try {
       return browse(ui, st);
@@ -130,7 +130,7 @@ class SearchTest : public TcMainTest {
   }
   std::string record(int n) { return mem.get("/data/ADDRESS.DTA").substr((n - 1) * 11, 11); }
   std::string entry(int e) { return mem.get("/data/ADDRESS.IDX").substr((e - 1) * 6, 6); }
-  int shown() const { return static_cast<int>(st.entry.CURREC); }
+  int64_t shown() const { return st.cursor.record; }
 };
 
 TEST_F(SearchTest, OneMatchForwardTwiceSaysNoMoreThenFindsItAgain) {
@@ -148,7 +148,7 @@ TEST_F(SearchTest, OneMatchForwardTwiceSaysNoMoreThenFindsItAgain) {
   con.type("FxF");
   EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
   EXPECT_EQ(shown(), 2);
-  EXPECT_EQ(st.CURENTRY, 2);
+  EXPECT_EQ(st.cursor.entry, 2);
   EXPECT_EQ(clicks(), 2);
   EXPECT_FALSE(st.search.WRAPPED);
   EXPECT_TRUE(shows(1, 1, " 2  "));
@@ -190,7 +190,7 @@ TEST_F(SearchTest, BackAfterNoMoreStartsAgainForwardFromTheStartEntry) {
   put_db({"Adams", "Smith", "Smith", "Jones", "Smith"});
   con.type("FFFxB");
   EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
-  EXPECT_EQ(st.CURENTRY, 2);  // a walk backwards from entry 5 would have found 3
+  EXPECT_EQ(st.cursor.entry, 2);  // a walk backwards from entry 5 would have found 3
   EXPECT_EQ(st.search.DIRECTION, 1);
 }
 
@@ -202,7 +202,7 @@ TEST_F(SearchTest, ForwardAndBackStepOverADeletedMatch) {
   con.type("FB");
   EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
   EXPECT_EQ(shown(), 2);
-  EXPECT_FALSE(st.search.DELETEDREC);
+  EXPECT_FALSE(st.cursor.deleted);
 }
 
 TEST_F(SearchTest, NextAndPrevStepOntoADeletedRecordWithUndelete) {
@@ -210,8 +210,8 @@ TEST_F(SearchTest, NextAndPrevStepOntoADeletedRecordWithUndelete) {
   for (const char* keys : {"N", "FP"}) {
     con.type(keys);
     EXPECT_EQ(search("NAME = SMITH"), std::nullopt) << keys;
-    EXPECT_EQ(st.CURENTRY, 2) << keys;
-    EXPECT_TRUE(st.search.DELETEDREC) << keys;
+    EXPECT_EQ(st.cursor.entry, 2) << keys;
+    EXPECT_TRUE(st.cursor.deleted) << keys;
     EXPECT_TRUE(shows(24, 34, "Deleted Record")) << keys;
     EXPECT_EQ(attr(24, 34), ho.WARNCOLOR);
     EXPECT_TRUE(shows(25, 18, "      <U>ndelete ")) << keys;
@@ -231,15 +231,15 @@ TEST_F(SearchTest, BackFromTheLastEntryEndsOnTheStartEntry) {
   put_db({"Adams", "Baker", "Cook", "Dale"});
   st.search.mode = BrowseMode::AllRecords;
   st.search.STARTENTRY = 1;
-  st.CURENTRY = 4;
+  st.cursor.entry = 4;
   con.type("BBB");
   EXPECT_THROW(search_walk(ui, st), ScriptExhausted);
   EXPECT_TRUE(message("There are NO MORE MATCHES in this Database"));
   con.type("BBBx");
-  st.CURENTRY = 4;
+  st.cursor.entry = 4;
   EXPECT_THROW(search_walk(ui, st), ScriptExhausted);
   EXPECT_EQ(shown(), 2);  // entry 1 is never shown
-  EXPECT_EQ(st.CURENTRY, 2);
+  EXPECT_EQ(st.cursor.entry, 2);
 }
 
 TEST_F(SearchTest, NextOnTheLastEntryStaysThere) {
@@ -248,7 +248,7 @@ TEST_F(SearchTest, NextOnTheLastEntryStaysThere) {
   con.press(key::DOWN);
   EXPECT_EQ(search("ALL"), std::nullopt);
   EXPECT_TRUE(message("Start or End of Database"));
-  EXPECT_EQ(st.CURENTRY, 3);
+  EXPECT_EQ(st.cursor.entry, 3);
   EXPECT_EQ(shown(), 3);
 }
 
@@ -257,7 +257,7 @@ TEST_F(SearchTest, PrevOnTheFirstEntryStaysThere) {
   con.press(key::UP);
   EXPECT_EQ(search("ALL"), std::nullopt);
   EXPECT_TRUE(message("Start or End of Database"));
-  EXPECT_EQ(st.CURENTRY, 1);
+  EXPECT_EQ(st.cursor.entry, 1);
 }
 
 TEST_F(SearchTest, AllRecordsSkipsDeletedOnes) {
@@ -299,7 +299,7 @@ TEST_F(SearchTest, EscDuringALongWalkEndsAtOnce) {
   st.search.mode = BrowseMode::Criteria;
   st.search.criteria = "NAME CONTAINS SMI";  // every record is read
   EXPECT_EQ(start_search(lui, st), BrowseEnd::FindScreen);
-  EXPECT_LT(st.CURENTRY, 200);
+  EXPECT_LT(st.cursor.entry, 200);
   EXPECT_LT(data_reads(), 200);
   EXPECT_FALSE(on_row(25, "MATCH"));
 }
@@ -311,7 +311,7 @@ TEST_F(SearchTest, KeysTypedDuringAWalkAreKept) {
   put_db(names);
   con.type("FN");
   EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
-  EXPECT_EQ(st.CURENTRY, 42);
+  EXPECT_EQ(st.cursor.entry, 42);
 }
 
 TEST_F(SearchTest, IndexDecidesWithoutReadingRecords) {
@@ -341,7 +341,7 @@ TEST_F(SearchTest, BinarySearchStartsOnTheFirstMatchAfterAnAscendingSort) {
           "Smith", "Smith", "Trent", "Upton", "Vance", "West", "Xeno", "York",  "Young", "Zed"},
          1, 1);
   EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
-  EXPECT_EQ(st.CURENTRY, 8);
+  EXPECT_EQ(st.cursor.entry, 8);
   EXPECT_EQ(st.search.STARTENTRY, 8);
   EXPECT_FALSE(st.search.FIRSTSEARCH);
   EXPECT_TRUE(shows(1, 1, " 8  "));
@@ -364,7 +364,7 @@ TEST_F(SearchTest, BinarySearchReadsAboutLogRecords) {
 TEST_F(SearchTest, DescendingSortWalksFromEntryOne) {
   put_db({"Zed", "Young", "Smith", "Smith", "Baker", "Abel"}, 1, 0);
   EXPECT_EQ(search("NAME = SMITH"), std::nullopt);
-  EXPECT_EQ(st.CURENTRY, 3);
+  EXPECT_EQ(st.cursor.entry, 3);
   EXPECT_EQ(st.search.STARTENTRY, 1);
   EXPECT_TRUE(st.search.FIRSTSEARCH);
 }
@@ -423,7 +423,7 @@ TEST_F(SearchTest, RecordNumberViewStepsByNumber) {
   con.type("N");
   EXPECT_EQ(view(1), std::nullopt);
   EXPECT_EQ(shown(), 2);
-  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_TRUE(st.cursor.deleted);
   con.type("NN");
   EXPECT_EQ(view(2), std::nullopt);
   EXPECT_EQ(shown(), 3);
@@ -441,7 +441,7 @@ TEST_F(SearchTest, DeleteAskedAndConfirmedWritesPointerAndMark) {
   EXPECT_EQ(entry(2), std::string("BAKE\xfe\xff", 6));
   EXPECT_EQ(record(1), "Adams     \r");
   EXPECT_EQ(entry(1), std::string("ADAM\x01\x00", 6));
-  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_TRUE(st.cursor.deleted);
   EXPECT_TRUE(shows(24, 34, "Deleted Record"));
   EXPECT_TRUE(shows(25, 18, "      <U>ndelete "));
 }
@@ -453,7 +453,7 @@ TEST_F(SearchTest, DeleteDeclinedWritesNothing) {
   EXPECT_EQ(view(2), std::nullopt);
   EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
   EXPECT_EQ(mem.get("/data/ADDRESS.IDX"), idx);
-  EXPECT_FALSE(st.search.DELETEDREC);
+  EXPECT_FALSE(st.cursor.deleted);
 }
 
 TEST_F(SearchTest, DeleteWritesTheMarkOfTheHandOver) {
@@ -576,7 +576,7 @@ TEST_F(SearchTest, APointerBeyondTheRecordsIsNeverFollowedNorWrittenThrough) {
   con.type("NEX");
   con.press(key::F10);
   EXPECT_EQ(search("ALL"), std::nullopt);
-  EXPECT_EQ(st.CURENTRY, 2);
+  EXPECT_EQ(st.cursor.entry, 2);
   EXPECT_EQ(shown(), 0);
   EXPECT_FALSE(on_row(25, "Please enter changes")) << row(25);
   EXPECT_FALSE(on_row(3, "1001")) << row(3);
@@ -602,8 +602,8 @@ TEST_F(SearchTest, EditRunsTheChangingEditOnTheRecordsEntry) {
   st.search.edit_record = [&](Ui&, MainState& s) {
     called = true;
     EXPECT_FALSE(s.entry.ADDMODE);
-    EXPECT_EQ(s.CURENTRY, 3);
-    EXPECT_EQ(s.entry.CURREC, 3);
+    EXPECT_EQ(s.cursor.entry, 3);
+    EXPECT_EQ(s.cursor.record, 3);
     EXPECT_TRUE(shows(25, 16, "Please enter changes...then <F10> when finished"));
     EXPECT_EQ(attr(25, 44), ho.VALUECOLOR);
     return EntryEnd::Escaped;
@@ -633,8 +633,8 @@ TEST_F(SearchTest, UndeleteBlanksTheMarkAndEditsEscLeavesItDeleted) {
   st.search.edit_record = [&](Ui&, MainState& s) {
     edited = s.dta->field(1);
     EXPECT_EQ(s.FOP, 1);
-    EXPECT_EQ(s.CURENTRY, 2);
-    EXPECT_FALSE(s.search.DELETEDREC);
+    EXPECT_EQ(s.cursor.entry, 2);
+    EXPECT_FALSE(s.cursor.deleted);
     return EntryEnd::Escaped;
   };
   const std::string dta = mem.get("/data/ADDRESS.DTA"), idx = mem.get("/data/ADDRESS.IDX");
@@ -644,7 +644,7 @@ TEST_F(SearchTest, UndeleteBlanksTheMarkAndEditsEscLeavesItDeleted) {
   EXPECT_EQ(edited, " mith     ");
   EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
   EXPECT_EQ(mem.get("/data/ADDRESS.IDX"), idx);
-  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_TRUE(st.cursor.deleted);
   EXPECT_EQ(st.dta->field(1), "~mith     ");
   EXPECT_TRUE(shows(25, 18, "      <U>ndelete "));
 }
@@ -662,7 +662,7 @@ TEST_F(SearchTest, UndeleteOpensTheRecordEditor) {
   con.press(key::ESC);
   EXPECT_EQ(view(2), std::nullopt);
   EXPECT_EQ(mem.get("/data/ADDRESS.DTA"), dta);
-  EXPECT_TRUE(st.search.DELETEDREC);
+  EXPECT_TRUE(st.cursor.deleted);
   EXPECT_TRUE(shows(25, 18, "      <U>ndelete "));
 
   con.type("U");
@@ -670,20 +670,20 @@ TEST_F(SearchTest, UndeleteOpensTheRecordEditor) {
   EXPECT_EQ(view(2), std::nullopt);
   EXPECT_EQ(record(2), " mith     \r");
   EXPECT_EQ(entry(2), std::string(" MIT\x02\x00", 6));
-  EXPECT_FALSE(st.search.DELETEDREC);
+  EXPECT_FALSE(st.cursor.deleted);
 }
 
 TEST_F(SearchTest, UndeleteSavedShowsTheLiveRecord) {
   put_db({"-Smith"});
   st.search.edit_record = [&](Ui&, MainState& s) {
     s.dta->set_field(1, "Smith");
-    s.idx->write_entry(s.CURENTRY, s.entry.CURREC, "SMIT");
+    s.idx->write_entry(s.cursor.entry, s.cursor.record, "SMIT");
     s.dta->write_record(1);
     return EntryEnd::Saved;
   };
   con.type("U");
   EXPECT_EQ(view(1), std::nullopt);
-  EXPECT_FALSE(st.search.DELETEDREC);
+  EXPECT_FALSE(st.cursor.deleted);
   EXPECT_TRUE(shows(25, 18, "<E>dit  <D>elete"));
 }
 
