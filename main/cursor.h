@@ -14,7 +14,7 @@ struct RecordCursor {
   int64_t record = 0;        // the record in the data file's buffer; 0 for none
   int64_t entry = 1;         // the index entry of the record (searched for when !entry_known)
   bool entry_known = false;  // false while the record was reached by its number alone
-  bool entry_live = false;   // the entry's pointer names a live record (it is neither 0 nor negative)
+  bool entry_live = false;   // the entry's pointer names a live record (neither 0 nor negative)
   bool deleted = false;      // the record is shown as deleted
 
   // Entry e, whose pointer was read as in ie: the record it names.

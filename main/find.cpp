@@ -224,8 +224,7 @@ BrowseEnd search_records(Ui& ui, MainState& st, const std::string& criteria) {
   s.FIRSTSEARCH = true;
   if (f.FINDALL) s.STARTENTRY = f.FINDSTART;
   // An entry beyond the index (the count shrank meanwhile) would never be come back to.
-  if (s.STARTENTRY < 1 || s.STARTENTRY > whole_count(ui.ho.RECCOUNT))
-    s.STARTENTRY = 1;
+  if (s.STARTENTRY < 1 || s.STARTENTRY > whole_count(ui.ho.RECCOUNT)) s.STARTENTRY = 1;
   f.FINDSTART = s.STARTENTRY;
   show_title(ui, st, kFieldContentsTitle);
   return run_search(ui, st);

@@ -3,7 +3,10 @@
 #include "main/search.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "common/errors.h"
 #include "common/indexfile.h"
@@ -314,8 +317,8 @@ void command_line(Ui& ui, MainState& st) {
   const HANDOVER& h = ui.ho;
   fill_line(ui, 25);
   if (fb_active(st.search)) PRINTKEYS(ui, "<F>wrd  <B>ack  ", 25, 2, h.LABELCOLOR, h.VALUECOLOR);
-  PRINTKEYS(ui, st.cursor.deleted ? "      <U>ndelete " : "<E>dit  <D>elete", 25, 18,
-            h.LABELCOLOR, h.VALUECOLOR);
+  PRINTKEYS(ui, st.cursor.deleted ? "      <U>ndelete " : "<E>dit  <D>elete", 25, 18, h.LABELCOLOR,
+            h.VALUECOLOR);
   PRINTKEYS(ui, "<N>ext  <P>rev  <R>e-search  <L>abel  <Esc>", 25, 36, h.LABELCOLOR, h.VALUECOLOR);
 }
 
@@ -402,115 +405,193 @@ bool next_match(Ui& ui, MainState& st, int direction) {
   return w == Walk::Match || w == Walk::NoMore;
 }
 
-// The commands, until the browse ends.
-BrowseEnd commands(Ui& ui, MainState& st) {
+// What a command leaves to the browse: nothing (the browse goes on) or how the browse ended.
+using Next = std::optional<BrowseEnd>;
+
+// R: the find screen again, starting from this entry.
+Next research(Ui&, MainState& st, int) {
+  st.search.STARTENTRY = st.cursor.entry;
+  return BrowseEnd::Research;
+}
+
+// F (or the space bar) and B: the next match in the direction.
+Next next_in_direction(Ui& ui, MainState& st, int direction) {
+  SearchState& s = st.search;
+  if (!next_match(ui, st, direction)) return BrowseEnd::FindScreen;
+  if (s.WRAPPED) guarded(ui, st, Op::IndexRead, [&] { load_entry(ui, st, s.LASTMATCH); });
+  show_record(ui, st);
+  return std::nullopt;
+}
+
+Next quick_label(Ui& ui, MainState& st, int) {
+  print_quick_label(ui, st);
+  command_line(ui, st);
+  return std::nullopt;
+}
+
+// Alt-A: adding goes on with this record's values for Ctrl-R.
+Next add_records_from_here(Ui& ui, MainState& st, int) {
+  copy_to_last_values(ui, st);
+  st.ADDREQ = true;
+  return BrowseEnd::MainMenu;
+}
+
+// E, D or U while this session may only look at the database: may_change has said why.
+Next refuse_change(Ui& ui, MainState& st, int) {
+  command_line(ui, st);
+  return std::nullopt;
+}
+
+Next edit_record(Ui& ui, MainState& st, int) {
+  if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
+  edit(ui, st);
+  show_record(ui, st);
+  return std::nullopt;
+}
+
+Next copy_record_number(Ui& ui, MainState& st, int) {
+  ui.kb.RECNOCLIP = " " + st.cursor.number_text();
+  return std::nullopt;
+}
+
+Next delete_record(Ui& ui, MainState& st, int) {
   HANDOVER& h = ui.ho;
   SearchState& s = st.search;
+  if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
+  browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ");
+  if (!ui.EXTENDED && ui.KS == "Y") {
+    const int64_t n = st.cursor.record;
+    const bool done = guarded(ui, st, Op::Other, [&] {
+      const IndexEntry ie = st.idx->read_entry(st.cursor.entry);
+      st.idx->write_entry(st.cursor.entry, -static_cast<float>(n), ie.key);
+      st.dta->delete_record(n, h.DELMARK);
+    });
+    s.chunk_first = s.chunk_count = 0;
+    if (done) {
+      st.cursor.entry_live = false;
+      st.cursor.deleted = true;
+      print_at(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
+    }
+  }
+  show_record(ui, st);
+  return std::nullopt;
+}
+
+// U: the deletion mark blanked in the buffer, then the edit that may save the record again.
+Next undelete_record(Ui& ui, MainState& st, int) {
+  st.cursor.deleted = false;
+  guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(st.cursor.record); });
+  st.dta->undelete_buffer(ui.ho.DELMARK);
+  st.FOP = 1;
+  show_record(ui, st);
+  if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
+  edit(ui, st);
+  show_record(ui, st);
+  return std::nullopt;
+}
+
+// N and P: the next or previous record by number in record-number view, else by entry.
+Next next_in_order(Ui& ui, MainState& st, int step) {
+  const int64_t last = reccount(ui);
+  if (st.search.mode == BrowseMode::RecordNumber) {
+    const int64_t n = st.cursor.record + step;
+    if (n < 1 || n > last) {
+      browse_message(ui, "Start or End of Database");
+    } else {
+      st.cursor.to_record(n);
+      guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(n); });
+      st.cursor.deleted = record_deleted(ui, st);
+    }
+  } else {
+    const int64_t e = st.cursor.entry + step;
+    if (e < 1 || e > last) {
+      browse_message(ui, "Start or End of Database");
+    } else {
+      show_entry_number(ui, e, 2);
+      guarded(ui, st, Op::IndexRead, [&] { load_entry(ui, st, e); });
+    }
+  }
+  show_record(ui, st);
+  return std::nullopt;
+}
+
+// Esc: back to the find screen, which starts from this entry next time.
+Next leave(Ui& ui, MainState& st, int) {
+  copy_to_last_values(ui, st);
+  st.search.STARTENTRY = st.cursor.entry;
+  return BrowseEnd::FindScreen;
+}
+
+Next turn_page(Ui& ui, MainState& st, int step) {
+  set_page(ui, st, st.entry.PAGE + step);
+  show_record(ui, st);
+  return std::nullopt;
+}
+
+bool forward_and_back_shown(Ui&, MainState& st) { return fb_active(st.search); }
+bool change_refused(Ui& ui, MainState& st) { return !may_change(ui, st); }
+bool live_record(Ui&, MainState& st) { return !st.cursor.deleted && st.cursor.record >= 1; }
+bool deleted_record(Ui&, MainState& st) { return st.cursor.deleted && st.cursor.record >= 1; }
+bool later_page(Ui& ui, MainState& st) { return st.entry.PAGE < ui.ho.FT.NPAGES; }
+bool earlier_page(Ui&, MainState& st) { return st.entry.PAGE > 1; }
+
+// A command of the browse and the keys that give it.
+struct Command {
+  std::string_view letters;       // typed in either case
+  int code;                       // an extended key, or Esc; 0 for none
+  int16_t HANDOVER::*role;        // a key the hand-over assigns (none while it is 0); or null
+  bool (*when)(Ui&, MainState&);  // the command applies only while this holds; null: always
+  Next (*action)(Ui&, MainState&, int step);
+  int step;  // handed to the action: the direction of F and B, N and P, PgDn and PgUp
+
+  // k as WAITKEYUP left it in ui.K, c its upper-case character ('\0' for an extended key).
+  bool takes(const HANDOVER& h, int k, char c) const {
+    return (c != '\0' && letters.find(c) != std::string_view::npos) || (code != 0 && k == code) ||
+           (role != nullptr && h.*role != 0 && k == h.*role);
+  }
+};
+
+// In order of precedence: a key runs the first command that takes it and applies, so a letter
+// that does not apply (E on a deleted record) still reaches a key role set to the same key. A
+// key no command takes beeps.
+constexpr std::array<Command, 15> kCommands = {{
+    {"R", 0, nullptr, nullptr, research, 0},
+    {"F ", 0, nullptr, forward_and_back_shown, next_in_direction, 1},
+    {"B", 0, nullptr, forward_and_back_shown, next_in_direction, -1},
+    {"L", 0, &HANDOVER::KEY_QUICKLABEL, nullptr, quick_label, 0},
+    {"", key::ALT_A, nullptr, nullptr, add_records_from_here, 0},
+    {"EDU", 0, nullptr, change_refused, refuse_change, 0},
+    {"E", 0, nullptr, live_record, edit_record, 0},
+    {"", 0, &HANDOVER::KEY_COPYREC, nullptr, copy_record_number, 0},
+    {"D", 0, nullptr, live_record, delete_record, 0},
+    {"U", 0, nullptr, deleted_record, undelete_record, 0},
+    {"N", key::DOWN, nullptr, nullptr, next_in_order, 1},
+    {"P", key::UP, nullptr, nullptr, next_in_order, -1},
+    {"", key::ESC, nullptr, nullptr, leave, 0},
+    {"", key::PGDN, nullptr, later_page, turn_page, 1},
+    {"", key::PGUP, nullptr, earlier_page, turn_page, -1},
+}};
+
+const Command* command_for(Ui& ui, MainState& st, int k, char c) {
+  for (const Command& command : kCommands)
+    if (command.takes(ui.ho, k, c) && (command.when == nullptr || command.when(ui, st)))
+      return &command;
+  return nullptr;
+}
+
+// The commands, until the browse ends.
+BrowseEnd commands(Ui& ui, MainState& st) {
   for (;;) {
     cursor_show(ui, false);
     WAITKEYUP(ui);
     const int k = ui.K;
     const char c = ui.EXTENDED ? '\0' : ui.KS[0];
-    if (c == 'R') {
-      s.STARTENTRY = st.cursor.entry;
-      return BrowseEnd::Research;
-    }
-    if ((c == 'F' || c == ' ' || c == 'B') && fb_active(s)) {
-      if (!next_match(ui, st, c == 'B' ? -1 : 1)) return BrowseEnd::FindScreen;
-      if (s.WRAPPED) guarded(ui, st, Op::IndexRead, [&] { load_entry(ui, st, s.LASTMATCH); });
-      show_record(ui, st);
+    const Command* command = command_for(ui, st, k, c);
+    if (command == nullptr) {
+      error_beep(ui);
       continue;
     }
-    if (c == 'L' || (h.KEY_QUICKLABEL != 0 && k == h.KEY_QUICKLABEL)) {
-      print_quick_label(ui, st);
-      command_line(ui, st);
-      continue;
-    }
-    if (k == key::ALT_A) {
-      copy_to_last_values(ui, st);
-      st.ADDREQ = true;
-      return BrowseEnd::MainMenu;
-    }
-    if ((c == 'E' || c == 'D' || c == 'U') && !may_change(ui, st)) {
-      command_line(ui, st);
-      continue;
-    }
-    if (c == 'E' && !st.cursor.deleted && st.cursor.record >= 1) {
-      if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
-      edit(ui, st);
-      show_record(ui, st);
-      continue;
-    }
-    if (h.KEY_COPYREC != 0 && k == h.KEY_COPYREC) {
-      ui.kb.RECNOCLIP = " " + st.cursor.number_text();
-      continue;
-    }
-    if (c == 'D' && !st.cursor.deleted && st.cursor.record >= 1) {
-      if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
-      browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ");
-      if (!ui.EXTENDED && ui.KS == "Y") {
-        const int64_t n = st.cursor.record;
-        const bool done = guarded(ui, st, Op::Other, [&] {
-          const IndexEntry ie = st.idx->read_entry(st.cursor.entry);
-          st.idx->write_entry(st.cursor.entry, -static_cast<float>(n), ie.key);
-          st.dta->delete_record(n, h.DELMARK);
-        });
-        s.chunk_first = s.chunk_count = 0;
-        if (done) {
-          st.cursor.entry_live = false;
-          st.cursor.deleted = true;
-          print_at(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
-        }
-      }
-      show_record(ui, st);
-      continue;
-    }
-    if (c == 'U' && st.cursor.deleted && st.cursor.record >= 1) {
-      st.cursor.deleted = false;
-      guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(st.cursor.record); });
-      st.dta->undelete_buffer(h.DELMARK);
-      st.FOP = 1;
-      show_record(ui, st);
-      if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
-      edit(ui, st);
-      show_record(ui, st);
-      continue;
-    }
-    if (c == 'N' || k == key::DOWN || c == 'P' || k == key::UP) {
-      const int step = c == 'N' || k == key::DOWN ? 1 : -1;
-      const int64_t last = reccount(ui);
-      if (s.mode == BrowseMode::RecordNumber) {
-        const int64_t n = st.cursor.record + step;
-        if (n < 1 || n > last) {
-          browse_message(ui, "Start or End of Database");
-        } else {
-          st.cursor.to_record(n);
-          guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(n); });
-          st.cursor.deleted = record_deleted(ui, st);
-        }
-      } else {
-        const int64_t e = st.cursor.entry + step;
-        if (e < 1 || e > last) {
-          browse_message(ui, "Start or End of Database");
-        } else {
-          show_entry_number(ui, e, 2);
-          guarded(ui, st, Op::IndexRead, [&] { load_entry(ui, st, e); });
-        }
-      }
-      show_record(ui, st);
-      continue;
-    }
-    if (k == key::ESC) {
-      copy_to_last_values(ui, st);
-      s.STARTENTRY = st.cursor.entry;
-      return BrowseEnd::FindScreen;
-    }
-    if ((k == key::PGDN && st.entry.PAGE < h.FT.NPAGES) || (k == key::PGUP && st.entry.PAGE > 1)) {
-      set_page(ui, st, st.entry.PAGE + (k == key::PGDN ? 1 : -1));
-      show_record(ui, st);
-      continue;
-    }
-    error_beep(ui);
+    if (const Next end = command->action(ui, st, command->step)) return *end;
   }
 }
 

@@ -714,6 +714,53 @@ TEST_F(SearchTest, CopyKeyPutsTheRecordNumberInTheClip) {
   EXPECT_EQ(beeps(), 0);
 }
 
+// Keys the command table takes in more than one way: either case, the space bar, and key roles
+// set to a key a command already has, where the order of the commands decides.
+struct BrowseKeyCase {
+  const char* name;
+  bool by_number;  // record 1 shown by its number, else the walk through all records
+  int copy_key, label_key;
+  std::vector<int> keys;
+  std::optional<BrowseEnd> end;
+  int64_t record;  // shown at the end
+  int edits, beeps;
+  const char* clip;
+};
+
+TEST_F(SearchTest, KeysReachTheFirstCommandThatTakesThemAndApplies) {
+  const std::vector<BrowseKeyCase> cases = {
+      {"space is forward", false, 0, 0, {' '}, std::nullopt, 3, 0, 0, ""},
+      {"lower case", false, 0, 0, {'n', 'f', 'p'}, std::nullopt, 2, 0, 0, ""},
+      {"U on a live record", true, 0, 0, {'u'}, std::nullopt, 1, 0, 1, ""},
+      {"D on a deleted record", true, 0, 0, {'n', 'd'}, std::nullopt, 2, 0, 1, ""},
+      {"Alt-A in a walk", false, 0, 0, {key::ALT_A}, BrowseEnd::MainMenu, 1, 0, 0, ""},
+      {"label key R researches", false, 0, 'R', {'R'}, BrowseEnd::Research, 1, 0, 0, ""},
+      {"label key N prints, n steps", true, 0, 'N', {'N', 'n'}, std::nullopt, 2, 0, 0, ""},
+      {"copy key E edits a live record", true, 'E', 0, {'E'}, std::nullopt, 1, 1, 0, ""},
+      {"copy key E copies a deleted one", true, 'E', 0, {'n', 'E'}, std::nullopt, 2, 0, 0, " 2"},
+      {"copy key Esc copies and stays", true, key::ESC, 0, {key::ESC}, std::nullopt, 1, 0, 0, " 1"},
+  };
+  for (const BrowseKeyCase& c : cases) {
+    put_db({"Adams", "-Baker", "Cook"});
+    ho.QUICKLABELS = {"F1 CR"};  // one format prints without a question
+    ho.KEY_COPYREC = static_cast<int16_t>(c.copy_key);
+    ho.KEY_QUICKLABEL = static_cast<int16_t>(c.label_key);
+    ui.kb.RECNOCLIP.clear();
+    con.tones.clear();
+    int edits = 0;
+    st.search.edit_record = [&](Ui&, MainState&) {
+      ++edits;
+      return EntryEnd::Escaped;
+    };
+    for (const int k : c.keys) con.press(k);
+    EXPECT_EQ(c.by_number ? view(1) : search("ALL"), c.end) << c.name;
+    EXPECT_EQ(shown(), c.record) << c.name;
+    EXPECT_EQ(edits, c.edits) << c.name;
+    EXPECT_EQ(beeps(), c.beeps) << c.name;
+    EXPECT_EQ(ui.kb.RECNOCLIP, c.clip) << c.name;
+  }
+}
+
 TEST_F(SearchTest, LabelKeysShowTheCommandLineAgainAndOthersBeep) {
   put_db({"Adams"});
   ho.QUICKLABELS = {"F1 CR"};  // one format prints without a question
