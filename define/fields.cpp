@@ -5,6 +5,7 @@
 
 #include "define/def.h"
 #include "engine/compiler.h"
+#include "engine/formula_field.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
@@ -433,12 +434,8 @@ class FieldEntryScreen {
       if (escaped() || RTRIM(t).empty()) return false;
       formula_offer_ = t;
       CompileDefaults d;
+      d.format = formula_format_defaults(h_);
       d.format.DECIMALS = w_.dec;
-      d.format.DOLLAR = h_.DEF_DOLLAR;
-      d.format.COMMAS = h_.DEF_COMMAS;
-      d.format.PARENS = h_.DEF_PARENS;
-      d.format.NOZEROS = h_.DEF_NOZEROS;
-      d.format.JUSTIFY = h_.DEF_JUSTIFY;
       d.width = w_.len;
       d.type = w_.type;
       const Compiled c = compile_formula(t, CTX_FORMULA_FIELD, ft_, d);
