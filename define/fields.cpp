@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/letters.h"
 #include "define/def.h"
 #include "engine/compiler.h"
 #include "engine/formula_field.h"
@@ -702,7 +703,7 @@ void definition_menu(Ui& ui, DefState& ds) {
     draw_menu(ui, ds);
     WAITKEY(ui);
     click(ui);
-    const int k = (!ui.EXTENDED && ui.K >= 'a' && ui.K <= 'z') ? ui.K - 32 : ui.K;
+    const int k = ascii_upper(ui.K);  // extended codes lie above the letters
     const bool defining = ds.mode == DefMode::Defining;
     switch (k) {
       case key::PGDN:

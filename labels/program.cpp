@@ -5,6 +5,7 @@
 
 #include "common/convert.h"
 #include "common/dospath.h"
+#include "common/letters.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -224,7 +225,7 @@ void rename_format(Ui& ui, LblState& st) {
   print_at(ui, 21, 18, "Enter the NEW NAME for this format    ", h.VALUECOLOR);
   std::string typed;
   if (edit_name(ui, 21, 56, typed) == key::ESC) return;
-  const std::string new_name = dos_upper(TRIM(typed));
+  const std::string new_name = ascii_upper(TRIM(typed));
   // Never to no name at all.
   if (new_name.empty()) {
     error_beep(ui);
@@ -359,7 +360,7 @@ LblScreen format_list(Ui& ui, LblState& st) {
           number_prompt(ui);
           continue;
         }
-        const std::string name = dos_upper(TRIM(typed));
+        const std::string name = ascii_upper(TRIM(typed));
         st.fmt.FORMATNAME = name;
         if (list_index(st.formats, name) != 0) return load_label_format(ui, st, name);
         return LblScreen::NewDesign;

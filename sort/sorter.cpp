@@ -9,6 +9,7 @@
 #include "common/datafile.h"
 #include "common/dospath.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 #include "sort/reindex.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
@@ -223,14 +224,15 @@ void show_sort_failure(Ui& ui, const TcError& e) {
 }
 
 std::string return_program(const std::string& RETURNPROG) {
-  return dos_upper(TRIM(RETURNPROG)) == "TC-LBL.EXE" ? "tc-lbl" : "tc-main";
+  return ascii_upper(TRIM(RETURNPROG)) == "TC-LBL.EXE" ? "tc-lbl" : "tc-main";
 }
 
 void return_to_caller(Ui& ui, SorterState& st) {
   const std::string exe = return_program(ui.ho.RETURNPROG);
   const std::string msg =
       exe == "tc-lbl" ? "Transferring to Mailing Labels section" : "Transferring to Main Menu";
-  if (!start_next_program(ui, st, centred_transfer(ui.ho, msg), dos_upper(exe))) throw EndSorter{1};
+  if (!start_next_program(ui, st, centred_transfer(ui.ho, msg), ascii_upper(exe)))
+    throw EndSorter{1};
 }
 
 void run_sorter(Ui& ui, SorterState& st) {
