@@ -1,7 +1,6 @@
 // TC-LBL's start-up, the Mailing Label Menu, the format list, transfers and the quit dialog.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "common/convert.h"
 #include "common/dospath.h"

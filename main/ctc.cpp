@@ -2,7 +2,6 @@
 #include "main/ctc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "common/datafile.h"

@@ -1,9 +1,8 @@
 // Starting the next program and the quit dialog, shared by every program of the suite.
 #include "ui/program-flow.h"
 
-#include <cctype>
-
 #include "common/errors.h"
+#include "common/letters.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 #include "ui/program-start.h"
@@ -27,7 +26,7 @@ std::string program_file(const std::string& program) {
   std::string exe = program;
   const size_t dot = exe.rfind('.');
   if (dot != std::string::npos) exe.resize(dot);
-  for (char& c : exe) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : exe) c = ascii_lower(c);
   return exe;
 }
 
