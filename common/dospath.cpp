@@ -2,6 +2,7 @@
 #include "common/dospath.h"
 
 #include "common/errors.h"
+#include "common/letters.h"
 
 namespace tc {
 
@@ -10,7 +11,6 @@ namespace {
 constexpr char kOpDrive[] = "drive";
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 bool has_drive(const std::string& p) { return p.size() >= 2 && is_letter(p[0]) && p[1] == ':'; }
@@ -36,11 +36,6 @@ std::vector<std::string> components(const std::string& rest) {
 
 }  // namespace
 
-std::string dos_upper(std::string s) {
-  for (char& c : s) c = upper(c);
-  return s;
-}
-
 void split_dos_path(const std::string& dos_path, std::string& dir, std::string& name) {
   size_t cut = dos_path.find_last_of("\\/");
   if (cut == std::string::npos) cut = has_drive(dos_path) ? 1 : std::string::npos;
@@ -50,7 +45,7 @@ void split_dos_path(const std::string& dos_path, std::string& dir, std::string& 
 }
 
 DriveTable::DriveTable(const std::vector<std::string>& entries, char current)
-    : current_(is_letter(current) ? upper(current) : 'C') {
+    : current_(is_letter(current) ? ascii_upper(current) : 'C') {
   for (const auto& e : entries)
     if (e.size() >= 3 && is_letter(e[0]) && e[1] == '=') map(e[0], e.substr(2));
 }
@@ -59,20 +54,20 @@ void DriveTable::map(char letter, const std::string& host_dir) {
   if (!is_letter(letter) || host_dir.empty()) return;
   std::string dir = host_dir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  roots_[upper(letter)] = dir;
+  roots_[ascii_upper(letter)] = dir;
 }
 
-bool DriveTable::mapped(char letter) const { return roots_.count(upper(letter)) != 0; }
+bool DriveTable::mapped(char letter) const { return roots_.count(ascii_upper(letter)) != 0; }
 
 const std::string& DriveTable::host_root(char letter) const {
-  const auto it = roots_.find(upper(letter));
+  const auto it = roots_.find(ascii_upper(letter));
   if (it == roots_.end())
     throw TcError(ERR_DISK_NOT_READY, kOpDrive, std::string(1, letter) + ": is not mapped");
   return it->second;
 }
 
 char DriveTable::drive_of(const std::string& dos_path) const {
-  return has_drive(dos_path) ? upper(dos_path[0]) : current_;
+  return has_drive(dos_path) ? ascii_upper(dos_path[0]) : current_;
 }
 
 namespace {
@@ -108,13 +103,13 @@ std::string walk(FileSystem& fs, const DriveTable& drives, const std::string& do
     const std::string dir = here();
     const DirEntry* match = nullptr;
     const auto entries = fs.list(dir);
-    const std::string want = dos_upper(c);
+    const std::string want = ascii_upper(c);
     for (const auto& e : entries) {
       if (e.name == c) {
         match = &e;
         break;
       }
-      if (match == nullptr && dos_upper(e.name) == want) match = &e;
+      if (match == nullptr && ascii_upper(e.name) == want) match = &e;
     }
     if (last && !whole_dir) {
       host.push_back(match != nullptr ? match->name : c);

@@ -42,7 +42,4 @@ class DriveTable {
 // "C:\DATA\*.HDR" gives "C:\DATA\" and "*.HDR".
 void split_dos_path(const std::string& dos_path, std::string& dir, std::string& name);
 
-// Upper-cases the letters a to z only.
-std::string dos_upper(std::string s);
-
 }  // namespace tc

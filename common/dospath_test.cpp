@@ -122,8 +122,6 @@ TEST(SplitDosPath, CutsAfterTheLastSeparator) {
   }
 }
 
-TEST(DosUpper, UpperCasesOnlyAToZ) { EXPECT_EQ(dos_upper("abz.Hdr-\x82"), "ABZ.HDR-\x82"); }
-
 // The same walk on real directories.
 TEST(DosPathHost, ResolvesOnTheHostAndNeverLeavesTheDrive) {
   namespace stdfs = std::filesystem;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/letters.h"
+
 namespace tc {
 
 int16_t compute_npages(const FIELDTABLE& ft) {
@@ -24,9 +26,7 @@ int16_t compute_nlistpages(int nfields) {
 int16_t compute_finitial(const std::string& name) {
   for (char c : name) {
     if (c == ' ') continue;
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
-    return u;
+    return ascii_upper(static_cast<unsigned char>(c));
   }
   return ' ';
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/lines.h"
 
 namespace tc {
 
@@ -32,29 +33,6 @@ std::string fit_name(std::string name) {
   name.resize(NAMEWIDTH, ' ');
   return name;
 }
-
-class LineReader {
- public:
-  explicit LineReader(std::string_view bytes) : rest_(bytes) {}
-  bool at_end() const { return rest_.empty(); }
-  std::optional<std::string_view> next() {
-    if (rest_.empty()) return std::nullopt;
-    std::string_view line;
-    const size_t lf = rest_.find('\n');
-    if (lf == std::string_view::npos) {
-      line = rest_;
-      rest_ = {};
-    } else {
-      line = rest_.substr(0, lf);
-      rest_.remove_prefix(lf + 1);
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-  }
-
- private:
-  std::string_view rest_;
-};
 
 // The list items of a line: leading blanks skipped, ended by a comma or the line end, trailing
 // blanks dropped, enclosing double quotes removed (a quoted item may hold commas).

@@ -1,6 +1,7 @@
 // The letters of code page 437 beyond A-Z and a-z, and the one upper-casing of field text.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,19 @@ std::string all_letters();
 // files hold it, gives what the text itself gives, so keys written before still compare right.
 char key_upper(char c);
 std::string key_upper(std::string_view text);
+
+// a-z upper-cased and every other code left as it is, accented letters and codes 128-255
+// included: for file and program names, commands, keys and the formula words, where a letter of
+// the code page must stay the letter it was. Works on a char, a byte or a key or character code.
+template <std::integral C>
+constexpr C ascii_upper(C c) {
+  return c >= C{'a'} && c <= C{'z'} ? static_cast<C>(c - 'a' + 'A') : c;
+}
+std::string ascii_upper(std::string s);
+// A-Z lower-cased, every other code left as it is.
+template <std::integral C>
+constexpr C ascii_lower(C c) {
+  return c >= C{'A'} && c <= C{'Z'} ? static_cast<C>(c - 'A' + 'a') : c;
+}
 
 }  // namespace tc

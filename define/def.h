@@ -10,6 +10,7 @@
 
 #include "common/fieldtable.h"
 #include "common/session_lock.h"
+#include "ui/program-flow.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -28,7 +29,7 @@ constexpr int PLACE_LEAVE = 7;
 constexpr int PLACE_HANDOVER = 8;
 
 // The program-wide variables of TC-DEF that do not travel in HANDOVER.
-struct DefState {
+struct DefState : ProgramSeams {
   DefMode mode = DefMode::Defining;
 
   // Changing mode: FLEN of every slot and RECLEN as they were when the program first entered
@@ -50,10 +51,6 @@ struct DefState {
 
   // The database's session lock: a definition is saved only while no other session has it.
   SessionLock lock;
-
-  // Seams for starting TC-MAIN: the real ones exec(), tests record the request (and throw).
-  std::function<bool(const std::string& exe)> program_exists;
-  std::function<void(const HANDOVER&, const std::string& exe)> start_program;
 };
 
 // Thrown to end TC-DEF with an exit status (no hand-over: STARTMARK false, or the user gave up

@@ -127,29 +127,18 @@ void hand_over_to_main(Ui& ui, DefState& ds) {
   HANDOVER& h = ui.ho;
   ds.PLACE = PLACE_HANDOVER;
   h.HDRCHANGED = true;
-  for (;;) {
-    CLEARSCREEN(ui);
-    h.BOXDRAWCOLOR = h.FRAMECOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 11, 25, 30, 3, frame);
-    cursor_show(ui, false);
-    print_at(ui, 12, 28, "Transferring to Main Menu", h.FRAMECOLOR);
-    SETCURSOR(ui, 1, 1);
-    ui.con.present();
-    if (ds.program_exists("tc-main")) {
-      ui.con.restore();
-      try {
-        ds.start_program(h, "tc-main");
-      } catch (const TcError&) {
-        // The program could not be started after all: as good as missing.
-      }
-    }
-    CLEARSCREEN(ui);
-    error_beep(ui);
-    message_line(ui, "Please insert the disk with TC-MAIN program" + h.MSGSUFFIX, 25, h.VALUECOLOR);
-    if (ui.K == key::ESC) throw EndDefinition{1};
-    h.CREATEREQ = true;
-  }
+  TransferScreen screen;
+  screen.text = "Transferring to Main Menu";
+  screen.row = 11;
+  screen.col = 25;
+  screen.width = 30;
+  screen.text_col = 28;
+  screen.box_colour = h.FRAMECOLOR;
+  screen.text_colour = h.FRAMECOLOR;
+  // Tried again, TC-MAIN is asked to open the database just defined.
+  if (!start_next_program(ui, ds, screen, "TC-MAIN", [&h] { h.CREATEREQ = true; }))
+    throw EndDefinition{1};
+  throw EndDefinition{0};  // a start that returned: only a test's seam does
 }
 
 }  // namespace tc

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/letters.h"
 #include "define/def.h"
 #include "engine/compiler.h"
+#include "engine/formula_field.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
@@ -433,12 +435,8 @@ class FieldEntryScreen {
       if (escaped() || RTRIM(t).empty()) return false;
       formula_offer_ = t;
       CompileDefaults d;
+      d.format = formula_format_defaults(h_);
       d.format.DECIMALS = w_.dec;
-      d.format.DOLLAR = h_.DEF_DOLLAR;
-      d.format.COMMAS = h_.DEF_COMMAS;
-      d.format.PARENS = h_.DEF_PARENS;
-      d.format.NOZEROS = h_.DEF_NOZEROS;
-      d.format.JUSTIFY = h_.DEF_JUSTIFY;
       d.width = w_.len;
       d.type = w_.type;
       const Compiled c = compile_formula(t, CTX_FORMULA_FIELD, ft_, d);
@@ -705,7 +703,7 @@ void definition_menu(Ui& ui, DefState& ds) {
     draw_menu(ui, ds);
     WAITKEY(ui);
     click(ui);
-    const int k = (!ui.EXTENDED && ui.K >= 'a' && ui.K <= 'z') ? ui.K - 32 : ui.K;
+    const int k = ascii_upper(ui.K);  // extended codes lie above the letters
     const bool defining = ds.mode == DefMode::Defining;
     switch (k) {
       case key::PGDN:

@@ -316,9 +316,7 @@ class Compiler {
       const size_t a = s.find_first_not_of(' ');
       const size_t b = s.find_last_not_of(' ');
       s = a == std::string::npos ? std::string{} : s.substr(a, b - a + 1);
-      for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      names_[f] = widen(s);
+      names_[f] = widen(ascii_upper(s));
     }
   }
 
@@ -370,9 +368,7 @@ class Compiler {
       out += '"';
       i = j + 1;
     }
-    for (char& c : out)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    w_ = widen(" " + out);
+    w_ = widen(" " + ascii_upper(out));
   }
 
   void replace(size_t p, size_t n, const W& with) { w_.replace(p, n, with); }

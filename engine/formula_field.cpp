@@ -5,6 +5,16 @@
 
 namespace tc {
 
+FormulaFormat formula_format_defaults(const HANDOVER& h) {
+  FormulaFormat f;
+  f.DOLLAR = h.DEF_DOLLAR;
+  f.COMMAS = h.DEF_COMMAS;
+  f.PARENS = h.DEF_PARENS;
+  f.NOZEROS = h.DEF_NOZEROS;
+  f.JUSTIFY = h.DEF_JUSTIFY;
+  return f;
+}
+
 FormulaFieldOutcome compute_formula_field(int k, FIELDTABLE& ft, const FormulaFormat& format,
                                           bool adding, const std::string& MSGSUFFIX,
                                           FormulaCache& cache, Evaluator& ev, const EvalInput& in,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fieldtable.h"
+#include "common/handover.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 
@@ -22,6 +23,10 @@ struct FormulaFieldOutcome {
   std::string text;    // the field's new text, at most FLEN characters
   int error = 0;       // the evaluation's error flag
 };
+
+// The format a formula field starts from before its own words: the suite's defaults for
+// dollar signs, commas, parentheses, zeros and justification; DECIMALS 0, for the caller to set.
+FormulaFormat formula_format_defaults(const HANDOVER& h);
 
 // Computes formula field k (type 6 or 2 with a formula) against in. A text formula's FDEC is set
 // to 0 in ft first. format holds the caller's format defaults (DOLLAR, NOZEROS, JUSTIFY ...);

@@ -74,5 +74,28 @@ TEST(FormulaField, TextFormulaLosesItsDecimals) {
   EXPECT_EQ(r.text, "4");
 }
 
+// Each of the suite's defaults lands in its own member, and none sets the decimals.
+TEST(FormulaField, FormatDefaultsComeFromTheirOwnSettings) {
+  HANDOVER h;
+  EXPECT_EQ(formula_format_defaults(h), FormulaFormat{});
+  h.DEF_DOLLAR = true;
+  EXPECT_TRUE(formula_format_defaults(h).DOLLAR);
+  h = {};
+  h.DEF_COMMAS = true;
+  EXPECT_TRUE(formula_format_defaults(h).COMMAS);
+  h = {};
+  h.DEF_PARENS = true;
+  EXPECT_TRUE(formula_format_defaults(h).PARENS);
+  h = {};
+  h.DEF_NOZEROS = true;
+  EXPECT_TRUE(formula_format_defaults(h).NOZEROS);
+  h = {};
+  h.DEF_JUSTIFY = 3;
+  const FormulaFormat f = formula_format_defaults(h);
+  EXPECT_EQ(f.JUSTIFY, 3);
+  EXPECT_EQ(f.DECIMALS, 0);
+  EXPECT_FALSE(f.DOLLAR || f.COMMAS || f.PARENS || f.NOZEROS);
+}
+
 }  // namespace
 }  // namespace tc

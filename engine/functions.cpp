@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/letters.h"
 #include "engine/eval_values.h"
 #include "engine/format.h"
 
@@ -137,10 +138,7 @@ StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) 
     case FN_LCASE:
     case FN_UCASE:
       r.text = s;
-      for (char& ch : r.text) {
-        if (op == FN_LCASE && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-        if (op == FN_UCASE && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-      }
+      for (char& ch : r.text) ch = op == FN_UCASE ? ascii_upper(ch) : ascii_lower(ch);
       return text();
     case FN_LTRIM: {
       const size_t i = s.find_first_not_of(' ');
@@ -162,8 +160,7 @@ StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) 
       for (size_t i = 0; i < r.text.size(); ++i) {
         char& ch = r.text[i];
         const bool up = i == 0 || r.text[i - 1] == ' ';
-        if (up && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-        if (!up && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        ch = up ? ascii_upper(ch) : ascii_lower(ch);
       }
       return text();
     case FN_SPACE:
@@ -232,8 +229,7 @@ StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) 
           r.text = std::string(name.substr(0, 3)) + ".";
         } else {
           r.text = two(d.day);
-          for (char ch : name.substr(0, 3))
-            r.text += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+          for (char ch : name.substr(0, 3)) r.text += ascii_upper(ch);
           r.text += std::to_string(19 + d.year / 100) + two(d.year);
         }
       }

@@ -28,7 +28,12 @@ void set_sizes(HANDOVER& h, const LabelSizes& s) {
   h.TABPOS = s.TABPOS;
 }
 
-LblState::LblState() = default;
+LblState::LblState() {
+  close_files = [this] {
+    if (dta) dta->close_data_file();
+    if (idx) idx->close_index_file();
+  };
+}
 
 std::string format_file_name(const HANDOVER& h, const std::string& name) {
   return h.DATAPATH + name + ".LBL";

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/letters.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
@@ -27,11 +28,6 @@ std::string edit_field(Ui& ui, LineField lf, std::vector<int> end_keys = {},
   std::string text;
   edit_line(ui, lf, text);
   return text;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // n / 2 rounded to the nearest whole number, a half going to the even neighbour.
@@ -454,7 +450,7 @@ LblScreen save_question(Ui& ui, LblState& st) {
       const std::string typed = edit_field(ui, lf);
       if (ui.K == key::UP) continue;
       if (ui.K == key::ESC) break;  // back to the question
-      const std::string name = upper(TRIM(typed));
+      const std::string name = ascii_upper(TRIM(typed));
       if (name.empty()) return LblScreen::OutputOptions;
       st.fmt.FORMATNAME = name;
       const std::string dos = format_file_name(h, name);

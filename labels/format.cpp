@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "common/lines.h"
 #include "labels/lbl.h"
 
 namespace tc {
@@ -44,37 +45,6 @@ std::string format_label_file(const LABELFORMAT& f, const LabelSizes& s, int16_t
 }
 
 namespace {
-
-// Walks the bytes one line at a time; CR LF, CR alone and LF alone all end a line.
-class LineReader {
- public:
-  explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
-
-  std::optional<std::string_view> next() {
-    if (pos_ >= bytes_.size()) return std::nullopt;
-    size_t end = pos_;
-    while (end < bytes_.size() && bytes_[end] != '\r' && bytes_[end] != '\n') ++end;
-    const std::string_view line = bytes_.substr(pos_, end - pos_);
-    pos_ = end;
-    if (pos_ < bytes_.size() && bytes_[pos_] == '\r') ++pos_;
-    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
-    return line;
-  }
-
-  // Only blank lines, or the DOS end-of-file mark, are left.
-  bool at_end() const {
-    for (size_t i = pos_; i < bytes_.size(); ++i) {
-      const char c = bytes_[i];
-      if (c == '\x1a') return true;
-      if (c != '\r' && c != '\n' && c != ' ' && c != '\t') return false;
-    }
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -141,7 +111,7 @@ LoadedFormat parse_label_file(std::string_view bytes, const LABELFORMAT& current
   LoadedFormat l;
   l.format = current;
   LABELFORMAT& f = l.format;
-  LineReader in(bytes);
+  LineReader in(bytes, LineReader::Ends::AnyEnd);
   const auto sig = in.next();
   if (!sig || first_item(*sig).substr(0, 15) != std::string_view(LABEL_SIGNATURE).substr(0, 15))
     return l;
@@ -223,7 +193,7 @@ LoadedFormat parse_label_file(std::string_view bytes, const LABELFORMAT& current
       h.LABELLINES > h.LINESDOWN || h.TABPOS < 0 || h.TABPOS > 999)
     return refuse("label size out of range");
 
-  if (!in.at_end()) {
+  if (!in.only_blank_lines_left()) {
     const auto lpi = value_line(in);
     if (!lpi || (*lpi != 6 && *lpi != 8)) return refuse("bad line spacing");
     f.LPI = *lpi;

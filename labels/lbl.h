@@ -17,6 +17,7 @@
 #include "common/handover.h"
 #include "common/indexfile.h"
 #include "common/session_lock.h"
+#include "ui/program-flow.h"
 #include "ui/readdir.h"
 #include "ui/ui.h"
 
@@ -147,7 +148,8 @@ struct EndLabels {
   bool normal_termination = false;  // the quit dialog's farewell, repeated after the terminal
 };
 
-struct LblState {
+// close_files closes the database's two files (they stay ready to be opened again).
+struct LblState : ProgramSeams {
   LblState();
   LblState(const LblState&) = delete;
   LblState& operator=(const LblState&) = delete;
@@ -173,10 +175,6 @@ struct LblState {
   // The database's session lock, held on from TC-MAIN and handed back: labels only read, but
   // sorting the index is a change.
   SessionLock lock;
-
-  // Seams: the real ones exec(); tests record the request (and throw).
-  std::function<bool(const std::string& exe)> program_exists;
-  std::function<void(const HANDOVER&, const std::string& exe)> start_program;
 };
 
 // ---- Shared helpers (labels/common.cpp).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/dospath.h"
+#include "common/letters.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
@@ -213,7 +214,7 @@ class OutputScreen {
         if (!run_.OUTFILE.empty() && run_.OUTDEST == OutDest::Disk) show_out_file();
         return false;
       }
-      const std::string path = dos_upper(names_place(name) ? name : h_.DATAPATH + name);
+      const std::string path = ascii_upper(names_place(name) ? name : h_.DATAPATH + name);
       const Found found = find_file(path, LblOp::WriteCheck);
       // A missing directory or a directory of that name: nothing could be written there.
       if (found == Found::Unreachable) {

@@ -1,10 +1,10 @@
 // TC-LBL's start-up, the Mailing Label Menu, the format list, transfers and the quit dialog.
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "common/convert.h"
 #include "common/dospath.h"
+#include "common/letters.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -21,11 +21,6 @@ constexpr int kNumberWidth = 2;
 
 std::string rep(char c, int n) { return std::string(static_cast<size_t>(std::max(n, 0)), c); }
 
-void close_all_files(LblState& st) {
-  if (st.dta) st.dta->close_data_file();
-  if (st.idx) st.idx->close_index_file();
-}
-
 // TC-LBL only reads: both files must already be there, and a write-protected database prints.
 // `failing` names the file being opened when it throws.
 void open_database_files(Ui& ui, LblState& st, std::string& failing) {
@@ -38,61 +33,28 @@ void open_database_files(Ui& ui, LblState& st, std::string& failing) {
   st.idx->open_index_file(OpenMode::Read);
 }
 
-// "TC-SORT.EXE" -> "tc-sort", the name in the program directory.
-std::string bare_program_name(const std::string& program) {
-  std::string exe = program;
-  const size_t dot = exe.rfind('.');
-  if (dot != std::string::npos) exe.resize(dot);
-  for (char& c : exe) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return exe;
-}
-
 // Ends TC-LBL by starting the program; returns, with the files closed, when it is missing and
 // the user gave up (Esc).
 void transfer(Ui& ui, LblState& st, const std::string& title, const std::string& program) {
-  HANDOVER& h = ui.ho;
-  const std::string exe = bare_program_name(program);
-  for (;;) {
-    CLEARSCREEN(ui);
-    h.BOXDRAWCOLOR = h.FRAMECOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 11, 20, 40, 3, frame);
-    cursor_show(ui, false);
-    print_at(ui, 12, 25, "Transferring to " + title + "section", h.MENUCOLOR);
-    ui.con.present();
-    close_all_files(st);
-    if (st.program_exists(exe)) {
-      ui.con.restore();
-      try {
-        st.start_program(h, exe);
-      } catch (const TcError&) {
-        // It vanished or would not start: the same as a missing disk.
-      }
-    }
-    CLEARSCREEN(ui);
-    error_beep(ui);
-    const int k = lbl_message(
-        ui, 24, "Please insert the disk with " + program + " program" + h.MSGSUFFIX, h.VALUECOLOR);
-    if (k == key::ESC) return;
-  }
+  const HANDOVER& h = ui.ho;
+  TransferScreen screen;
+  screen.text = "Transferring to " + title + "section";
+  screen.row = 11;
+  screen.col = 20;
+  screen.width = 40;
+  screen.text_col = 25;
+  screen.box_colour = h.FRAMECOLOR;
+  screen.text_colour = h.MENUCOLOR;
+  screen.park_cursor = false;
+  screen.message_row = 24;
+  // Closed whether or not the program is there: the menu reopens them when the user gives up.
+  st.close_files();
+  start_next_program(ui, st, screen, program);
 }
 
 // Returns when the user declines; quitting ends the suite.
 void quit_dialog(Ui& ui, LblState& st) {
-  HANDOVER& h = ui.ho;
-  CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 5, 19, 42, 3, frame);
-  print_at(ui, 6, 21, "Are you sure you want to Quit (Y/N)? ", h.PROMPTCOLOR);
-  print_at(ui, 6, 58, "Y", h.ANSWERCOLOR);
-  SETCURSOR(ui, 6, 58);
-  cursor_show(ui, true);
-  WAITKEY(ui);
-  if (ui.K != 'Y' && ui.K != 'y' && ui.K != key::ENTER) return;
-  close_all_files(st);
-  show_farewell(ui);
-  throw EndLabels{0, true};
+  if (quit_confirmed(ui, st, false)) throw EndLabels{0, true};
 }
 
 // Without its database TC-LBL has nothing to work on: the failure is shown and TC-MAIN takes
@@ -100,7 +62,7 @@ void quit_dialog(Ui& ui, LblState& st) {
 [[noreturn]] void database_missing(Ui& ui, LblState& st, const TcError& e,
                                    const std::string& failing) {
   const HANDOVER& h = ui.ho;
-  close_all_files(st);
+  st.close_files();
   if (e.number() == ERR_FILE_NOT_FOUND || e.number() == ERR_PATH_NOT_FOUND) {
     CLEARSCREEN(ui);
     error_beep(ui);
@@ -116,7 +78,7 @@ void quit_dialog(Ui& ui, LblState& st) {
 // TC-MAIN, which may change the files, settles it when it takes the database up again.
 [[noreturn]] void change_unfinished(Ui& ui, LblState& st) {
   const HANDOVER& h = ui.ho;
-  close_all_files(st);
+  st.close_files();
   CLEARSCREEN(ui);
   error_beep(ui);
   lbl_message(ui, 25, h.DBNAME + " has an unfinished definition change" + h.MSGSUFFIX,
@@ -262,7 +224,7 @@ void rename_format(Ui& ui, LblState& st) {
   print_at(ui, 21, 18, "Enter the NEW NAME for this format    ", h.VALUECOLOR);
   std::string typed;
   if (edit_name(ui, 21, 56, typed) == key::ESC) return;
-  const std::string new_name = dos_upper(TRIM(typed));
+  const std::string new_name = ascii_upper(TRIM(typed));
   // Never to no name at all.
   if (new_name.empty()) {
     error_beep(ui);
@@ -397,7 +359,7 @@ LblScreen format_list(Ui& ui, LblState& st) {
           number_prompt(ui);
           continue;
         }
-        const std::string name = dos_upper(TRIM(typed));
+        const std::string name = ascii_upper(TRIM(typed));
         st.fmt.FORMATNAME = name;
         if (list_index(st.formats, name) != 0) return load_label_format(ui, st, name);
         return LblScreen::NewDesign;

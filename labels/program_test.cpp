@@ -2,6 +2,7 @@
 
 #include "common/convert.h"
 #include "common/dospath.h"
+#include "common/letters.h"
 #include "labels/test_harness.h"
 
 namespace tc {
@@ -467,7 +468,7 @@ TEST_F(ProgramTest, RenameRefusesATakenOrEmptyName) {
     EXPECT_EQ(screen(format_list), std::nullopt);
     EXPECT_EQ(beeps(), 1);
     // A taken name says why nothing happened; an empty one only beeps.
-    EXPECT_EQ(on_row(24, dos_upper(typed) + ".LBL already exists: the format was not renamed"),
+    EXPECT_EQ(on_row(24, ascii_upper(typed) + ".LBL already exists: the format was not renamed"),
               !typed.empty())
         << row(24);
     EXPECT_EQ(file("/data/N101.LBL"), "n1");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/datafile.h"
+#include "common/letters.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 #include "engine/prescreen.h"
@@ -28,12 +29,6 @@ constexpr int kPagingRow = 6, kPagingCol = 28, kPagingAnswerCol = 53;
 constexpr int kValueCol = 64;
 constexpr int kTitleRow = 8, kTitleTextRow = 11, kDateRow = 13, kMarginRow = 15, kRowsRow = 17;
 constexpr int kTitleMax = 60;
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The same characters TC-MAIN's find accepts, so that every criteria it takes can be typed here.
 std::string criteria_chars(const HANDOVER& h) {
@@ -70,7 +65,7 @@ void edit_criteria(Ui& ui, const std::string& text) {
 
 // The record number an entry asks for ("12" or "#12"), or nullopt when it is not a number.
 std::optional<double> asked_number(const std::string& entry) {
-  std::string t = upper(TRIM(entry));
+  std::string t = ascii_upper(TRIM(entry));
   if (!t.empty() && t[0] == '#') t.erase(0, 1);
   if (t.empty() || number_string(text_value(t)) != t) return std::nullopt;
   return text_value(t);
@@ -192,7 +187,7 @@ LblScreen record_selection(Ui& ui, LblState& st) {
       break;
     }
     fmt.CRITERIA = entry;
-    if (upper(TRIM(entry)) == "ALL") {
+    if (ascii_upper(TRIM(entry)) == "ALL") {
       st.run.SELMODE = SelMode::All;
       break;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/letters.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -163,8 +164,7 @@ class SizesScreen {
     f.auto_advance = true;
     std::string text;
     const int k = edit_line(ui_, f, text);
-    letter =
-        text.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    letter = text.empty() ? ' ' : ascii_upper(text[0]);
     return k;
   }
 

@@ -2,7 +2,6 @@
 #include "main/ctc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "common/datafile.h"
@@ -305,51 +304,13 @@ Place main_menu(Ui& ui, MainState& st) {
 }
 
 void transfer(Ui& ui, MainState& st, const std::string& title, const std::string& program) {
-  HANDOVER& h = ui.ho;
-  std::string exe = program;
-  for (char& c : exe) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (;;) {
-    CLEARSCREEN(ui);
-    const std::string msg = "Transferring to " + title + "section";
-    const int len = static_cast<int>(msg.size());
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    bool frame = h.BOXFRAME;
-    const int left = 38 - len / 2;
-    BOX(ui, 10, left, len + 2, 3, frame);
-    cursor_show(ui, false);
-    print_at(ui, 11, left + 2, msg, h.PROMPTCOLOR);
-    SETCURSOR(ui, 1, 1);
-    ui.con.present();
-    if (st.program_exists(exe)) {
-      st.close_files();
-      ui.con.restore();
-      try {
-        st.start_program(h, exe);
-      } catch (const TcError&) {
-        // The executable vanished or could not be started: treated like a missing disk.
-      }
-    }
-    if (missing_program(ui, program) == Resume::MainMenu) return;
-  }
+  if (!start_next_program(ui, st, centred_transfer(ui.ho, "Transferring to " + title + "section"),
+                          program))
+    ui.ho.DBOPEN = false;
 }
 
 void quit_dialog(Ui& ui, MainState& st) {
-  HANDOVER& h = ui.ho;
-  CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 5, 19, 42, 3, frame);
-  cursor_show(ui, false);
-  print_at(ui, 6, 21, "Are you sure you want to Quit (Y/N)? ", h.PROMPTCOLOR);
-  PRINT_ANSWER(ui, "Y");
-  SETCURSOR(ui, 6, 58);
-  cursor_show(ui, true);
-  WAITKEY(ui);
-  const bool yes = ui.K == key::ENTER || ui.K == 'Y' || ui.K == 'y' || ui.K == '1';
-  if (!yes) return;
-  st.close_files();
-  show_farewell(ui);
-  throw EndProgram{0, true};
+  if (quit_confirmed(ui, st, true)) throw EndProgram{0, true};
 }
 
 namespace {
@@ -394,7 +355,9 @@ Place resume_place(Resume r, Place from) {
 
 }  // namespace
 
-MainState::MainState() : close_files([this] { close_database_files(*this); }) {}
+MainState::MainState() {
+  close_files = [this] { close_database_files(*this); };
+}
 
 void run_places(Ui& ui, MainState& st, Place first) {
   Place p = first;

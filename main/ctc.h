@@ -13,12 +13,14 @@
 #include "main/find.h"
 #include "main/quickscan.h"
 #include "main/search.h"
+#include "ui/program-flow.h"
 #include "ui/ui.h"
 
 namespace tc {
 
-// The few program-wide variables of TC-MAIN that do not travel in HANDOVER.
-struct MainState {
+// The few program-wide variables of TC-MAIN that do not travel in HANDOVER; its close_files
+// closes whatever data and index files are open and marks them closed.
+struct MainState : ProgramSeams {
   // close_files closes this state's own data and index files, so the state stays where it is.
   MainState();
   MainState(const MainState&) = delete;
@@ -46,13 +48,6 @@ struct MainState {
   SearchState search;
   FindState find;
   ScanState scan;
-
-  // Closes whatever data and index files are open and marks them closed.
-  std::function<void()> close_files;
-
-  // Seams for starting other programs: the real ones exec(), tests record the request.
-  std::function<bool(const std::string& exe)> program_exists;
-  std::function<void(const HANDOVER&, const std::string& exe)> start_program;
 };
 
 // Thrown to end TC-MAIN with an exit status once the screen has said goodbye.

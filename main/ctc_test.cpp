@@ -189,11 +189,13 @@ TEST_F(MainMenuTest, MissingProgramAsksForTheDiskAndEscGivesUp) {
 
 TEST_F(MainMenuTest, MissingProgramMessageThenAnyKeyRetries) {
   programs_present = false;
+  ho.DBOPEN = true;
   con.type("5");
   // Stop while the message waits for its second key.
   con.type(" ");
   run();
   EXPECT_EQ(exists_checks.size(), 2u);
+  EXPECT_TRUE(ho.DBOPEN);
   const std::string msg = "Please insert the disk with TC-RPT program  Press any key";
   EXPECT_EQ(con.text(25, centre_col(static_cast<int>(msg.size())), static_cast<int>(msg.size())),
             msg);

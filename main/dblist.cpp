@@ -5,6 +5,7 @@
 #include <array>
 
 #include "common/dospath.h"
+#include "common/letters.h"
 #include "main/errtrap.h"
 #include "main/open.h"
 #include "main/session.h"
@@ -264,7 +265,7 @@ Place database_list(Ui& ui, MainState& st) {
 Place create_database(Ui& ui, MainState& st, const std::string& typed,
                       const std::vector<std::string>& names) {
   HANDOVER& h = ui.ho;
-  const std::string name = dos_upper(RTRIM(typed));
+  const std::string name = ascii_upper(RTRIM(typed));
   h.DBNAME = name;
   h.CREATENAME = name;
   rebuild_file_names(h);
@@ -318,7 +319,7 @@ void rename(Ui& ui, MainState& st, const std::vector<std::string>& names) {
   print_at(ui, 21, 18, "Enter the NEW NAME for this database  ", h.VALUECOLOR);
   const std::string to = read_name(ui, 21, 56);
   if (to.empty()) return;
-  rename_database_files(ui, st, names[static_cast<size_t>(n - 1)], dos_upper(to));
+  rename_database_files(ui, st, names[static_cast<size_t>(n - 1)], ascii_upper(to));
 }
 
 void rename_database_files(Ui& ui, MainState& st, const std::string& from, const std::string& to) {

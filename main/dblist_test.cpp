@@ -5,6 +5,7 @@
 
 #include "common/dospath.h"
 #include "common/errors.h"
+#include "common/letters.h"
 #include "main/test_harness.h"
 
 namespace tc {
@@ -51,7 +52,7 @@ TEST_F(TcMainTest, TypedPathGetsOneTrailingBackslashAndIsProbed) {
     con.press(key::ENTER);
     con.type(std::string(typed) + "\r");
     run();
-    EXPECT_EQ(dos_upper(ho.DATAPATH), "C:\\DATA\\") << typed;
+    EXPECT_EQ(ascii_upper(ho.DATAPATH), "C:\\DATA\\") << typed;
     EXPECT_EQ(ho.DATAPATH.back(), '\\');
     EXPECT_EQ(mem.get("/data/DATA/pathtest"), "");
   }

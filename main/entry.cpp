@@ -188,12 +188,7 @@ void record_macro_setup(Ui& ui, MainState& st) { macro_key_setup(ui, st); }
 FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {
   HANDOVER& h = ui.ho;
   EntryState& e = st.entry;
-  FormulaFormat format;
-  format.DOLLAR = h.DEF_DOLLAR;
-  format.COMMAS = h.DEF_COMMAS;
-  format.PARENS = h.DEF_PARENS;
-  format.NOZEROS = h.DEF_NOZEROS;
-  format.JUSTIFY = h.DEF_JUSTIFY;
+  const FormulaFormat format = formula_format_defaults(h);
   EvalInput in;
   in.record = st.dta->record();
   in.record_number = st.cursor.record;

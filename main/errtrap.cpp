@@ -114,16 +114,4 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
   return Resume::MainMenu;
 }
 
-Resume missing_program(Ui& ui, const std::string& program) {
-  CLEARSCREEN(ui);
-  error_beep(ui);
-  message_line(ui, "Please insert the disk with " + program + " program" + ui.ho.MSGSUFFIX, 25,
-               ui.ho.VALUECOLOR);
-  if (ui.K == key::ESC) {
-    ui.ho.DBOPEN = false;
-    return Resume::MainMenu;
-  }
-  return Resume::Retry;
-}
-
 }  // namespace tc

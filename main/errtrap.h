@@ -49,10 +49,6 @@ struct ResumeAt {
   Resume where;
 };
 
-// A program file that is not there at transfer time: asks for its disk. Esc gives up (MainMenu,
-// with DBOPEN cleared); any other key asks for the transfer again (Retry).
-Resume missing_program(Ui& ui, const std::string& program);
-
 // Picks the case by error number and operation, shows its message and says where to resume.
 // Side effects of the cases (REINDEX, DBOPEN, the macro keys, the sort state) are applied here.
 Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op);

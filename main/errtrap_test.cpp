@@ -148,15 +148,5 @@ TEST_F(ErrorTrapTest, GenericMessageEndsWithTheCursorOnTheLastRow) {
   EXPECT_EQ(con.screen().cursor, (Pos{25, 1}));
 }
 
-TEST_F(ErrorTrapTest, MissingProgramNamesItAndEscClosesTheDatabase) {
-  ho.DBOPEN = true;
-  con.press('x');
-  EXPECT_EQ(missing_program(ui, "TC-RPT"), Resume::Retry);
-  EXPECT_TRUE(ho.DBOPEN);
-  con.press(key::ESC);
-  EXPECT_EQ(missing_program(ui, "TC-RPT"), Resume::MainMenu);
-  EXPECT_FALSE(ho.DBOPEN);
-}
-
 }  // namespace
 }  // namespace tc

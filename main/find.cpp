@@ -9,6 +9,7 @@
 
 #include "common/datafile.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 #include "engine/prescreen.h"
@@ -52,12 +53,6 @@ constexpr int kMenuLineCol = 25;
 // The transfer titles of rows 3 to 6.
 constexpr std::array<const char*, 4> kSearchTitles = {"Search ", "Search ", "Find duplicates ",
                                                       "Find duplicates "};
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 void draw_find_menu(Ui& ui) {
   HANDOVER& h = ui.ho;
@@ -241,7 +236,7 @@ FindEnd find_a_record(Ui& ui, MainState& st) {
     if (!enter_criteria(ui, st, text)) return FindEnd::FindMenu;
     f.LASTCRITERIA = text;
     std::string criteria = text;
-    const std::string request = upper(text);
+    const std::string request = ascii_upper(text);
     bool record_view = false;
     BrowseEnd end = BrowseEnd::FindScreen;
     if (request == "ALL") {

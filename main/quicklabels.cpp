@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/files.h"
+#include "common/letters.h"
 #include "main/ctc.h"
 #include "main/find.h"
 #include "main/open.h"
@@ -25,8 +26,6 @@ constexpr const char* kNoLabels = "No Quick Labels defined for this file";
 constexpr const char* OP_READ_QLB = "read quick labels";
 constexpr const char* OP_WRITE_QLB = "write quick labels";
 constexpr long kNumberCap = 1000000;  // far beyond any field, count or width
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // The number a text reads as from `from` on: leading blanks, a sign, digits. `digits` is how
 // many digits were read; none gives 0.
@@ -75,8 +74,7 @@ int parse_quick_label(std::string_view text, int NFIELDS, QuickLabel& ql) {
   size_t p = 0;  // 0-based: the position p - 1 of the format language
   const size_t blank = text.find(' ');
   if (blank != std::string_view::npos) {
-    std::string word(text.substr(0, blank));
-    std::transform(word.begin(), word.end(), word.begin(), upper);
+    const std::string word = ascii_upper(std::string(text.substr(0, blank)));
     if (word.size() >= 4 && word.compare(0, 3, "LPT") == 0 && word[3] >= '1' && word[3] <= '3') {
       ql.QLPORT = word[3] - '1';
       p = 4;
@@ -94,8 +92,8 @@ int parse_quick_label(std::string_view text, int NFIELDS, QuickLabel& ql) {
       ++p;
       continue;
     }
-    const char u = upper(c);
-    if (u == 'C' && p + 1 < text.size() && upper(text[p + 1]) == 'R') {
+    const char u = ascii_upper(c);
+    if (u == 'C' && p + 1 < text.size() && ascii_upper(text[p + 1]) == 'R') {
       int digits = 0;
       const long k = read_number(text, p + 2, digits);
       // CR1 is CR; ten or more empty lines have no code of their own.

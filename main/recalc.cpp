@@ -16,6 +16,7 @@
 #include "common/indexfile.h"
 #include "common/letters.h"
 #include "engine/compiler.h"
+#include "engine/formula_field.h"
 #include "engine/evaluator.h"
 #include "engine/format.h"
 #include "main/ctc.h"
@@ -104,12 +105,7 @@ class Recalc {
     entlen_ = keylen_ + ptrsize_;
     first_len_ = nf >= 1 ? fields_[1].len : 0;
 
-    FormulaFormat format;
-    format.DOLLAR = h_.DEF_DOLLAR;
-    format.COMMAS = h_.DEF_COMMAS;
-    format.PARENS = h_.DEF_PARENS;
-    format.NOZEROS = h_.DEF_NOZEROS;
-    format.JUSTIFY = h_.DEF_JUSTIFY;
+    const FormulaFormat format = formula_format_defaults(h_);
     for (int f = 1; f <= nf; ++f) {
       if ((ft.FTYPE[f] != TYPE_F && ft.FTYPE[f] != TYPE_T) || ft.FMASK[f].empty()) continue;
       if (ft.FTYPE[f] == TYPE_T) ft.FDEC[f] = 0;

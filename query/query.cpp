@@ -17,6 +17,7 @@
 #include "common/handover.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 #include "engine/format.h"
@@ -49,15 +50,10 @@ class ReadOnlyFiles : public FileSystem {
   FileSystem& base_;
 };
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The host path of dir's entry named `wanted` (upper case), or empty.
 std::string find_file(FileSystem& fs, const std::string& dir, const std::string& wanted) {
   for (const DirEntry& e : fs.list(dir))
-    if (!e.is_dir && upper(e.name) == wanted) return dir + "/" + e.name;
+    if (!e.is_dir && ascii_upper(e.name) == wanted) return dir + "/" + e.name;
   return {};
 }
 
@@ -136,7 +132,7 @@ int64_t record_count(FileSystem& ro, const QueryDatabase& db) {
 
 bool open_query_database(FileSystem& fs, const std::string& dir, const std::string& name,
                          bool need_index, QueryDatabase& db, std::string& message) {
-  const std::string base = upper(name);
+  const std::string base = ascii_upper(name);
   const std::string hdr = find_file(fs, dir, base + ".HDR");
   if (hdr.empty()) {
     message = "no database " + name + " in " + dir;
@@ -372,7 +368,7 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
       const size_t a = criteria.find_first_not_of(' ');
       return a == std::string::npos
                  ? std::string()
-                 : upper(criteria.substr(a, criteria.find_last_not_of(' ') - a + 1));
+                 : ascii_upper(criteria.substr(a, criteria.find_last_not_of(' ') - a + 1));
     }();
 
     const CompileDefaults d;

@@ -9,6 +9,7 @@
 #include "common/datafile.h"
 #include "common/dospath.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 #include "sort/reindex.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
@@ -223,40 +224,15 @@ void show_sort_failure(Ui& ui, const TcError& e) {
 }
 
 std::string return_program(const std::string& RETURNPROG) {
-  return dos_upper(TRIM(RETURNPROG)) == "TC-LBL.EXE" ? "tc-lbl" : "tc-main";
+  return ascii_upper(TRIM(RETURNPROG)) == "TC-LBL.EXE" ? "tc-lbl" : "tc-main";
 }
 
 void return_to_caller(Ui& ui, SorterState& st) {
-  HANDOVER& h = ui.ho;
-  const std::string exe = return_program(h.RETURNPROG);
+  const std::string exe = return_program(ui.ho.RETURNPROG);
   const std::string msg =
       exe == "tc-lbl" ? "Transferring to Mailing Labels section" : "Transferring to Main Menu";
-  for (;;) {
-    CLEARSCREEN(ui);
-    const int len = static_cast<int>(msg.size());
-    const int left = 38 - len / 2;
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 10, left, len + 2, 3, frame);
-    cursor_show(ui, false);
-    print_at(ui, 11, left + 2, msg, h.PROMPTCOLOR);
-    SETCURSOR(ui, 1, 1);
-    ui.con.present();
-    if (st.program_exists(exe)) {
-      ui.con.restore();
-      try {
-        st.start_program(h, exe);
-        return;
-      } catch (const TcError&) {
-        // Gone or not startable after all: the same as a missing disk.
-      }
-    }
-    CLEARSCREEN(ui);
-    error_beep(ui);
-    message_line(ui, "Please insert the disk with " + dos_upper(exe) + " program" + h.MSGSUFFIX, 25,
-                 h.VALUECOLOR);
-    if (ui.K == key::ESC) throw EndSorter{1};
-  }
+  if (!start_next_program(ui, st, centred_transfer(ui.ho, msg), ascii_upper(exe)))
+    throw EndSorter{1};
 }
 
 void run_sorter(Ui& ui, SorterState& st) {

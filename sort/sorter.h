@@ -7,19 +7,16 @@
 #include "common/errors.h"
 #include "common/session_lock.h"
 #include "sort/rebuild.h"
+#include "ui/program-flow.h"
 #include "ui/ui.h"
 
 namespace tc {
 
 // The few program-wide variables of TC-SORT.
-struct SorterState {
+struct SorterState : ProgramSeams {
   int page = 1;  // the page of the field list on the screen
   // The database's session lock, held on from the program that started this one and handed back.
   SessionLock lock;
-
-  // Seams for going back: the real ones exec(), tests record the request.
-  std::function<bool(const std::string& exe)> program_exists;
-  std::function<void(const HANDOVER&, const std::string& exe)> start_program;
 };
 
 // Thrown when the user gives up on a return program that cannot be found.

@@ -12,19 +12,13 @@
 #include <map>
 #include <sstream>
 
+#include "common/letters.h"
 #include "start/defaults.h"
 
 namespace tc {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 // Drive, serial or printer entries "X=value" as a map, and back, in name order.
 std::map<std::string, std::string> split_entries(const std::vector<std::string>& entries) {
@@ -155,7 +149,7 @@ class Reader {
            "expected a drive and colon, optionally followed by a path that starts and ends "
            "with a backslash (\"D:\" or \"D:\\\\INDEX\\\\\")");
     }
-    s[0] = upper(s.substr(0, 1))[0];
+    s[0] = ascii_upper(s[0]);
     return s;
   }
 
@@ -193,7 +187,7 @@ class Reader {
       const toml::key& k = *kp;
       const toml::node& v = *vp;
       const std::string key = "drives." + std::string(k.str());
-      const std::string letter = upper(std::string(k.str()));
+      const std::string letter = ascii_upper(std::string(k.str()));
       if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') {
         fail(k.source(), key, "expected a drive letter from A to Z");
       }
@@ -215,7 +209,7 @@ class Reader {
       const toml::key& k = *kp;
       const toml::node& v = *vp;
       const std::string key = "printers." + std::string(k.str());
-      const std::string name = upper(std::string(k.str()));
+      const std::string name = ascii_upper(std::string(k.str()));
       if (name.size() != 4 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3') {
         fail(k.source(), key, "expected LPT1, LPT2 or LPT3");
       }
@@ -278,7 +272,7 @@ class Reader {
       const toml::key& k = *kp;
       const toml::node& v = *vp;
       const std::string key = "serial." + std::string(k.str());
-      const std::string name = upper(std::string(k.str()));
+      const std::string name = ascii_upper(std::string(k.str()));
       if (name.size() != 4 || name.compare(0, 3, "COM") != 0 || name[3] < '1' || name[3] > '4') {
         fail(k.source(), key, "expected COM1, COM2, COM3 or COM4");
       }

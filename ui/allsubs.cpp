@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/letters.h"
 #include "ui/getinkey.h"
 
 namespace tc {
@@ -147,8 +148,7 @@ void WAITKEY(Ui& ui) {
 
 void WAITKEYUP(Ui& ui) {
   WAITKEY(ui);
-  for (char& c : ui.KS)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  ui.KS = ascii_upper(ui.KS);
 }
 
 std::string LTRIM(const std::string& s) {

@@ -7,6 +7,7 @@
 
 #include "common/dospath.h"
 #include "common/errors.h"
+#include "common/letters.h"
 #include "ui/allsubs.h"
 #include "ui/cp437.h"
 #include "ui/keys.h"
@@ -75,8 +76,6 @@ constexpr NamedKey kRecordedNames[] = {
     {"<SHIFT-TAB>", key::SHIFT_TAB},
     {"<UP>", key::UP},
 };
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -366,8 +365,7 @@ int key_for_name(const std::string& name, const std::string& ctrlprefix) {
   size_t b = name.find_first_not_of(' ');
   if (b == std::string::npos) return -1;
   size_t e = name.find_last_not_of(' ');
-  std::string n = name.substr(b, e - b + 1);
-  for (char& c : n) c = upper(c);
+  const std::string n = ascii_upper(name.substr(b, e - b + 1));
   const std::string_view s = n;
 
   if (int v = decimal_code(s); v >= 0) return v;
@@ -377,7 +375,7 @@ int key_for_name(const std::string& name, const std::string& ctrlprefix) {
   if (s.size() == 6 && starts_with(s, "CTRL")) {
     if (int v = control_code(s[5]); v >= 0) return v;
   }
-  if (!ctrlprefix.empty() && s.size() == 2 && s[0] == upper(ctrlprefix[0])) {
+  if (!ctrlprefix.empty() && s.size() == 2 && s[0] == ascii_upper(ctrlprefix[0])) {
     if (int v = control_code(s[1]); v >= 0) return v;
   }
   if (int f = function_number(s)) return key::F1 + f - 1;

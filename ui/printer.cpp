@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "common/errors.h"
+#include "common/letters.h"
 #include "ui/cp437.h"
 #include "ui/readdir.h"
 
@@ -171,11 +172,11 @@ void end_print_job(Ui& ui, int port) {
 }
 
 std::string serial_device_path(const HANDOVER& h, const std::string& word) {
-  const std::string device = dos_upper(word.substr(0, word.find_first_of(":, ")));
+  const std::string device = ascii_upper(word.substr(0, word.find_first_of(":, ")));
   if (device.empty()) return {};
   for (const auto& entry : h.SERIALDEVICES) {
     const auto eq = entry.find('=');
-    if (eq != std::string::npos && dos_upper(entry.substr(0, eq)) == device)
+    if (eq != std::string::npos && ascii_upper(entry.substr(0, eq)) == device)
       return entry.substr(eq + 1);
   }
   return {};

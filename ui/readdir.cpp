@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/errors.h"
+#include "common/letters.h"
 
 namespace tc {
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr size_t kNameBuffer = 13;  // eight, a point, three and the closing 0
 constexpr size_t kPathBuffer = 65;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool dos_name_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -33,7 +32,7 @@ std::string fcb_form(const std::string& s) {
         while (i < s.size() && s[i] != '.') ++i;
         break;
       }
-      if (pos < end) f[pos++] = upper(c);
+      if (pos < end) f[pos++] = ascii_upper(c);
     }
   };
   part(0, 8);
@@ -109,7 +108,7 @@ void DIRSEARCH(Ui& ui, const std::string& pattern, int& attribute, std::string& 
         if (e.is_dir && (attribute & ATTR_DIRECTORY) == 0) continue;
         if (!is_dos_name(e.name) || !dos_match(want, e.name)) continue;
         // Two host names differing only in case are one name to DOS.
-        const std::string up = dos_upper(e.name);
+        const std::string up = ascii_upper(e.name);
         if (!seen.insert(up).second) continue;
         s.found.push_back({up, e.is_dir ? ATTR_DIRECTORY : ATTR_ARCHIVE});
       }

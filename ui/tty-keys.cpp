@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/letters.h"
 #include "ui/cp437.h"
 #include "ui/keys.h"
 
@@ -131,11 +132,10 @@ std::vector<KeySequence> build_table() {
 
 bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // The Alt code of a letter, digit, "-" or "=", or -1.
 int alt_code(unsigned char c) {
-  if (is_letter(c)) return key::alt(static_cast<char>(upper(c)));
+  if (is_letter(c)) return key::alt(static_cast<char>(ascii_upper(c)));
   if (c >= '1' && c <= '9') return ALT_1 + (c - '1');
   if (c == '0') return ALT_1 + 9;
   if (c == '-') return ALT_1 + 10;
@@ -151,7 +151,7 @@ int modified_char(long cp, int mods) {
   if (alt) return ctrl || cp > 127 ? -1 : alt_code(static_cast<unsigned char>(cp));
   if (ctrl) {
     if (cp < 128 && is_letter(static_cast<unsigned char>(cp)))
-      return upper(static_cast<unsigned char>(cp)) - 64;
+      return ascii_upper(static_cast<unsigned char>(cp)) - 64;
     switch (cp) {
       case '@':
       case ' ':
@@ -192,7 +192,7 @@ int modified_char(long cp, int mods) {
       break;
   }
   if (cp < 32) return -1;
-  if (shift && cp >= 'a' && cp <= 'z') cp -= 32;
+  if (shift) cp = ascii_upper(cp);
   int code = unicode_to_cp437(static_cast<char32_t>(cp));
   return code >= 32 && code != 127 ? code : -1;
 }
