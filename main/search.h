@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "engine/compiler.h"
-#include "engine/evaluator.h"
-#include "engine/prescreen.h"
+#include "engine/record_filter.h"
 #include "main/entry.h"
 #include "ui/ui.h"
 
@@ -31,12 +29,9 @@ struct SearchState {
   bool DELETEDREC = false;
   bool ENTRYKNOWN = false;
   BrowseMode mode = BrowseMode::Criteria;
-  // The criteria of the search (set by the find screen), compiled in CTX_FIND.
+  // The criteria of the search (set by the find screen) and the filter that judges by them.
   std::string criteria;
-  FormulaCache cache;
-  Evaluator ev;
-  // The pre-screen outputs of the search's first evaluation.
-  Prescreen screen;
+  RecordFilter filter;
   // The edit loop E and U run in changing mode; enter_record when empty (tests watch the call).
   std::function<EntryEnd(Ui&, MainState&)> edit_record;
 
@@ -45,9 +40,6 @@ struct SearchState {
   std::string chunk;
   int64_t chunk_first = 0, chunk_count = 0;
   float pointer = 0;  // the pointer of the entry read last
-  IndexCopy index_copy;
-  EvalInput on_index, on_record;
-  EvalResult result;
 };
 
 // How a browse ended.
