@@ -181,6 +181,21 @@ TEST(RecordFilterTest, ACopyStandsAlone) {
   EXPECT_EQ(walker.record(rec("Adams"), 2), Verdict::Yes);
 }
 
+// The filter compiles once and runs the program in both find contexts, which holds only while
+// the compiler makes the same program in each.
+TEST(RecordFilterTest, BothFindContextsCompileAlike) {
+  const FIELDTABLE ft = table();
+  for (const char* text : {"NAME = SMITH", "CITY = BOSTON OR PARIS AND # > 2",
+                           "NAME THROUGH CITY CONTAINS OST", "IF QTY > 2 THEN NAME = X ELSE 1 = 1",
+                           "NAME WITH DOLLAR SIGN = X"}) {
+    const Compiled a = compile_formula(text, CTX_FIND, ft, CompileDefaults{});
+    const Compiled b = compile_formula(text, CTX_FIND_RECORD, ft, CompileDefaults{});
+    EXPECT_EQ(a.error, b.error) << text;
+    EXPECT_EQ(a.message, b.message) << text;
+    EXPECT_EQ(describe(a), describe(b)) << text;
+  }
+}
+
 // Criteria are checked on a blank record when they are entered: what is no condition is
 // refused, a condition that only the blank values cannot answer is let through.
 TEST(RecordFilterTest, BlankCheckRefusesWhatIsNoConditionOnly) {
