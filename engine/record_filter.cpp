@@ -1,3 +1,4 @@
+// RecordFilter: the screen of an index entry, the record check, the deleted mark.
 #include "engine/record_filter.h"
 
 #include <algorithm>

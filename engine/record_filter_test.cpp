@@ -1,3 +1,4 @@
+// Tests of RecordFilter: entries and records judged, the deleted mark, the first evaluation.
 #include "engine/record_filter.h"
 
 #include <gtest/gtest.h>
