@@ -35,24 +35,6 @@ void IndexCopy::fill(std::string_view key) {
   }
 }
 
-bool criteria_accepted_on_blank(Evaluator& ev, const Compiled& c, int reclen, const DateTime& now,
-                                std::string& message) {
-  message.clear();
-  if (c.error != 0) {
-    message = c.message;
-    return false;
-  }
-  const std::string blank(static_cast<size_t>(std::max(reclen, 1)), ' ');
-  EvalInput in;
-  in.record = blank;
-  in.now = now;
-  EvalResult out;
-  evaluate(ev, c, in, out);
-  if (out.error != 1) return true;
-  message = out.message;
-  return false;
-}
-
 int direct_field(const Compiled& criteria, const Prescreen& first, int nfields) {
   if (first.EQFIELD < 1 || first.EQFIELD > nfields) return 0;
   if (first.EQTEXT.find("..") != std::string::npos) return 0;

@@ -1,4 +1,4 @@
-// What every walk over an index shares: the copy of an entry's field parts that the criteria's
+// The parts of RecordFilter's screen: the copy of an entry's field parts that the criteria's
 // index pre-screen reads, and the direct comparison for FIELD = constant.
 #pragma once
 
@@ -41,12 +41,6 @@ int direct_field(const Compiled& criteria, const Prescreen& first, int nfields);
 // number's key part is not compared: another way of writing the same number does not share it.
 bool key_may_match(const IndexCopy& layout, std::string_view key, int field, int16_t type,
                    std::string_view eqtext);
-
-// The check made when criteria are entered: compiled c evaluated once on a blank record of
-// reclen bytes. False, with the message, when they are refused; a computation that fails on the
-// blank values (a division by an empty field) does not refuse them.
-bool criteria_accepted_on_blank(Evaluator& ev, const Compiled& c, int reclen, const DateTime& now,
-                                std::string& message);
 
 // The direct comparison of FIELD = constant on the record's own field: equal values for
 // numbers; otherwise the field begins with the constant, letters compared upper-cased.

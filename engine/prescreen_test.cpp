@@ -105,35 +105,5 @@ TEST(DirectComparisonTest, FieldOnlyForPlainEquality) {
   }
 }
 
-// Criteria are checked on a blank record when they are entered: what is no condition is
-// refused, a condition that only the blank values cannot answer is let through.
-TEST(CriteriaCheckTest, RefusesWhatIsNoConditionOnly) {
-  const FIELDTABLE ft = make_field_table(
-      {{"NAME", TYPE_C, 10, 4}, {"QTY", TYPE_N, 4, 3}, {"BDATE", TYPE_D, 8, 0, 0, "  /  /  "}});
-  const struct {
-    const char* text;
-    const char* refusal;  // empty: accepted
-  } cases[] = {
-      {"BDATE BEFORE 01/01/70", ""},
-      {"BDATE AFTER 07/04/76", ""},
-      {"NAME IS SMITH OR BDATE BEFORE 01/01/70", ""},
-      {"100 / QTY > 2", ""},
-      {"# = 2", ""},
-      {"NAME", "Search criteria are unclear. Must be a comparison or number."},
-      {"BDATE BEFORE 01/01", "The formula is not valid."},
-      {"NAME WITH DOLLAR SIGN = X", " is not permitted here."},
-  };
-  for (const auto& k : cases) {
-    const Compiled c = compile_formula(k.text, CTX_FIND, ft, CompileDefaults{});
-    Evaluator ev;
-    std::string message;
-    const bool accepted = criteria_accepted_on_blank(ev, c, ft.RECLEN, DateTime{}, message);
-    EXPECT_EQ(accepted, *k.refusal == 0) << k.text << ": " << message;
-    if (*k.refusal != 0) {
-      EXPECT_NE(message.find(k.refusal), std::string::npos) << k.text;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tc

@@ -4,9 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "engine/compiler.h"
-#include "engine/evaluator.h"
-#include "engine/prescreen.h"
+#include "engine/record_filter.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -56,7 +54,7 @@ class Run {
   // --- The records.
   void record_loop();
   bool select_database_record(int64_t position);
-  bool record_matches(double record_number);
+  bool selected(Verdict v);
   void take_record(int64_t record_number);
   void prepare(int64_t record_number);
   void place();
@@ -114,12 +112,7 @@ class Run {
   std::string line_;  // scratch for one output line
   std::string sep_;
 
-  FormulaCache cache_;
-  const Compiled* criteria_ = nullptr;
-  Evaluator ev_;
-  EvalInput on_index_, on_record_;
-  EvalResult result_;
-  IndexCopy index_copy_;
+  RecordFilter filter_;
   std::vector<std::string> items_;
 };
 
@@ -141,7 +134,10 @@ LblScreen Run::go() {
   sep_ = f_.separator();
 
   st_.FORMATUSED = true;
-  if (st_.run.SELMODE == SelMode::Criteria && !compile_criteria()) return LblScreen::Menu;
+  if (st_.run.SELMODE != SelMode::Criteria)
+    filter_.select_all(ft_);
+  else if (!compile_criteria())
+    return LblScreen::Menu;
   start();
   try {
     return output_labels();
@@ -184,18 +180,11 @@ LblScreen Run::output_labels() {
   return LblScreen::Menu;
 }
 
-// Compiled once for the run; the same program serves the index pre-screen and the record check.
+// Compiled once for the run. Without a first evaluation every entry is screened in full.
 bool Run::compile_criteria() {
-  criteria_ = &compile(cache_, f_.CRITERIA, CTX_FIND, ft_, CompileDefaults{});
-  if (criteria_->error != 0) {
-    criteria_error(criteria_->message);
-    return false;
-  }
-  index_copy_.prepare(ft_, criteria_);
-  on_index_.index_copy = index_copy_.values();
-  on_index_.first_of_search = false;
-  on_index_.now = on_record_.now = ui_.con.clock().now();
-  return true;
+  if (filter_.select(f_.CRITERIA, ft_, ui_.con.clock().now())) return true;
+  criteria_error(filter_.message());
+  return false;
 }
 
 void Run::start() {
@@ -242,7 +231,8 @@ void Run::record_loop() {
     for (int64_t position = 1; reader.next_record(nfields_, items_); ++position) {
       for (int f = 1; f <= nfields_; ++f)
         st_.dta->set_field_left(f, items_[static_cast<size_t>(f - 1)]);
-      if (record_matches(static_cast<double>(position))) take_record(position);
+      if (selected(filter_.judge(st_.dta->record(), static_cast<double>(position))))
+        take_record(position);
       if (cancelled_) return;
       poll_keyboard();
       if (cancelled_) return;
@@ -263,35 +253,22 @@ bool Run::select_database_record(int64_t position) {
   guarded_read([&] { entry = st_.idx->read_entry(position); });
   within_records(entry, h_);
   // A pointer below 1 names no live record (negative: deleted; 0: none at all).
-  if (entry.pointer < 1) return false;
-  if (criteria_) {
-    index_copy_.fill(entry.key);
-    on_index_.record_number = static_cast<double>(entry.record());
-    evaluate(ev_, *criteria_, on_index_, result_);
-    if (result_.error == 0 && result_.number == 0) return false;
-  }
+  if (filter_.entry(entry.key, entry.pointer) == Verdict::No) return false;
   const int64_t recno = entry.record();
   guarded_read([&] { st_.dta->read_record(recno); });
-  const std::string& rec = st_.dta->record();
-  if (!rec.empty() && rec[0] == TILDE_MARK) return false;
-  if (!record_matches(static_cast<double>(recno))) return false;
+  if (!selected(filter_.record(st_.dta->record(), static_cast<double>(recno)))) return false;
   take_record(recno);
   return true;
 }
 
-bool Run::record_matches(double record_number) {
-  if (!criteria_) return true;
-  on_record_.record = st_.dta->record();
-  on_record_.record_number = record_number;
-  on_record_.index_copy = nullptr;
-  evaluate(ev_, *criteria_, on_record_, result_, &cache_);
-  if (result_.error == 1) {
+bool Run::selected(Verdict v) {
+  if (v == Verdict::Invalid) {
     // Not one record could be judged; the run ends as if cancelled.
-    criteria_error(result_.message);
+    criteria_error(filter_.message());
     cancelled_ = true;
     return false;
   }
-  return result_.error == 0 && result_.number != 0;
+  return v == Verdict::Yes;
 }
 
 void Run::take_record(int64_t record_number) {

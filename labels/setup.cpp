@@ -6,9 +6,7 @@
 
 #include "common/datafile.h"
 #include "common/letters.h"
-#include "engine/compiler.h"
-#include "engine/evaluator.h"
-#include "engine/prescreen.h"
+#include "engine/record_filter.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
@@ -87,11 +85,9 @@ void criteria_error(Ui& ui, const std::string& message) {
 // Compiles the criteria and checks them on a blank record, as TC-MAIN's find checks them.
 bool criteria_accepted(Ui& ui, const std::string& criteria) {
   const FIELDTABLE& ft = ui.ho.FT;
-  const Compiled c = compile_formula(criteria, CTX_FIND, ft, CompileDefaults{});
-  Evaluator ev;
-  std::string message;
-  if (criteria_accepted_on_blank(ev, c, ft.RECLEN, ui.con.clock().now(), message)) return true;
-  criteria_error(ui, message);
+  RecordFilter filter;
+  if (filter.select(criteria, ft, ui.con.clock().now()) && filter.blank_accepted()) return true;
+  criteria_error(ui, filter.message());
   return false;
 }
 

@@ -10,9 +10,7 @@
 #include "common/datafile.h"
 #include "common/indexfile.h"
 #include "common/letters.h"
-#include "engine/compiler.h"
-#include "engine/evaluator.h"
-#include "engine/prescreen.h"
+#include "engine/record_filter.h"
 #include "main/ctc.h"
 #include "main/errtrap.h"
 #include "main/open.h"
@@ -186,11 +184,10 @@ int64_t requested_record(const std::string& t, float RECCOUNT) {
 bool criteria_accepted(Ui& ui, MainState& st, const std::string& criteria) {
   HANDOVER& h = ui.ho;
   SearchState& s = st.search;
-  const Compiled& c = compile(s.cache, criteria, CTX_FIND, h.FT, CompileDefaults{});
-  std::string message;
-  const bool refused =
-      !criteria_accepted_on_blank(s.ev, c, h.FT.RECLEN, ui.con.clock().now(), message);
-  if (!refused) return true;
+  if (s.filter.select(criteria, h.FT, ui.con.clock().now(), h.DELMARK) &&
+      s.filter.blank_accepted())
+    return true;
+  const std::string& message = s.filter.message();
   std::string m = message.empty() ? " Error found in formula" : " " + message;
   m += h.MSGSUFFIX;
   if (m.size() > 79) m.resize(79);

@@ -159,31 +159,30 @@ void formula_error(Ui& ui, const std::string& message) {
   message_line(ui, text, 25, ui.ho.NOTICECOLOR);
 }
 
-// The walk (its steps 1 to 8). advance: move on from the cursor's entry before looking at one.
+// The filter set to the browse's criteria, or to all records; false, with the message shown, when
+// the criteria do not compile.
+bool select_filter(Ui& ui, SearchState& s) {
+  const HANDOVER& h = ui.ho;
+  if (s.mode != BrowseMode::Criteria) {
+    s.filter.select_all(h.FT, h.DELMARK);
+    return true;
+  }
+  if (s.filter.select(s.criteria, h.FT, ui.con.clock().now(), h.DELMARK)) return true;
+  formula_error(ui, s.filter.message());
+  return false;
+}
+
+// The walk to the next entry, in the search's direction, whose record matches; advance: move on
+// from the cursor's entry before looking at one.
 Walk walk(Ui& ui, MainState& st, bool advance) {
   SearchState& s = st.search;
   HANDOVER& h = ui.ho;
-  const FIELDTABLE& ft = h.FT;
   const int64_t last = reccount(ui);
   if (last < 1) {
     browse_message(ui, "No MATCHING RECORDS found");
     return Walk::NoneFound;
   }
-  const bool all = s.mode != BrowseMode::Criteria;
-  const Compiled* c = nullptr;
-  if (!all) {
-    c = &compile(s.cache, s.criteria, CTX_FIND, ft, CompileDefaults{});
-    if (c->error != 0) {
-      formula_error(ui, c->message);
-      return Walk::Escaped;
-    }
-  }
-  s.index_copy.prepare(ft, c);
-  const int eqf = all ? 0 : direct_field(*c, s.screen, ft.NFIELDS);
-  const std::string_view eqtext = s.screen.EQTEXT;
-  s.on_index.index_copy = s.index_copy.values();
-  s.on_index.first_of_search = false;
-  s.on_index.now = s.on_record.now = ui.con.clock().now();
+  if (!select_filter(ui, s)) return Walk::Escaped;
   int64_t e = std::clamp<int64_t>(st.cursor.entry, 1, last);
   const int64_t start = s.STARTENTRY;
   int64_t shown = 0;
@@ -213,39 +212,14 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     st.cursor.entry = e;
     const std::string_view key = read_entry(ui, st, e, s.DIRECTION);
     show_entry_number(ui, e, 2);
-    if (!st.cursor.entry_live) continue;
-    bool match = false;
-    if (all) {
-      read_current_record(st);
-      match = !st.dta->is_deleted(h.DELMARK);
-    } else if (eqf != 0) {
-      if (!key_may_match(s.index_copy, key, eqf, ft.FTYPE[eqf], eqtext)) continue;
-      read_current_record(st);
-      const std::string_view rec = st.dta->record();
-      const auto off = static_cast<size_t>(c->fields[static_cast<size_t>(eqf)].offset);
-      match = !st.dta->is_deleted(h.DELMARK) &&
-              direct_match(rec.substr(std::min(off, rec.size()), static_cast<size_t>(ft.FLEN[eqf])),
-                           ft.FTYPE[eqf], eqtext);
-    } else {
-      if (!s.screen.SCREENSKIPPED) {
-        s.index_copy.fill(key);
-        s.on_index.record_number = st.cursor.pointer();
-        evaluate(s.ev, *c, s.on_index, s.result);
-        if (s.result.error == 0 && s.result.number == 0) continue;
-      }
-      read_current_record(st);
-      if (st.dta->is_deleted(h.DELMARK)) continue;
-      s.on_record.record = st.dta->record();
-      s.on_record.record_number = st.cursor.record;
-      s.on_record.index_copy = nullptr;
-      evaluate(s.ev, *c, s.on_record, s.result, &s.cache);
-      if (s.result.error == 1) {
-        formula_error(ui, s.result.message);
-        return Walk::Escaped;
-      }
-      match = s.result.error == 0 && s.result.kind == ResultKind::TRUTH && s.result.number != 0;
+    if (s.filter.entry(key, st.cursor.pointer()) == Verdict::No) continue;
+    read_current_record(st);
+    const Verdict v = s.filter.record(st.dta->record(), st.cursor.record);
+    if (v == Verdict::Invalid) {
+      formula_error(ui, s.filter.message());
+      return Walk::Escaped;
     }
-    if (match) {
+    if (v == Verdict::Yes) {
       s.FOUNDANY = true;
       s.LASTMATCH = e;
       st.cursor.deleted = false;
@@ -258,26 +232,9 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
 // The first evaluation of a new search on the cursor's entry; false when the criteria fail.
 bool first_evaluation(Ui& ui, MainState& st) {
   SearchState& s = st.search;
-  const FIELDTABLE& ft = ui.ho.FT;
-  const Compiled& c = compile(s.cache, s.criteria, CTX_FIND, ft, CompileDefaults{});
-  if (c.error != 0) {
-    formula_error(ui, c.message);
-    return false;
-  }
-  s.index_copy.prepare(ft, &c);
+  if (!select_filter(ui, s)) return false;
   const std::string_view key = read_entry(ui, st, st.cursor.entry, 0);
-  s.index_copy.fill(key);
-  s.on_index.record_number = st.cursor.pointer();
-  s.on_index.index_copy = s.index_copy.values();
-  s.on_index.first_of_search = true;
-  s.on_index.now = ui.con.clock().now();
-  evaluate(s.ev, c, s.on_index, s.result);
-  s.on_index.first_of_search = false;
-  if (s.result.error == 1) {
-    formula_error(ui, s.result.message);
-    return false;
-  }
-  s.screen = s.result.screen;
+  s.filter.first_evaluation(key, st.cursor.pointer());
   return true;
 }
 
@@ -291,10 +248,10 @@ Walk begin_search(Ui& ui, MainState& st) {
   const int64_t last = reccount(ui);
   s.STARTENTRY = std::clamp<int64_t>(s.STARTENTRY, 1, std::max<int64_t>(last, 1));
   st.cursor.entry = s.STARTENTRY;
-  s.screen = Prescreen{};
+  s.filter.forget_first();
   if (s.mode == BrowseMode::Criteria && last >= 1) {
     if (esc_waiting(ui) || !first_evaluation(ui, st)) return Walk::Escaped;
-    const Prescreen& p = s.screen;
+    const Prescreen& p = s.filter.first();
     if (s.FIRSTSEARCH && h.LASTSORTDIR == 1 && h.LASTSORTFIELD >= 1 &&
         p.SEEKFIELD == h.LASTSORTFIELD && !p.SEEKKEY.empty() &&
         binary_search(ui, st, p.SEEKKEY, p.SEEKFIELD)) {
@@ -663,7 +620,7 @@ BrowseEnd search_walk(Ui& ui, MainState& st) {
     s.WRAPPED = false;
     s.FOUNDANY = false;
     s.DIRECTION = 1;
-    s.screen = Prescreen{};
+    s.filter.forget_first();
     return walk(ui, st, false);
   });
 }
@@ -674,7 +631,7 @@ BrowseEnd browse(Ui& ui, MainState& st) {
   SearchState& s = st.search;
   set_page(ui, st, 1);
   // No search of this browse has been prepared: F and B judge each entry in full.
-  s.screen = Prescreen{};
+  s.filter.forget_first();
   if (st.cursor.entry_known)
     guarded(ui, st, Op::IndexRead, [&] { st.cursor.reread_entry(*st.idx); });
   st.cursor.deleted = record_deleted(ui, st);

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "engine/compiler.h"
-#include "engine/evaluator.h"
-#include "engine/prescreen.h"
+#include "engine/record_filter.h"
 #include "main/entry.h"
 #include "ui/ui.h"
 
@@ -29,12 +27,9 @@ struct SearchState {
   bool WRAPPED = false;
   bool FIRSTSEARCH = true;
   BrowseMode mode = BrowseMode::Criteria;
-  // The criteria of the search (set by the find screen), compiled in CTX_FIND.
+  // The criteria of the search (set by the find screen) and the filter that judges by them.
   std::string criteria;
-  FormulaCache cache;
-  Evaluator ev;
-  // The pre-screen outputs of the search's first evaluation.
-  Prescreen screen;
+  RecordFilter filter;
   // The edit loop E and U run in changing mode; enter_record when empty (tests watch the call).
   std::function<EntryEnd(Ui&, MainState&)> edit_record;
 
@@ -42,9 +37,6 @@ struct SearchState {
   std::unique_ptr<File> entries;  // the index, read many entries at a time
   std::string chunk;
   int64_t chunk_first = 0, chunk_count = 0;
-  IndexCopy index_copy;
-  EvalInput on_index, on_record;
-  EvalResult result;
 };
 
 // How a browse ended.

@@ -22,7 +22,7 @@
 #include "engine/evaluator.h"
 #include "engine/format.h"
 #include "engine/formula_field.h"
-#include "engine/prescreen.h"
+#include "engine/record_filter.h"
 
 namespace tc {
 namespace {
@@ -89,10 +89,6 @@ class RecordReader {
   uint64_t start_ = 0;
   size_t got_ = 0;
 };
-
-bool deleted_record(std::string_view rec, const FIELDTABLE& ft) {
-  return ft.NFIELDS >= 1 && ft.FLEN[1] > 0 && !rec.empty() && rec[0] == TILDE_MARK;
-}
 
 // Lines of record numbers gathered and handed on in large pieces.
 class LineBuffer {
@@ -231,16 +227,8 @@ namespace {
 struct Search {
   FileSystem& fs;
   const QueryDatabase& db;
-  const Compiled& on_index;
-  const Compiled& on_record;
-  DateTime now;
-  bool all = false;
   int64_t count = 0;
   size_t entrylen = 0, keylen = 0;
-  IndexCopy layout{};               // where each field's part lies in a key
-  std::vector<size_t> field_off{};  // [f]: where field f lies in a record
-  Prescreen first{};                // the first evaluation's outputs
-  int eqf = 0;                      // the field of a direct comparison, or 0
 };
 
 // Index entries read a chunk at a time.
@@ -273,70 +261,35 @@ class EntryReader {
   int64_t first_ = 0, entries_ = 0;
 };
 
-// One part of the walk: its own files, scratch and evaluator, so parts can run side by side.
+// One part of the walk: its own files and filter, so parts can run side by side.
 class Walker {
  public:
-  explicit Walker(const Search& s)
+  Walker(const Search& s, RecordFilter& filter)
       : s_(s),
         dta_(s.fs.open(s.db.dta, OpenMode::Read)),
         idx_(s.fs.open(s.db.idx, OpenMode::Read)),
         records_(*dta_, s.db.ft.RECLEN),
         entries_(*idx_, s.entrylen, s.count),
-        copy_(s.layout) {
-    in_.index_copy = copy_.values();
-    in_.now = s.now;
-    rec_in_.now = s.now;
-  }
+        filter_(filter) {}
 
   // The first evaluation of a new search, on entry 1.
-  Prescreen first_evaluation(std::string_view blank) {
+  void first_evaluation() {
     const std::string_view first = entries_.entry(1);
-    copy_.fill(first.substr(0, s_.keylen));
-    in_.record_number = decode_pointer(first.substr(s_.keylen));
-    in_.record = blank;
-    in_.first_of_search = true;
-    evaluate(ev_, s_.on_index, in_, r_);
-    in_.first_of_search = false;
-    return r_.screen;
+    filter_.first_evaluation(first.substr(0, s_.keylen), decode_pointer(first.substr(s_.keylen)));
   }
 
   // Walks entries from..to into lines; a record the criteria cannot be judged on stops the walk
   // with its message.
   QueryOutcome walk(int64_t from, int64_t to, LineBuffer& lines) {
-    const FIELDTABLE& ft = s_.db.ft;
-    const int eqf = s_.eqf;
     for (int64_t e = from; e <= to; ++e) {
       const std::string_view ent = entries_.entry(e);
       const float p = decode_pointer(ent.substr(s_.keylen));
       if (!(p >= 1) || p > static_cast<float>(s_.count)) continue;
-      const int64_t recno = static_cast<int64_t>(p);
-      const std::string_view key = ent.substr(0, s_.keylen);
-      if (s_.all) {
-        if (!deleted_record(records_.record(recno), ft)) lines.add(recno);
-        continue;
-      }
-      if (eqf != 0) {
-        if (!key_may_match(copy_, key, eqf, ft.FTYPE[eqf], s_.first.EQTEXT)) continue;
-        const std::string_view rec = records_.record(recno);
-        if (deleted_record(rec, ft)) continue;
-        const std::string_view fv =
-            rec.substr(s_.field_off[static_cast<size_t>(eqf)], static_cast<size_t>(ft.FLEN[eqf]));
-        if (direct_match(fv, ft.FTYPE[eqf], s_.first.EQTEXT)) lines.add(recno);
-        continue;
-      }
-      if (!s_.first.SCREENSKIPPED) {
-        copy_.fill(key);
-        in_.record_number = static_cast<double>(recno);
-        evaluate(ev_, s_.on_index, in_, r_);
-        if (r_.error != 0 || r_.number == 0) continue;
-      }
-      const std::string_view rec = records_.record(recno);
-      if (deleted_record(rec, ft)) continue;
-      rec_in_.record = rec;
-      rec_in_.record_number = static_cast<double>(recno);
-      evaluate(ev_, s_.on_record, rec_in_, r_);
-      if (r_.error == 1) return {QUERY_REFUSED, r_.message};
-      if (r_.error == 0 && r_.kind == ResultKind::TRUTH && r_.number != 0) lines.add(recno);
+      if (filter_.entry(ent.substr(0, s_.keylen), p) == Verdict::No) continue;
+      const auto recno = static_cast<int64_t>(p);
+      const Verdict v = filter_.record(records_.record(recno), static_cast<double>(recno));
+      if (v == Verdict::Invalid) return {QUERY_REFUSED, filter_.message()};
+      if (v == Verdict::Yes) lines.add(recno);
     }
     return {};
   }
@@ -346,10 +299,7 @@ class Walker {
   std::unique_ptr<File> dta_, idx_;
   RecordReader records_;
   EntryReader entries_;
-  IndexCopy copy_;
-  Evaluator ev_;
-  EvalResult r_;
-  EvalInput in_, rec_in_;
+  RecordFilter& filter_;
 };
 
 }  // namespace
@@ -371,19 +321,13 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
                  : ascii_upper(criteria.substr(a, criteria.find_last_not_of(' ') - a + 1));
     }();
 
-    const CompileDefaults d;
-    const Compiled on_index = compile_formula(criteria, CTX_FIND, ft, d);
-    const Compiled on_record = compile_formula(criteria, CTX_FIND_RECORD, ft, d);
-    Search s{ro, db, on_index, on_record, now};
-    s.all = trimmed == "ALL";
-    const std::string blank(static_cast<size_t>(ft.RECLEN), ' ');
-    if (!s.all) {
-      if (on_index.error == 1) return {QUERY_REFUSED, on_index.message};
-      Evaluator ev;
-      std::string refusal;
-      if (!criteria_accepted_on_blank(ev, on_index, ft.RECLEN, now, refusal))
-        return {QUERY_REFUSED, refusal};
-    }
+    Search s{ro, db};
+    const bool all = trimmed == "ALL";
+    RecordFilter filter;
+    if (all)
+      filter.select_all(ft);
+    else if (!filter.select(criteria, ft, now) || !filter.blank_accepted())
+      return {QUERY_REFUSED, filter.message()};
 
     s.count = record_count(ro, db);
     {
@@ -395,16 +339,9 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
     }
     s.entrylen = static_cast<size_t>(ft.IDXENTRYLEN);
     s.keylen = s.entrylen - static_cast<size_t>(ft.IDXPTRSIZE);
-    s.layout.prepare(ft, &on_index);
-    s.field_off.resize(static_cast<size_t>(ft.NFIELDS) + 1);
-    for (size_t f = 1, off = 0; f <= static_cast<size_t>(ft.NFIELDS); ++f) {
-      s.field_off[f] = off;
-      off += static_cast<size_t>(ft.FLEN[f]);
-    }
 
-    Walker main_walker(s);
-    if (!s.all && s.count >= 1) s.first = main_walker.first_evaluation(blank);
-    s.eqf = direct_field(on_index, s.first, ft.NFIELDS);
+    Walker main_walker(s, filter);
+    if (!all && s.count >= 1) main_walker.first_evaluation();
 
     // Contiguous parts of the index, walked side by side; the first streams its lines, the
     // others keep theirs until the parts before them are out, so the order stays the index's.
@@ -420,6 +357,8 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
       QueryOutcome outcome;
     };
     std::vector<Part> rest(static_cast<size_t>(nparts - 1));
+    // Each part judges with its own copy, taken before any part starts.
+    std::vector<RecordFilter> filters(rest.size(), filter);
     std::vector<std::thread> threads;
     std::exception_ptr thrown;
     std::mutex thrown_lock;
@@ -428,7 +367,7 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
       part.keep = [&part](std::string_view t) { part.text.append(t); };
       threads.emplace_back([&, k] {
         try {
-          Walker w(s);
+          Walker w(s, filters[static_cast<size_t>(k - 1)]);
           LineBuffer lines(part.keep);
           part.outcome = w.walk(k * per + 1, std::min(s.count, (k + 1) * per), lines);
           lines.flush();
