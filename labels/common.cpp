@@ -51,8 +51,7 @@ void compute_derived_sizes(Ui& ui, LblState& st) {
 }
 
 int lbl_message(Ui& ui, int row, const std::string& text, int attr) {
-  message_line(ui, text, row, attr);
-  return ui.K;
+  return message_line(ui, text, row, attr);
 }
 
 YesNo yes_no(Ui& ui, bool default_yes) {

@@ -122,15 +122,16 @@ void blank_line(Ui& ui, int row) {
 }
 }  // namespace
 
-void message_line(Ui& ui, const std::string& text, int row, int attr) {
+int message_line(Ui& ui, const std::string& text, int row, int attr) {
   blank_line(ui, row);
   // A half column rounds towards the left, so a 79-character message starts at column 2.
   print_at(ui, row, centre_col(static_cast<int>(text.size())), text, attr);
-  WAITKEYUP(ui);
+  const int k = WAITKEYUP(ui);
   blank_line(ui, row);
+  return k;
 }
 
-void WAITKEY(Ui& ui) {
+int WAITKEY(Ui& ui) {
   ui.EXTENDED = false;
   ui.KS.clear();
   int k = 0;
@@ -143,12 +144,14 @@ void WAITKEY(Ui& ui) {
   } else {
     ui.KS = std::string(1, static_cast<char>(k));
   }
+  return k;
 }
 
-void WAITKEYUP(Ui& ui) {
-  WAITKEY(ui);
+int WAITKEYUP(Ui& ui) {
+  const int k = WAITKEY(ui);
   for (char& c : ui.KS)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return k >= 'a' && k <= 'z' ? k - 32 : k;
 }
 
 std::string LTRIM(const std::string& s) {

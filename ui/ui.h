@@ -34,7 +34,6 @@ struct EditRequest {
   int EDMAX = 1;
   int EDWIDTH = 0;
   int EDSCROLL = 1;
-  bool EDKEEPSCROLL = false;
   std::string EDALLOWED;
   std::string EDTEXT;
   bool EDKEEP = false;
