@@ -114,8 +114,8 @@ void definition_error(Ui& ui, DefState& ds, int error_number,
   }
   error_beep(ui);
   const int k = message_line(ui,
-                             " Program error has occurred. Error" + num(error_number) +
-                                 " at line" + num(ds.PLACE) + h.MSGSUFFIX,
+                             " Program error has occurred. Error" + num(error_number) + " at line" +
+                                 num(ds.PLACE) + h.MSGSUFFIX,
                              25, h.NOTICECOLOR);
   if (k == key::ESC) {
     h.CREATEREQ = true;
@@ -146,8 +146,8 @@ void hand_over_to_main(Ui& ui, DefState& ds) {
     }
     CLEARSCREEN(ui);
     error_beep(ui);
-    const int k =
-        message_line(ui, "Please insert the disk with TC-MAIN program" + h.MSGSUFFIX, 25, h.VALUECOLOR);
+    const int k = message_line(ui, "Please insert the disk with TC-MAIN program" + h.MSGSUFFIX, 25,
+                               h.VALUECOLOR);
     if (k == key::ESC) throw EndDefinition{1};
     h.CREATEREQ = true;
   }

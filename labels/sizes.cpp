@@ -161,8 +161,9 @@ class SizesScreen {
     f.text = std::string(1, current);
     f.auto_advance = true;
     const EditResult r = edit_line(ui_, f);
-    letter = r.text.empty() ? ' '
-                            : static_cast<char>(std::toupper(static_cast<unsigned char>(r.text[0])));
+    letter = r.text.empty()
+                 ? ' '
+                 : static_cast<char>(std::toupper(static_cast<unsigned char>(r.text[0])));
     return r.key;
   }
 

@@ -239,10 +239,8 @@ void draw_menu_screen(Ui& ui) {
 Place main_menu(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
-    // A fresh pass: the editor's switches back to their menu defaults.
+    // A fresh pass.
     if (st.header_rejected) h.REPEATCHOICE = false;
-    ui.ed.EDSHOWCOL = false;
-    ui.ed.AUTOADVANCE = false;
 
     char choice = shortcut_choice(ui, st);
     if (choice == 0) {
@@ -344,8 +342,8 @@ void quit_dialog(Ui& ui, MainState& st) {
   PRINT_ANSWER(ui, "Y");
   SETCURSOR(ui, 6, 58);
   cursor_show(ui, true);
-  WAITKEY(ui);
-  const bool yes = ui.K == key::ENTER || ui.K == 'Y' || ui.K == 'y' || ui.K == '1';
+  const int k = WAITKEY(ui);
+  const bool yes = k == key::ENTER || k == 'Y' || k == 'y' || k == '1';
   if (!yes) return;
   st.close_files();
   show_farewell(ui);

@@ -419,9 +419,8 @@ BrowseEnd commands(Ui& ui, MainState& st) {
   SearchState& s = st.search;
   for (;;) {
     cursor_show(ui, false);
-    WAITKEYUP(ui);
-    const int k = ui.K;
-    const char c = ui.EXTENDED ? '\0' : ui.KS[0];
+    const int k = WAITKEY(ui);
+    const char c = key::extended(k) ? '\0' : static_cast<char>(key::upper(k));
     if (c == 'R') {
       s.STARTENTRY = static_cast<float>(st.CURENTRY);
       return BrowseEnd::Research;
@@ -458,8 +457,7 @@ BrowseEnd commands(Ui& ui, MainState& st) {
     }
     if (c == 'D' && !s.DELETEDREC && st.entry.CURREC >= 1) {
       if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
-      browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ");
-      if (!ui.EXTENDED && ui.KS == "Y") {
+      if (browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ") == 'Y') {
         const auto n = static_cast<int64_t>(st.entry.CURREC);
         const bool done = guarded(ui, st, Op::Other, [&] {
           const IndexEntry ie = st.idx->read_entry(st.CURENTRY);
@@ -537,8 +535,8 @@ bool open_files(Ui& ui, MainState& st) {
 
 }  // namespace
 
-void browse_message(Ui& ui, const std::string& text) {
-  message_line(ui, text + ui.ho.MSGSUFFIX, 25, ui.ho.VALUECOLOR);
+int browse_message(Ui& ui, const std::string& text) {
+  return message_line(ui, text + ui.ho.MSGSUFFIX, 25, ui.ho.VALUECOLOR);
 }
 
 bool binary_search(Ui& ui, MainState& st, const std::string& SEEKKEY, int SEEKFIELD) {

@@ -255,9 +255,9 @@ void return_to_caller(Ui& ui, SorterState& st) {
     }
     CLEARSCREEN(ui);
     error_beep(ui);
-    const int k = message_line(
-        ui, "Please insert the disk with " + dos_upper(exe) + " program" + h.MSGSUFFIX, 25,
-        h.VALUECOLOR);
+    const int k =
+        message_line(ui, "Please insert the disk with " + dos_upper(exe) + " program" + h.MSGSUFFIX,
+                     25, h.VALUECOLOR);
     if (k == key::ESC) throw EndSorter{1};
   }
 }

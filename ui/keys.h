@@ -14,6 +14,8 @@ constexpr int ESC = 27;
 constexpr int EXT = 256;
 // The codes WAITKEY counts as extended (its character is then 1).
 constexpr bool extended(int code) { return code > 254; }
+// The code with a-z upper-cased, as WAITKEYUP gives it.
+constexpr int upper(int code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
 constexpr int SHIFT_TAB = 271;
 constexpr int HOME = 327;
 constexpr int UP = 328;
