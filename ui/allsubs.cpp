@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/getinkey.h"
+#include "ui/keys.h"
 
 namespace tc {
 
@@ -132,27 +133,13 @@ int message_line(Ui& ui, const std::string& text, int row, int attr) {
 }
 
 int WAITKEY(Ui& ui) {
-  ui.EXTENDED = false;
-  ui.KS.clear();
   int k = 0;
   while ((k = GETINKEY(ui)) == 0) ui.con.wait_input(kKeyWaitMs);
-  ui.K = k;
   ui.ho.KEYCODE = static_cast<int16_t>(k);
-  if (k > 254) {
-    ui.EXTENDED = true;
-    ui.KS = std::string(1, '\x01');
-  } else {
-    ui.KS = std::string(1, static_cast<char>(k));
-  }
   return k;
 }
 
-int WAITKEYUP(Ui& ui) {
-  const int k = WAITKEY(ui);
-  for (char& c : ui.KS)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return k >= 'a' && k <= 'z' ? k - 32 : k;
-}
+int WAITKEYUP(Ui& ui) { return key::upper(WAITKEY(ui)); }
 
 std::string LTRIM(const std::string& s) {
   size_t b = s.find_first_not_of(' ');

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -14,6 +15,36 @@ namespace {
 constexpr int kOverwriteTop = 6, kOverwriteTopDef = 5, kCursorBottom = 7;
 constexpr int kInsertTop = 4, kInsertBottom = 9;
 constexpr int kShortTop = 7;  // the cursor waiting right of a full field
+
+// The running edit's state, built from the caller's LineField.
+struct EditRequest {
+  int EDROW = 1, EDCOL = 1;
+  int EDMAX = 1;
+  int EDWIDTH = 0;
+  int EDSCROLL = 1;
+  std::string EDALLOWED;
+  std::string EDTEXT;
+  bool EDKEEP = false;
+  int EDPOS = 0;
+  int EDLEN = 0;
+  int EDCURSOR = 0;
+  bool EDNUMERIC = false;
+  double EDVALUE = 0;
+  int EDMARKCOLOR = 0;
+  int EDFIELDNO = 0;
+  // Context switches set by the record and find screens.
+  bool EDSHOWCOL = false;
+  bool EDLABELKEY = false;
+  bool EDFINDKEY = false;
+  bool EDPAGING = false;
+  bool EDARROWPAGING = false;  // with EDPAGING, Up and Down page as PgUp and PgDn do
+  int EDFIELDKEY = 0;
+  bool AUTOADVANCE = false;
+  // Further keys that end the edit, and characters that end it when typed into an empty field.
+  std::vector<int> EDENDKEYS;
+  std::string EDLEADKEYS;
+  bool insert = false;  // insert mode of the running edit
+};
 
 // Shows the EDWIDTH characters of EDTEXT from EDSCROLL at EDROW, EDCOL in ANSWERCOLOR.
 void draw_field(Ui& ui, const EditRequest& ed) {
@@ -419,30 +450,6 @@ class LineEditor {
 
 }  // namespace
 
-// Transitional: the request block entry points, until every screen calls edit_line.
-namespace {
-void leave_key(Ui& ui, int code) {
-  ui.K = code;
-  ui.EXTENDED = key::extended(code);
-  ui.KS = ui.EXTENDED ? std::string(1, '\x01') : std::string(1, static_cast<char>(code));
-}
-}  // namespace
-
-void GETCHAR1(Ui& ui) { leave_key(ui, LineEditor(ui, ui.ed, ui.hooks, false).run()); }
-
-void GETCHAR1_DEF(Ui& ui) { leave_key(ui, LineEditor(ui, ui.ed, ui.hooks, true).run()); }
-
-void place_edit(Ui& ui, int row, int col, int max, int width) {
-  EditRequest& ed = ui.ed;
-  ed.EDROW = row;
-  ed.EDCOL = col;
-  ed.EDMAX = max;
-  ed.EDWIDTH = width;
-  ed.EDSCROLL = 1;
-}
-
-void offer_text(Ui& ui, std::string_view text, int pos) { offer(ui, ui.ed, text, pos); }
-
 EditResult edit_line(Ui& ui, const LineField& f) {
   EditRequest ed;
   ed.EDROW = f.row;
@@ -464,7 +471,8 @@ EditResult edit_line(Ui& ui, const LineField& f) {
   ed.EDLEADKEYS = f.lead_keys;
   if (f.offered) offer(ui, ed, f.text, f.pos);
   EditorHooks none;
-  const int key = LineEditor(ui, ed, f.hooks ? *f.hooks : none, f.mode == LineMode::Definition).run();
+  const int key =
+      LineEditor(ui, ed, f.hooks ? *f.hooks : none, f.mode == LineMode::Definition).run();
   return {std::move(ed.EDTEXT), ed.EDVALUE, key};
 }
 
