@@ -113,11 +113,11 @@ void definition_error(Ui& ui, DefState& ds, int error_number,
     leave_without_saving(ui, ds);
   }
   error_beep(ui);
-  message_line(ui,
-               " Program error has occurred. Error" + num(error_number) + " at line" +
-                   num(ds.PLACE) + h.MSGSUFFIX,
-               25, h.NOTICECOLOR);
-  if (ui.K == key::ESC) {
+  const int k = message_line(ui,
+                             " Program error has occurred. Error" + num(error_number) + " at line" +
+                                 num(ds.PLACE) + h.MSGSUFFIX,
+                             25, h.NOTICECOLOR);
+  if (k == key::ESC) {
     h.CREATEREQ = true;
     hand_over_to_main(ui, ds);
   }

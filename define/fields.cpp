@@ -109,19 +109,19 @@ std::string formula_chars(const HANDOVER& h) {
   return h.LETTERS + h.DIGITS + h.PUNCTUATION + "\" \\,";
 }
 
-// Edits `offered` (cut to max) at row, col with the definition editor, starting at its first
-// character; the key that ended the edit is left in ui.K.
-std::string edit_at(Ui& ui, int row, int col, int max, int width, const std::string& allowed,
+// A field of the definition screens: `offered` (cut to max) at row, col for the definition
+// editor, the cursor on its first character.
+LineField def_field(int row, int col, int max, int width, const std::string& allowed,
                     const std::string& offered) {
-  EditRequest& ed = ui.ed;
-  place_edit(ui, row, col, max, width);
-  ed.EDALLOWED = allowed;
-  ed.EDNUMERIC = false;
-  ed.EDMARKCOLOR = ui.ho.LABELCOLOR;
-  ed.EDCURSOR = 0;
-  offer_text(ui, offered);
-  GETCHAR1_DEF(ui);
-  return ed.EDTEXT;
+  LineField f;
+  f.row = row;
+  f.col = col;
+  f.max = max;
+  f.width = width;
+  f.allowed = allowed;
+  f.text = offered;
+  f.mode = LineMode::Definition;
+  return f;
 }
 
 void draw_number(Ui& ui, int f, int attr) {
@@ -270,7 +270,14 @@ class FieldEntryScreen {
   }
 
  private:
-  bool escaped() const { return ui_.K == key::ESC; }
+  bool escaped() const { return key_ == key::ESC; }
+
+  // Edits a field of the row; the ending key is kept for escaped().
+  std::string edit(const LineField& f) {
+    EditResult r = edit_line(ui_, f);
+    key_ = r.key;
+    return std::move(r.text);
+  }
 
   void show_value(int col, const std::string& text, size_t width) {
     print_at(ui_, row_, col, padded(text, width), h_.VALUECOLOR);
@@ -280,7 +287,7 @@ class FieldEntryScreen {
     draw_number(ui_, f_, from_menu_ ? (h_.LABELCOLOR | kBlink) : h_.LABELCOLOR);
     prow_ = prompt_row(ui_);
     show_prompt(ui_, prow_, 5, "Enter NAME for Field", h_.LABELCOLOR);
-    const std::string name = RTRIM(edit_at(ui_, row_, 5, 12, 0, field_name_chars(h_), w_.name));
+    const std::string name = RTRIM(edit(def_field(row_, 5, 12, 0, field_name_chars(h_), w_.name)));
     if (escaped() || name.empty()) {
       blank_row(ui_, prow_);
       if (is_new_)
@@ -304,9 +311,9 @@ class FieldEntryScreen {
       print_at(ui_, row_, 25, std::string(1, current), h_.ANSWERCOLOR);
       SETCURSOR(ui_, row_, 25);
       cursor_show(ui_, true);
-      WAITKEYUP(ui_);
+      key_ = WAITKEYUP(ui_);
       if (escaped()) return false;
-      const int c = ui_.K == key::ENTER ? current : ui_.EXTENDED ? 0 : ui_.KS[0];
+      const int c = key_ == key::ENTER ? current : key::extended(key_) ? 0 : key_;
       const int16_t t = type_of_letter(c);
       // A date always takes 8 characters: where fewer are left it is refused, so that no record
       // grows past the limit.
@@ -329,8 +336,8 @@ class FieldEntryScreen {
       const int limit = std::min(type_max(w_.type), kMaxRecord - lengths_except(ft_, f_));
       for (;;) {
         show_prompt(ui_, prow_, 26, "Length of Field  (max." + num(limit) + ")", h_.LABELCOLOR);
-        const std::string t = edit_at(ui_, row_, 38, 3, 0, h_.DIGITS,
-                                      w_.len > 0 ? std::to_string(w_.len) : std::string{});
+        const std::string t = edit(def_field(row_, 38, 3, 0, h_.DIGITS,
+                                             w_.len > 0 ? std::to_string(w_.len) : std::string{}));
         if (escaped()) return false;
         int v = number_of(t);
         if (v == 0) v = numeric_type(w_.type) ? 10 : 30;
@@ -383,7 +390,7 @@ class FieldEntryScreen {
                   h_.LABELCOLOR);
       const bool keep = !is_new_ || w_.dec > 0;
       const std::string t =
-          edit_at(ui_, row_, 49, 2, 0, h_.DIGITS, keep ? std::to_string(w_.dec) : "2");
+          edit(def_field(row_, 49, 2, 0, h_.DIGITS, keep ? std::to_string(w_.dec) : "2"));
       if (escaped()) return false;
       const int v = t.empty() ? 2 : number_of(t);
       if (v > w_.len - 1) {
@@ -401,7 +408,7 @@ class FieldEntryScreen {
     const int erow = prow_ + 1;
     // INT(55 - FLEN / 2) with the half rounded down.
     const int col = 55 - (w_.len + 1) / 2;
-    const std::string t = edit_at(ui_, erow, col, w_.len, 0, text_chars(h_), mask_offer_);
+    const std::string t = edit(def_field(erow, col, w_.len, 0, text_chars(h_), mask_offer_));
     blank_row(ui_, erow);
     blank_row(ui_, prow_);
     if (escaped()) return false;
@@ -417,7 +424,7 @@ class FieldEntryScreen {
                 h_.LABELCOLOR);
     const bool keep = !is_new_ || w_.idx > 0;
     const std::string offered = keep ? std::to_string(w_.idx) : w_.len > 1 ? "2" : "1";
-    const std::string t = edit_at(ui_, row_, 70, 2, 0, h_.DIGITS, offered);
+    const std::string t = edit(def_field(row_, 70, 2, 0, h_.DIGITS, offered));
     if (escaped()) return false;
     int v = t.empty() ? 1 : number_of(t);
     if (v > w_.len) v = 0;
@@ -431,7 +438,7 @@ class FieldEntryScreen {
     const int erow = prow_ + 1;
     for (;;) {
       show_prompt(ui_, prow_, 27, "Enter formula for this field", h_.VALUECOLOR);
-      const std::string t = edit_at(ui_, erow, 3, 250, 75, formula_chars(h_), formula_offer_);
+      const std::string t = edit(def_field(erow, 3, 250, 75, formula_chars(h_), formula_offer_));
       if (escaped() || RTRIM(t).empty()) return false;
       formula_offer_ = t;
       CompileDefaults d;
@@ -476,6 +483,7 @@ class FieldEntryScreen {
   const int f_;
   const int row_;
   const bool from_menu_;
+  int key_ = 0;  // the key that ended the last step's entry
   const bool is_new_;
   int prow_ = 24;
   FieldEntry w_;
@@ -516,13 +524,13 @@ std::optional<int> ask_number(Ui& ui, DefState& ds, const std::string& prompt, i
   for (;;) {
     blank_row(ui, kMenuRow);
     print_at(ui, kMenuRow, prompt_col, prompt, ui.ho.LABELCOLOR);
-    const std::string t = edit_at(ui, kMenuRow, number_col, 3, 0, ui.ho.DIGITS, "");
-    if (ui.K == key::ESC) return std::nullopt;
-    if (ui.K == key::PGDN || ui.K == key::PGUP) {
-      flip_page(ui, ds, ui.K);
+    const EditResult r = edit_line(ui, def_field(kMenuRow, number_col, 3, 0, ui.ho.DIGITS, ""));
+    if (r.key == key::ESC) return std::nullopt;
+    if (r.key == key::PGDN || r.key == key::PGUP) {
+      flip_page(ui, ds, r.key);
       continue;
     }
-    return number_of(t);
+    return number_of(r.text);
   }
 }
 
@@ -631,10 +639,10 @@ bool leave_menu(Ui& ui, DefState& ds) {
   if (defining) text += "or <Spacebar> to start over";
   PRINTKEYS(ui, text, 12, centre_col(static_cast<int>(text.size())), h.LABELCOLOR, h.VALUECOLOR);
   for (;;) {
-    WAITKEY(ui);
-    if (ui.K == key::ENTER) return true;
-    if (ui.K == ' ' && defining) return false;
-    if (ui.K == key::ESC) leave_without_saving(ui, ds);
+    const int k = WAITKEY(ui);
+    if (k == key::ENTER) return true;
+    if (k == ' ' && defining) return false;
+    if (k == key::ESC) leave_without_saving(ui, ds);
     error_beep(ui);
   }
 }
@@ -701,9 +709,9 @@ void definition_menu(Ui& ui, DefState& ds) {
   for (;;) {
     ds.PLACE = PLACE_MENU;
     draw_menu(ui, ds);
-    WAITKEY(ui);
+    const int typed = WAITKEY(ui);
     click(ui);
-    const int k = ascii_upper(ui.K);  // extended codes lie above the letters
+    const int k = ascii_upper(typed);  // extended codes lie above the letters
     const bool defining = ds.mode == DefMode::Defining;
     switch (k) {
       case key::PGDN:

@@ -242,8 +242,7 @@ void text_mode(Ui& ui) {
   };
   for (;;) {
     SETCURSOR(ui, at.row, at.col);
-    WAITKEY(ui);
-    const int k = ui.K;
+    const int k = WAITKEY(ui);
     if (k == key::ALT_F || k == key::ESC) break;
     if (k == ui.ho.KEY_REPLICATE) {
       if (last_typed != 0)
@@ -301,9 +300,8 @@ void paint_screen(Ui& ui, DefState& ds) {
   show(1);
   for (;;) {
     if (cur != 0) draw_field(ui, cur, ui.ho.ANSWERCOLOR);
-    WAITKEY(ui);
+    const int k = WAITKEY(ui);
     if (cur != 0) draw_field(ui, cur, ui.ho.VALUECOLOR);
-    const int k = ui.K;
     if (k == key::F10 || k == key::ESC) break;
     const int first = page_first(ft, page);
     const int last = page_last(ft, page);

@@ -49,8 +49,7 @@ void length_warning(Ui& ui, DefState& ds, int changed) {
            h.MENUCOLOR);
   print_at(ui, 13, 10, "made before proceeding.", h.MENUCOLOR);
   print_at(ui, 16, 10, "Press <Enter> to continue or <Esc> to exit without changes", h.MENUCOLOR);
-  WAITKEY(ui);
-  if (ui.K == KEY_ESC) {
+  if (WAITKEY(ui) == KEY_ESC) {
     leave_menu(ui, ds);
     // Resumed: Changing mode starts again with the lengths at entry.
     throw RestartDefinition{};
@@ -182,8 +181,7 @@ void index_size(Ui& ui, DefState& ds) {
       std::string("Current index size is ") + (ft.IDXPTRSIZE == LARGEPTRSIZE ? "LARGE" : "SMALL"),
       h.LABELCOLOR);
   print_at(ui, 13, 23, "Would you like to change it (Y/N)?", h.VALUECOLOR);
-  WAITKEYUP(ui);
-  if (ui.KS != "Y") return;
+  if (WAITKEYUP(ui) != 'Y') return;
   const int16_t size = ft.IDXPTRSIZE == LARGEPTRSIZE ? SMALLPTRSIZE : LARGEPTRSIZE;
   ft.IDXENTRYLEN = static_cast<int16_t>(ft.IDXENTRYLEN - ft.IDXPTRSIZE + size);
   ft.IDXPTRSIZE = size;

@@ -12,6 +12,7 @@
 #include "common/handover.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "common/letters.h"
 
 namespace tc {
 namespace {
@@ -91,8 +92,7 @@ TEST(Demo, DatabaseIsConsistent) {
     EXPECT_EQ(dta.status(), '\r');
     EXPECT_FALSE(dta.is_deleted('~'));
     // Ascending by NAME, as the sort state says.
-    std::string name = dta.field(1);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = ascii_upper(std::string(dta.field(1)));
     EXPECT_LE(previous, name);
     previous = name;
     // Masked fields keep their literals; dates are real dates.

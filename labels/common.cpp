@@ -56,14 +56,14 @@ void compute_derived_sizes(Ui& ui, LblState& st) {
 }
 
 int lbl_message(Ui& ui, int row, const std::string& text, int attr) {
-  message_line(ui, text, row, attr);
-  return ui.K;
+  return message_line(ui, text, row, attr);
 }
 
-YesNo yes_no(Ui& ui, bool default_yes) {
+YesNo yes_no(Ui& ui, bool default_yes, int* ending_key) {
   for (;;) {
-    WAITKEY(ui);
-    switch (ui.K) {
+    const int k = WAITKEY(ui);
+    if (ending_key != nullptr) *ending_key = k;
+    switch (k) {
       case 'y':
       case 'Y':
         return YesNo::Yes;
@@ -81,22 +81,6 @@ YesNo yes_no(Ui& ui, bool default_yes) {
         error_beep(ui);
     }
   }
-}
-
-int edit_line(Ui& ui, const LineField& f, std::string& result) {
-  EditRequest& ed = ui.ed;
-  ed = EditRequest{};
-  place_edit(ui, f.row, f.col, f.max, f.width > 0 ? f.width : f.max);
-  ed.EDALLOWED = f.allowed;
-  ed.EDNUMERIC = f.numeric;
-  ed.EDMARKCOLOR = ui.ho.VALUECOLOR;
-  ed.AUTOADVANCE = f.auto_advance;
-  ed.EDENDKEYS = f.end_keys;
-  ed.EDLEADKEYS = f.lead_keys;
-  offer_text(ui, f.text, f.pos);
-  GETCHAR1(ui);
-  result = ed.EDTEXT;
-  return ui.K;
 }
 
 namespace {

@@ -20,14 +20,12 @@ constexpr char kWriteFormat[] = "write label format";
 
 void blank_row(Ui& ui, int row) { print_at(ui, row, 1, std::string(80, ' '), ui.ho.LABELCOLOR); }
 
-// The line editor with the caller's extra ending keys; returns the text, the key is in ui.K.
-std::string edit_field(Ui& ui, LineField lf, std::vector<int> end_keys = {},
-                       const std::string& lead_keys = {}) {
+// The line editor with the caller's extra ending keys.
+EditResult edit_field(Ui& ui, LineField lf, std::vector<int> end_keys = {},
+                      const std::string& lead_keys = {}) {
   lf.end_keys = std::move(end_keys);
   lf.lead_keys = lead_keys;
-  std::string text;
-  edit_line(ui, lf, text);
-  return text;
+  return edit_line(ui, lf);
 }
 
 // n / 2 rounded to the nearest whole number, a half going to the even neighbour.
@@ -127,8 +125,7 @@ class Designer {
     for (;;) {
       SETCURSOR(ui_, 21, 73);
       cursor_show(ui_, true);
-      WAITKEY(ui_);
-      const int k = ui_.K;
+      const int k = WAITKEY(ui_);
       if (k == 'm' || k == 'M') {
         f_.SPACING = 0;
         return true;
@@ -194,12 +191,13 @@ class Designer {
       lf.max = 3;
       lf.allowed = h_.DIGITS;
       lf.numeric = true;
-      const std::string text =
+      const EditResult r =
           edit_field(ui_, lf, {key::ALT_T, key::PGUP, key::PGDN, key::TAB}, " .,-");
-      const int k = ui_.K;
+      const std::string& text = r.text;
+      const int k = r.key;
       if (marked)
         box_.put(ui_, line_, col_, std::string(1, static_cast<char>(h_.LINECHAR)), h_.BOXCOLOR);
-      const bool lead = !ui_.EXTENDED && text.empty() && k != 0 &&
+      const bool lead = !key::extended(k) && text.empty() && k != 0 &&
                         std::string(" .,-").find(static_cast<char>(k)) != std::string::npos;
       if (k == key::ALT_T || lead) {
         if (full()) {
@@ -243,7 +241,7 @@ class Designer {
         col_ = 1;
         continue;
       }
-      const int v = static_cast<int>(ui_.ed.EDVALUE);
+      const int v = static_cast<int>(r.value);
       if (v < 0 || v > h_.FT.NFIELDS) {
         error_beep(ui_);
         legend();
@@ -300,8 +298,9 @@ class Designer {
       lf.text = std::string(1, lead);
       lf.pos = 1;
     }
-    const std::string text = edit_field(ui_, lf, {key::TAB});
-    const int k = ui_.K;
+    const EditResult r = edit_field(ui_, lf, {key::TAB});
+    const std::string& text = r.text;
+    const int k = r.key;
     blank_row(ui_, 24);
     blank_row(ui_, 25);
     legend();
@@ -447,10 +446,10 @@ LblScreen save_question(Ui& ui, LblState& st) {
       lf.max = 8;
       lf.allowed = name_letters(h) + h.DIGITS + h.NAMECHARS;
       lf.text = st.fmt.FORMATNAME;
-      const std::string typed = edit_field(ui, lf);
-      if (ui.K == key::UP) continue;
-      if (ui.K == key::ESC) break;  // back to the question
-      const std::string name = ascii_upper(TRIM(typed));
+      const EditResult typed = edit_field(ui, lf);
+      if (typed.key == key::UP) continue;
+      if (typed.key == key::ESC) break;  // back to the question
+      const std::string name = ascii_upper(TRIM(typed.text));
       if (name.empty()) return LblScreen::OutputOptions;
       st.fmt.FORMATNAME = name;
       const std::string dos = format_file_name(h, name);
@@ -497,8 +496,8 @@ LblScreen load_label_format(Ui& ui, LblState& st, const std::string& name) {
   h.TOPMARGIN = l.TOPMARGIN;
   for (;;) {
     preview(ui, st, l);
-    for (WAITKEY(ui); ui.K != key::ENTER; WAITKEY(ui)) {
-      if (ui.K == key::ESC) return LblScreen::FormatList;
+    for (int k = WAITKEY(ui); k != key::ENTER; k = WAITKEY(ui)) {
+      if (k == key::ESC) return LblScreen::FormatList;
       error_beep(ui);
     }
     set_sizes(h, l.held_sizes);

@@ -17,6 +17,7 @@
 #include "common/handover.h"
 #include "common/indexfile.h"
 #include "common/session_lock.h"
+#include "ui/editor.h"
 #include "ui/program-flow.h"
 #include "ui/readdir.h"
 #include "ui/ui.h"
@@ -189,24 +190,11 @@ void compute_derived_sizes(Ui& ui, LblState& st);
 // The message line: row cleared (79 blanks), text at 41 - L/2 rounded to nearest, in attr; waits
 // for a key (upper-cased) and clears the row again. Returns the key code.
 int lbl_message(Ui& ui, int row, const std::string& text, int attr);
-// One-key Y/N question: y/Y yes, n/N no, Enter/F10/Up/Down the default, Esc -> nullopt (ui.K
-// says which key ended it), others beep and wait again. The cursor is where the caller put it.
+// One-key Y/N question: y/Y yes, n/N no, Enter/F10/Up/Down the default, Esc -> Esc (ending_key,
+// when given, says which key ended it), others beep and wait again. The cursor is where the
+// caller put it.
 enum class YesNo { Yes, No, Esc };
-YesNo yes_no(Ui& ui, bool default_yes);
-// The line editor on one field: row, col, max length, window width (0 = max), allowed
-// characters, numeric, text offered (empty = start empty). Returns the ending key (ui.K); result
-// is the text as edited (cut to its length), the number in ui.ed.EDVALUE.
-struct LineField {
-  int row = 1, col = 1, max = 1, width = 0;
-  std::string allowed;
-  bool numeric = false;
-  std::string text;
-  int pos = 0;                // cursor position in the offered text
-  bool auto_advance = false;  // end as soon as the field is full
-  std::vector<int> end_keys;  // further keys that end the edit
-  std::string lead_keys;      // characters that end it when typed into an empty field
-};
-int edit_line(Ui& ui, const LineField& f, std::string& result);
+YesNo yes_no(Ui& ui, bool default_yes, int* ending_key = nullptr);
 
 // Runs fn; a TcError is handled by the trap for op: "disk not ready" cases ask to correct and
 // retry (Esc throws BackToMenu), the rest show their message and throw BackToMenu.

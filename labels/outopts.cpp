@@ -133,12 +133,8 @@ class OutputScreen {
   // One key at (row, kValueCol); the code, letters upper-cased unless `as_typed`.
   int read_key(int row, bool as_typed = false) {
     SETCURSOR(ui_, row, kValueCol);
-    if (as_typed) {
-      WAITKEY(ui_);
-      return ui_.K;
-    }
-    WAITKEYUP(ui_);
-    return ui_.EXTENDED || ui_.KS.empty() ? ui_.K : static_cast<unsigned char>(ui_.KS[0]);
+    if (as_typed) return WAITKEY(ui_);
+    return WAITKEYUP(ui_);
   }
   static bool keeps(int k) {
     return k == key::ENTER || k == key::F10 || k == key::UP || k == key::DOWN;
@@ -186,8 +182,7 @@ class OutputScreen {
     print_at(ui_, 25, std::max(40 - len / 2, 1), text, h_.NOTICECOLOR);
     print_at(ui_, 25, std::max(40 - len / 2, 1) + len, "N", h_.ANSWERCOLOR);
     SETCURSOR(ui_, 25, std::max(40 - len / 2, 1) + len);
-    WAITKEY(ui_);
-    const int k = ui_.K;
+    const int k = WAITKEY(ui_);
     print_at(ui_, 25, 1, std::string(79, ' '), h_.LABELCOLOR);
     if (k == 'Y' || k == 'y') return true;
     if (k != 'N' && k != 'n' && k != key::ENTER) error_beep(ui_);
@@ -206,9 +201,9 @@ class OutputScreen {
       f.col = 41;
       f.max = 25;
       f.allowed = file_chars();
-      std::string name;
-      k = edit_line(ui_, f, name);
-      name = TRIM(name);
+      const EditResult r = edit_line(ui_, f);
+      k = r.key;
+      const std::string name = TRIM(r.text);
       if (k == key::ESC || name.empty()) {
         blank_row(8);
         if (!run_.OUTFILE.empty() && run_.OUTDEST == OutDest::Disk) show_out_file();
@@ -238,9 +233,9 @@ class OutputScreen {
       f.col = 36;
       f.max = 30;
       f.allowed = file_chars();
-      std::string name;
-      k = edit_line(ui_, f, name);
-      name = TRIM(name);
+      const EditResult r = edit_line(ui_, f);
+      k = r.key;
+      const std::string name = TRIM(r.text);
       if (k == key::ESC || name.empty()) {
         blank_row(22);
         return false;
@@ -314,10 +309,10 @@ class OutputScreen {
       f.allowed = h_.DIGITS;
       f.numeric = true;
       f.text = std::to_string(run_.LABELSPERREC);
-      std::string text;
-      const int k = edit_line(ui_, f, text);
+      const EditResult r = edit_line(ui_, f);
+      const int k = r.key;
       if (k == key::ESC) return kSaveQuestion;
-      const int v = static_cast<int>(std::clamp(ui_.ed.EDVALUE, 0.0, 999.0));
+      const int v = static_cast<int>(std::clamp(r.value, 0.0, 999.0));
       if (v == 0) {
         error_beep(ui_);
         continue;
@@ -333,12 +328,13 @@ class OutputScreen {
   int blank_lines() {
     show(14, st_.fmt.NOBLANKS != 0 ? "Y" : "N");
     SETCURSOR(ui_, 14, kValueCol);
-    const YesNo answer = yes_no(ui_, st_.fmt.NOBLANKS != 0);
+    int k = 0;
+    const YesNo answer = yes_no(ui_, st_.fmt.NOBLANKS != 0, &k);
     if (answer == YesNo::Esc) return kSaveQuestion;
     st_.fmt.NOBLANKS = answer == YesNo::Yes ? -1 : 0;
     show(14, answer == YesNo::Yes ? "Y" : "N");
-    if (ui_.K == key::F10) return start_run();
-    return ui_.K == key::UP ? 3 : 5;
+    if (k == key::F10) return start_run();
+    return k == key::UP ? 3 : 5;
   }
 
   int feed() {
@@ -364,11 +360,11 @@ class OutputScreen {
     f.max = 54;
     f.allowed = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + " ,";
     f.text = h_.PRNINITTEXT;
-    std::string text;
-    const int k = edit_line(ui_, f, text);
+    const EditResult r = edit_line(ui_, f);
+    const int k = r.key;
     if (k == key::ESC) return kSaveQuestion;
-    h_.PRNINITTEXT = text;
-    h_.PRNINIT = convert_macro(text, h_.CTRLPREFIX);
+    h_.PRNINITTEXT = r.text;
+    h_.PRNINIT = convert_macro(r.text, h_.CTRLPREFIX);
     if (k == key::F10) return start_run();
     return k == key::UP ? 5 : 7;
   }

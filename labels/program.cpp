@@ -164,14 +164,14 @@ void prompt_lines(Ui& ui) {
   print_at(ui, 23, 2, rep(line, 77), ui.ho.LABELCOLOR);
 }
 
-int edit_number(Ui& ui, int row, int col, std::string& text) {
+EditResult edit_number(Ui& ui, int row, int col) {
   LineField f;
   f.row = row;
   f.col = col;
   f.max = kNumberWidth;
   f.allowed = ui.ho.DIGITS;
   f.numeric = true;
-  return edit_line(ui, f, text);
+  return edit_line(ui, f);
 }
 
 // The name entry; `text` is offered again (the cursor after it) and gets the result.
@@ -183,15 +183,17 @@ int edit_name(Ui& ui, int row, int col, std::string& text) {
   f.allowed = name_chars(ui.ho);
   f.text = text;
   f.pos = static_cast<int>(text.size());
-  return edit_line(ui, f, text);
+  EditResult r = edit_line(ui, f);
+  text = std::move(r.text);
+  return r.key;
 }
 
 // A list number for erase and rename: 1..count, or 0 after Esc.
 int read_list_number(Ui& ui, int row, int col, int count) {
   for (;;) {
-    std::string text;
-    if (edit_number(ui, row, col, text) == key::ESC) return 0;
-    const double n = ui.ed.EDVALUE;
+    const EditResult r = edit_number(ui, row, col);
+    if (r.key == key::ESC) return 0;
+    const double n = r.value;
     if (n >= 1 && n <= count) return static_cast<int>(n);
     error_beep(ui);
   }
@@ -209,8 +211,7 @@ void erase_format(Ui& ui, LblState& st) {
   print_at(ui, 23, 29, "Delete this format ", h.LABELCOLOR);
   print_at(ui, 23, 48, "(Y/N)?", h.VALUECOLOR);
   cursor_show(ui, true);
-  WAITKEYUP(ui);
-  if (ui.KS != "Y") return;
+  if (WAITKEYUP(ui) != 'Y') return;
   lbl_guard(ui, st, LblOp::Erase, [&] { ui.fs.remove(host_path(ui, format_file_name(h, name))); });
 }
 
@@ -268,10 +269,10 @@ LblScreen label_menu(Ui& ui, LblState& st) {
     draw_menu(ui, st);
     for (bool redraw = false; !redraw;) {
       SETCURSOR(ui, 24, 45);
-      WAITKEYUP(ui);
-      if (ui.K == key::ENTER) continue;
-      const char c = ui.EXTENDED || ui.KS.size() != 1 ? '\0' : ui.KS[0];
-      if (ui.K == key::ESC || c == 'M') {
+      const int k = WAITKEYUP(ui);
+      if (k == key::ENTER) continue;
+      const char c = key::extended(k) ? '\0' : static_cast<char>(k);
+      if (k == key::ESC || c == 'M') {
         transfer(ui, st, "Main Menu ", "TC-MAIN.EXE");
         reopen_database(ui, st);
         redraw = true;
@@ -331,8 +332,9 @@ LblScreen format_list(Ui& ui, LblState& st) {
     number_prompt(ui);
     const int count = static_cast<int>(st.formats.size());
     for (bool again = true; again;) {
-      std::string text;
-      const int k = edit_number(ui, 23, 74, text);
+      const EditResult number = edit_number(ui, 23, 74);
+      const std::string& text = number.text;
+      const int k = number.key;
       if (k == key::ESC) return LblScreen::Menu;
       if (k == key::ALT_E) {
         erase_format(ui, st);
@@ -364,7 +366,7 @@ LblScreen format_list(Ui& ui, LblState& st) {
         if (list_index(st.formats, name) != 0) return load_label_format(ui, st, name);
         return LblScreen::NewDesign;
       }
-      const double n = ui.ed.EDVALUE;
+      const double n = number.value;
       if (n >= 1 && n <= count) {
         const std::string& name = st.formats[static_cast<size_t>(n) - 1];
         st.fmt.FORMATNAME = name;

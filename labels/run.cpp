@@ -204,8 +204,7 @@ bool Run::ready_box() {
            "Ready to print" + number_text(st_.run.LABELSPERREC) + " Labels for each Record",
            h_.MENUCOLOR);
   print_at(ui_, 13, 28, h_.MSGSUFFIX + " to begin", h_.MENUCOLOR);
-  WAITKEY(ui_);
-  return ui_.K != key::ESC;
+  return WAITKEY(ui_) != key::ESC;
 }
 
 void Run::when_printer_ready() {

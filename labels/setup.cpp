@@ -47,18 +47,18 @@ void draw_record_selection(Ui& ui) {
 }
 
 // The criteria line edited once; the field list pages on PgUp, PgDn and the arrows meanwhile.
-void edit_criteria(Ui& ui, const std::string& text) {
-  HANDOVER& h = ui.ho;
-  EditRequest& ed = ui.ed;
-  ed = EditRequest{};
-  place_edit(ui, kCriteriaRow, kCriteriaCol, kCriteriaMax, kCriteriaWidth);
-  ed.EDALLOWED = criteria_chars(h);
-  ed.EDMARKCOLOR = h.VALUECOLOR;
-  ed.EDPAGING = true;
-  ed.EDARROWPAGING = true;
-  offer_text(ui, text);
-  GETCHAR1(ui);
-  ed.EDPAGING = ed.EDARROWPAGING = false;
+EditResult edit_criteria(Ui& ui, const std::string& text, EditorHooks& pages) {
+  LineField f;
+  f.row = kCriteriaRow;
+  f.col = kCriteriaCol;
+  f.max = kCriteriaMax;
+  f.width = kCriteriaWidth;
+  f.allowed = criteria_chars(ui.ho);
+  f.text = text;
+  f.paging = true;
+  f.arrow_paging = true;
+  f.hooks = &pages;
+  return edit_line(ui, f);
 }
 
 // The record number an entry asks for ("12" or "#12"), or nullopt when it is not a number.
@@ -142,7 +142,7 @@ void draw_paging_screen(Ui& ui, LblState& st) {
 }
 
 // The two-digit number fields of the paging screen.
-int edit_number(Ui& ui, int row, const std::string& text, std::string& result) {
+EditResult edit_number(Ui& ui, int row, const std::string& text) {
   LineField f;
   f.row = row;
   f.col = kValueCol;
@@ -150,7 +150,7 @@ int edit_number(Ui& ui, int row, const std::string& text, std::string& result) {
   f.allowed = ui.ho.DIGITS;
   f.numeric = true;
   f.text = text;
-  return edit_line(ui, f, result);
+  return edit_line(ui, f);
 }
 
 }  // namespace
@@ -159,20 +159,17 @@ LblScreen record_selection(Ui& ui, LblState& st) {
   HANDOVER& h = ui.ho;
   LABELFORMAT& fmt = st.fmt;
   draw_record_selection(ui);
-  ui.hooks = EditorHooks{};
-  ui.hooks.page_count = field_panel_pages(h.FT);
-  ui.hooks.current_page = 1;
-  ui.hooks.show_page = [&ui](int page) {
+  EditorHooks pages;
+  pages.page_count = field_panel_pages(h.FT);
+  pages.current_page = 1;
+  pages.show_page = [&ui](int page) {
     draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS, kPanelNameCentre);
   };
   std::string text = fmt.CRITERIA;
   for (;;) {
-    edit_criteria(ui, text);
-    if (ui.K == key::ESC) {
-      ui.hooks = EditorHooks{};
-      return LblScreen::Menu;
-    }
-    const std::string entry = ui.ed.EDTEXT;
+    const EditResult r = edit_criteria(ui, text, pages);
+    if (r.key == key::ESC) return LblScreen::Menu;
+    const std::string entry = r.text;
     text = entry;
     if (const std::optional<double> n = asked_number(entry)) {
       // Only a whole record number that exists; a fraction would print some other record.
@@ -192,7 +189,6 @@ LblScreen record_selection(Ui& ui, LblState& st) {
       break;
     }
   }
-  ui.hooks = EditorHooks{};
   return LblScreen::Paging;
 }
 
@@ -222,9 +218,10 @@ LblScreen paging_options(Ui& ui, LblState& st) {
   draw_paging_screen(ui, st);
 
   SETCURSOR(ui, kTitleRow, kValueCol);
-  const YesNo title = yes_no(ui, fmt.TITLEON != 0);
+  int title_key = 0;
+  const YesNo title = yes_no(ui, fmt.TITLEON != 0, &title_key);
   if (title == YesNo::Esc) return LblScreen::RecordSelection;
-  if (ui.K == key::F10) return LblScreen::SaveQuestion;
+  if (title_key == key::F10) return LblScreen::SaveQuestion;
   if (title == YesNo::No) {
     show_value(ui, kTitleRow, "N", 1);
     fmt.TITLEON = 0;
@@ -237,10 +234,10 @@ LblScreen paging_options(Ui& ui, LblState& st) {
     f.max = title_max;
     f.allowed = h.LETTERS + h.DIGITS + h.PUNCTUATION + " ";
     f.text = TRIM(fmt.TITLE).substr(0, static_cast<size_t>(title_max));
-    std::string typed;
-    const int k = edit_line(ui, f, typed);
+    const EditResult r = edit_line(ui, f);
+    const int k = r.key;
     if (k == key::ESC) return LblScreen::RecordSelection;
-    typed = TRIM(typed);
+    const std::string typed = TRIM(r.text);
     print_at(ui, kTitleTextRow, 6, std::string(69, ' '), h.LABELCOLOR);
     show_title_line(ui, typed);
     const int blanks = half_to_even(width - static_cast<int>(typed.size()));
@@ -252,11 +249,11 @@ LblScreen paging_options(Ui& ui, LblState& st) {
 
   for (;;) {
     SETCURSOR(ui, kDateRow, kValueCol);
-    WAITKEYUP(ui);
-    if (ui.K == key::ESC) return LblScreen::RecordSelection;
-    if (ui.K == key::F10) return LblScreen::SaveQuestion;
-    if (ui.K == key::ENTER) break;
-    const char c = ui.EXTENDED || ui.KS.empty() ? '\0' : ui.KS[0];
+    const int k = WAITKEYUP(ui);
+    if (k == key::ESC) return LblScreen::RecordSelection;
+    if (k == key::F10) return LblScreen::SaveQuestion;
+    if (k == key::ENTER) break;
+    const char c = key::extended(k) ? '\0' : static_cast<char>(k);
     if (c == 'D' || c == 'P' || c == 'B' || c == 'N') {
       fmt.DATEON = (c == 'D' || c == 'B') ? 1 : 0;
       fmt.PAGENUMON = (c == 'P' || c == 'B') ? 1 : 0;
@@ -266,20 +263,19 @@ LblScreen paging_options(Ui& ui, LblState& st) {
   }
   show_value(ui, kDateRow, std::string(1, date_page_letter(fmt)), 1);
 
-  std::string margin;
-  const int mk = edit_number(ui, kMarginRow, number_text(h.TOPMARGIN), margin);
-  if (mk == key::ESC) return LblScreen::RecordSelection;
-  h.TOPMARGIN = static_cast<int16_t>(ui.ed.EDVALUE);
-  if (mk == key::F10) return LblScreen::SaveQuestion;
+  const EditResult margin = edit_number(ui, kMarginRow, number_text(h.TOPMARGIN));
+  if (margin.key == key::ESC) return LblScreen::RecordSelection;
+  h.TOPMARGIN = static_cast<int16_t>(margin.value);
+  if (margin.key == key::F10) return LblScreen::SaveQuestion;
 
-  std::string rows = number_text(fmt.ROWSPERPAGE);
+  EditResult rows{number_text(fmt.ROWSPERPAGE)};
   for (;;) {
-    const int rk = edit_number(ui, kRowsRow, rows, rows);
-    if (rk == key::ESC) return LblScreen::RecordSelection;
-    if (ui.ed.EDVALUE >= 1) break;
+    rows = edit_number(ui, kRowsRow, rows.text);
+    if (rows.key == key::ESC) return LblScreen::RecordSelection;
+    if (rows.value >= 1) break;
     error_beep(ui);
   }
-  fmt.ROWSPERPAGE = static_cast<int16_t>(ui.ed.EDVALUE);
+  fmt.ROWSPERPAGE = static_cast<int16_t>(rows.value);
   return LblScreen::SaveQuestion;
 }
 

@@ -147,10 +147,9 @@ class SizesScreen {
     f.allowed = h_.DIGITS;
     f.numeric = true;
     f.text = std::to_string(current);
-    std::string text;
-    const int k = edit_line(ui_, f, text);
-    value = static_cast<int>(std::clamp(ui_.ed.EDVALUE, 0.0, 999.0));
-    return k;
+    const EditResult r = edit_line(ui_, f);
+    value = static_cast<int>(std::clamp(r.value, 0.0, 999.0));
+    return r.key;
   }
 
   // One letter from `allowed` at (row, kValueCol), offered with `current`; ends once typed.
@@ -162,10 +161,9 @@ class SizesScreen {
     f.allowed = allowed;
     f.text = std::string(1, current);
     f.auto_advance = true;
-    std::string text;
-    const int k = edit_line(ui_, f, text);
-    letter = text.empty() ? ' ' : ascii_upper(text[0]);
-    return k;
+    const EditResult r = edit_line(ui_, f);
+    letter = r.text.empty() ? ' ' : ascii_upper(r.text[0]);
+    return r.key;
   }
 
   // Where a field's ending key leads when it is neither Esc nor F10.
@@ -198,9 +196,8 @@ class SizesScreen {
     for (;;) {
       show_number(15, h_.ACROSS, 1);
       SETCURSOR(ui_, 15, kValueCol);
-      WAITKEY(ui_);
+      const int k = WAITKEY(ui_);
       click(ui_);
-      const int k = ui_.K;
       if (k == key::ESC) return kMenu;
       if (k == key::F10) return kFinish;
       if (k >= '1' && k <= '5') {
@@ -341,8 +338,7 @@ SizesEnd set_label_sizes(Ui& ui, LblState& st) {
       bool frame = false;
       BOX(ui, 11, 15, 50, 3, frame);
       print_at(ui, 12, 22, "When printer is ready" + h.MSGSUFFIX, h.MENUCOLOR);
-      WAITKEY(ui);
-      if (ui.K == key::ESC) return SizesEnd::PrinterEsc;
+      if (WAITKEY(ui) == key::ESC) return SizesEnd::PrinterEsc;
       // A printer that fails is reported and the question asked again: the sizes are not lost.
       try {
         lbl_guard(ui, st, LblOp::Printer, [&] { print_test_pattern(ui, st); });

@@ -238,10 +238,8 @@ void draw_menu_screen(Ui& ui) {
 Place main_menu(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
-    // A fresh pass: the editor's switches back to their menu defaults.
+    // A fresh pass.
     if (st.header_rejected) h.REPEATCHOICE = false;
-    ui.ed.EDSHOWCOL = false;
-    ui.ed.AUTOADVANCE = false;
 
     char choice = shortcut_choice(ui, st);
     if (choice == 0) {

@@ -25,16 +25,19 @@ constexpr int kNumberWidth = 2;
 
 // The line editor at (row, col) for up to max characters of allowed, starting with `start` (shown,
 // the cursor after it) or empty.
-void edit_entry(Ui& ui, int row, int col, int max, const std::string& allowed, bool numeric,
-                const std::string& start = {}) {
-  EditRequest& e = ui.ed;
-  place_edit(ui, row, col, max, max);
-  e.EDKEEP = false;
-  if (!start.empty()) offer_text(ui, start, static_cast<int>(start.size()));
-  e.EDALLOWED = allowed;
-  e.EDNUMERIC = numeric;
-  e.EDMARKCOLOR = ui.ho.LABELCOLOR;
-  GETCHAR1(ui);
+EditResult edit_entry(Ui& ui, int row, int col, int max, const std::string& allowed, bool numeric,
+                      const std::string& start = {}) {
+  LineField f;
+  f.row = row;
+  f.col = col;
+  f.max = f.width = max;
+  f.offered = !start.empty();
+  f.text = start;
+  f.pos = static_cast<int>(start.size());
+  f.allowed = allowed;
+  f.numeric = numeric;
+  f.mark_color = ui.ho.LABELCOLOR;
+  return edit_line(ui, f);
 }
 
 std::string name_chars(const HANDOVER& h) { return name_letters(h) + h.DIGITS + h.NAMECHARS; }
@@ -43,9 +46,9 @@ std::string name_chars(const HANDOVER& h) { return name_letters(h) + h.DIGITS + 
 // entry starts over.
 std::string read_name(Ui& ui, int row, int col) {
   for (;;) {
-    edit_entry(ui, row, col, kNameWidth, name_chars(ui.ho), false);
-    if (ui.K == key::ESC) return {};
-    if (ui.K == key::ENTER) return RTRIM(ui.ed.EDTEXT);
+    const EditResult r = edit_entry(ui, row, col, kNameWidth, name_chars(ui.ho), false);
+    if (r.key == key::ESC) return {};
+    if (r.key == key::ENTER) return RTRIM(r.text);
     error_beep(ui);
   }
 }
@@ -53,10 +56,10 @@ std::string read_name(Ui& ui, int row, int col) {
 // A database number 1..count entered with Enter; 0 after Esc. Anything else beeps and asks again.
 int read_number(Ui& ui, int row, int col, int count) {
   for (;;) {
-    edit_entry(ui, row, col, kNumberWidth, ui.ho.DIGITS, true);
-    if (ui.K == key::ESC) return 0;
-    const double n = ui.ed.EDVALUE;
-    if (ui.K == key::ENTER && n >= 1 && n <= count) return static_cast<int>(n);
+    const EditResult r = edit_entry(ui, row, col, kNumberWidth, ui.ho.DIGITS, true);
+    if (r.key == key::ESC) return 0;
+    const double n = r.value;
+    if (r.key == key::ENTER && n >= 1 && n <= count) return static_cast<int>(n);
     error_beep(ui);
   }
 }
@@ -94,11 +97,11 @@ Place new_name_prompt(Ui& ui, MainState& st, const std::vector<std::string>& nam
 // Asks for the drive letter; 0 after Esc.
 char read_drive_letter(Ui& ui, char proposal) {
   for (;;) {
-    WAITKEYUP(ui);
-    if (ui.K == key::ESC) return 0;
-    if (ui.K == key::ENTER && proposal != '?') return proposal;
-    const char c = ui.KS.empty() ? '\0' : ui.KS[0];
-    if (!ui.EXTENDED && ui.K != key::ENTER && c >= 'A' && c <= 'Z' &&
+    const int k = WAITKEYUP(ui);
+    if (k == key::ESC) return 0;
+    if (k == key::ENTER && proposal != '?') return proposal;
+    const char c = static_cast<char>(k);
+    if (!key::extended(k) && k != key::ENTER && c >= 'A' && c <= 'Z' &&
         ui.ho.LETTERS.find(c) != std::string::npos) {
       click(ui);
       return c;
@@ -117,10 +120,10 @@ bool read_path(Ui& ui, char letter, std::string& path) {
   const std::string current = buffer.substr(0, buffer.find('\0'));
   const std::string start = current.empty() ? std::string() : "\\" + current;
   for (;;) {
-    edit_entry(ui, 19, 26, kPathWidth, name_chars(h) + ".\\", false, start);
-    if (ui.K == key::ESC) return false;
-    if (ui.K == key::ENTER) {
-      path = ui.ed.EDTEXT;
+    const EditResult r = edit_entry(ui, 19, 26, kPathWidth, name_chars(h) + ".\\", false, start);
+    if (r.key == key::ESC) return false;
+    if (r.key == key::ENTER) {
+      path = r.text;
       return true;
     }
     error_beep(ui);
@@ -226,8 +229,8 @@ Place database_list(Ui& ui, MainState& st) {
               2, h.LABELCOLOR, h.VALUECOLOR);
     const int count = static_cast<int>(names.size());
     for (bool again = false; !again;) {
-      edit_entry(ui, 23, 74, kNumberWidth, h.DIGITS, true);
-      switch (ui.K) {
+      const EditResult r = edit_entry(ui, 23, 74, kNumberWidth, h.DIGITS, true);
+      switch (r.key) {
         case key::ESC:
           quit_dialog(ui, st);
           again = true;
@@ -244,8 +247,8 @@ Place database_list(Ui& ui, MainState& st) {
           st.FROMLIST = true;
           return Place::DataDriveDialog;
         case key::ENTER: {
-          if (ui.ed.EDTEXT.empty()) return new_name_prompt(ui, st, names);
-          const double n = ui.ed.EDVALUE;
+          if (r.text.empty()) return new_name_prompt(ui, st, names);
+          const double n = r.value;
           if (n < 1 || n > count) {
             error_beep(ui);
             break;
@@ -291,8 +294,7 @@ void destroy(Ui& ui, MainState& st, const std::vector<std::string>& names) {
   print_at(ui, 23, 28, "Delete this database ", h.LABELCOLOR);
   PRINT_VALUE(ui, "(Y/N)?");
   cursor_show(ui, true);
-  WAITKEYUP(ui);
-  if (ui.EXTENDED || ui.KS != "Y") return;
+  if (WAITKEYUP(ui) != 'Y') return;
   h.DBNAME = RTRIM(names[static_cast<size_t>(n - 1)]);
   rebuild_file_names(h);
   destroy_database_files(ui, st);

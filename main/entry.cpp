@@ -126,9 +126,9 @@ bool space_warning(Ui& ui) {
   put_text(ui, 12, 16, "There is disk space left for less than 10 records", h.MENUCOLOR);
   put_text(ui, 13, 19, "Press <Enter> to continue or <Esc> to cancel", h.MENUCOLOR);
   for (;;) {
-    WAITKEY(ui);
-    if (ui.K == key::ENTER) return true;
-    if (ui.K == key::ESC) return false;
+    const int k = WAITKEY(ui);
+    if (k == key::ENTER) return true;
+    if (k == key::ESC) return false;
     error_beep(ui);
   }
 }
@@ -176,7 +176,6 @@ void draw_values(Ui& ui, MainState& st) {
 void redraw(Ui& ui, MainState& st) {
   draw_record_page(ui, st);
   if (st.entry.ADDMODE) put_text(ui, 2, 2, "Disk space:" + st.entry.DISKSPACE, ui.ho.STATUSCOLOR);
-  ui.hooks.current_page = st.entry.PAGE;
 }
 
 void record_quick_label(Ui& ui, MainState& st) { print_quick_label(ui, st); }
@@ -243,64 +242,42 @@ void restore_buffer(Ui& ui, MainState& st, const std::string& before) {
   if (!before.empty()) st.dta->set_status(before.back());
 }
 
-// The editor's window on field g: at most 60 characters, and never past the screen's edge.
-void place_window(Ui& ui, int g) {
+// The editor's window on field g (at most 60 characters, and never past the screen's edge) in
+// the record screen's context: the field with its text offered.
+LineField field_window(const Ui& ui, MainState& st, int g, LineField f) {
   const FIELDTABLE& ft = ui.ho.FT;
-  EditRequest& ed = ui.ed;
   const int col = ft.FCOL[g] + kValueGap;
   const int max = std::max<int16_t>(ft.FLEN[g], 1);
   int width = std::min(max, kShownMax);
   if (col + width - 1 > Screen::kCols) width = std::max(1, Screen::kCols - col);
-  place_edit(ui, ft.FROW[g], col, max, width);
-  ed.EDFIELDNO = g;
+  f.row = ft.FROW[g];
+  f.col = col;
+  f.max = max;
+  f.width = width;
+  f.field_no = g;
+  f.text = st.dta->field(g);
+  return f;
 }
 
-// Edits field g; returns the accepted text (numbers formatted for the field), the ending key in
-// ui.K.
-std::string edit_field(Ui& ui, MainState& st, int g) {
+// Edits field g in the record screen's context; the accepted text has numbers formatted for
+// the field.
+EditResult edit_field(Ui& ui, MainState& st, int g, const LineField& context) {
   HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
-  EditRequest& ed = ui.ed;
   const int16_t type = ft.FTYPE[g];
-  place_window(ui, g);
+  LineField f = field_window(ui, st, g, context);
   if (masked(type)) {
-    ed.EDALLOWED = type == TYPE_D ? h.DIGITS : text_chars(h);
-    return mask_edit(ui, st, field_mask(ft, g), st.dta->field(g));
+    f.allowed = type == TYPE_D ? h.DIGITS : text_chars(h);
+    return mask_edit(ui, st, f, field_mask(ft, g));
   }
-  std::string text = RTRIM(st.dta->field(g));
-  if (numeric(type)) text = LTRIM(text);
-  if (text.size() > static_cast<size_t>(ed.EDMAX)) text.resize(static_cast<size_t>(ed.EDMAX));
-  ed.EDALLOWED = numeric(type) ? h.DIGITS + ".-" : text_chars(h);
-  ed.EDNUMERIC = numeric(type);
-  ed.EDMARKCOLOR = h.VALUECOLOR;
-  ed.EDCURSOR = 0;
-  offer_text(ui, text);
-  GETCHAR1(ui);
-  if (numeric(type)) return format_field_number(ed.EDVALUE, ft.FLEN[g], ft.FDEC[g], h.DEF_NOZEROS);
-  return ed.EDTEXT;
+  f.text = RTRIM(f.text);
+  if (numeric(type)) f.text = LTRIM(f.text);
+  f.allowed = numeric(type) ? h.DIGITS + ".-" : text_chars(h);
+  f.numeric = numeric(type);
+  EditResult r = edit_line(ui, f);
+  if (numeric(type)) r.text = format_field_number(r.value, ft.FLEN[g], ft.FDEC[g], h.DEF_NOZEROS);
+  return r;
 }
-
-// The context switches and hooks the record screen lends the editor, given back on leaving.
-class EditorContext {
- public:
-  explicit EditorContext(Ui& ui) : ui_(ui), ed_(ui.ed), hooks_(ui.hooks) {}
-  ~EditorContext() {
-    ui_.ed.EDSHOWCOL = ed_.EDSHOWCOL;
-    ui_.ed.EDLABELKEY = ed_.EDLABELKEY;
-    ui_.ed.EDFINDKEY = ed_.EDFINDKEY;
-    ui_.ed.EDPAGING = ed_.EDPAGING;
-    ui_.ed.EDFIELDKEY = ed_.EDFIELDKEY;
-    ui_.ed.AUTOADVANCE = ed_.AUTOADVANCE;
-    ui_.hooks = hooks_;
-  }
-  EditorContext(const EditorContext&) = delete;
-  EditorContext& operator=(const EditorContext&) = delete;
-
- private:
-  Ui& ui_;
-  EditRequest ed_;
-  EditorHooks hooks_;
-};
 
 // Walks the record screen's fields: FOP on PAGE, OFFSET kept with it.
 class FieldWalk {
@@ -381,8 +358,7 @@ bool fill_unedited(Ui& ui, MainState& st, int g) {
     if (!out.store) return false;
     st.dta->set_field(g, RTRIM(out.text));
   } else if (no_input_mask(ft, g)) {
-    place_window(ui, g);
-    st.dta->set_field(g, mask_edit(ui, st, field_mask(ft, g), st.dta->field(g)));
+    st.dta->set_field(g, mask_edit(ui, st, field_window(ui, st, g, {}), field_mask(ft, g)).text);
   } else {
     return false;
   }
@@ -402,7 +378,7 @@ void show_edited(Ui& ui, int g, const std::string& text) {
   put_text(ui, ft.FROW[g], ft.FCOL[g] + kValueGap, shown, ui.ho.VALUECOLOR);
 }
 
-bool is_key(const Ui& ui, int role) { return role != 0 && ui.K == role; }
+bool is_key(int k, int role) { return role != 0 && k == role; }
 
 }  // namespace
 
@@ -473,10 +449,10 @@ bool check_date(Ui& ui, const std::string& text) {
   return false;
 }
 
-std::string mask_edit(Ui& ui, MainState& st, const std::string& mask, const std::string& text) {
+EditResult mask_edit(Ui& ui, MainState& st, const LineField& f, const std::string& mask) {
   HANDOVER& h = ui.ho;
-  EditRequest& ed = ui.ed;
-  const int g = ed.EDFIELDNO;
+  const std::string& text = f.text;
+  const int g = f.field_no;
   const bool date = g >= 1 && g < FIELDSLOTS && h.FT.FTYPE[g] == TYPE_D;
   std::string blank_form(mask.size(), ' ');
   std::vector<size_t> inputs;
@@ -493,52 +469,51 @@ std::string mask_edit(Ui& ui, MainState& st, const std::string& mask, const std:
     return w;
   };
   std::string w = fill_from(text);
-  if (inputs.empty()) return w;
+  if (inputs.empty()) return {w};
 
-  put_text(ui, ed.EDROW, ed.EDCOL, w, h.ANSWERCOLOR);
+  put_text(ui, f.row, f.col, w, h.ANSWERCOLOR);
   cursor_show(ui, true);
   size_t at = 0;  // the cursor, as an index into the input positions
   auto put_at_cursor = [&] {
-    put_text(ui, ed.EDROW, ed.EDCOL + static_cast<int>(inputs[at]), std::string(1, w[inputs[at]]),
+    put_text(ui, f.row, f.col + static_cast<int>(inputs[at]), std::string(1, w[inputs[at]]),
              h.ANSWERCOLOR);
   };
+  int k = 0;
   // Moves to the next input position; true when that ends the edit (past the last one).
   auto forward = [&] {
     if (at + 1 < inputs.size()) {
       ++at;
       return false;
     }
-    if (ed.AUTOADVANCE) {
-      ui.K = key::ENTER;
-      ui.EXTENDED = false;
+    if (f.auto_advance) {
+      k = key::ENTER;
       return true;
     }
     error_beep(ui);
     return false;
   };
   for (;;) {
-    if (ed.EDSHOWCOL)
+    if (f.show_column)
       put_text(ui, 2, 75, " " + std::to_string(inputs[at] + 1) + "  ", h.STATUSCOLOR);
-    SETCURSOR(ui, ed.EDROW, ed.EDCOL + static_cast<int>(inputs[at]));
-    WAITKEY(ui);
-    const int k = ui.K;
+    SETCURSOR(ui, f.row, f.col + static_cast<int>(inputs[at]));
+    k = WAITKEY(ui);
     bool ends = false;
-    if (k == key::ESC) return text;
-    if (ed.EDLABELKEY && is_key(ui, h.KEY_QUICKLABEL)) {
+    if (k == key::ESC) return {text, 0, k};
+    if (f.label_key && is_key(k, h.KEY_QUICKLABEL)) {
       ends = true;
-    } else if (is_key(ui, h.KEY_REPLICATE)) {
+    } else if (is_key(k, h.KEY_REPLICATE)) {
       w = st.entry.LASTVALUES[static_cast<size_t>(std::clamp(g, 0, FIELDSLOTS - 1))];
       w.resize(mask.size(), ' ');
-      put_text(ui, ed.EDROW, ed.EDCOL, w, h.ANSWERCOLOR);
+      put_text(ui, f.row, f.col, w, h.ANSWERCOLOR);
       ends = true;
-    } else if (is_key(ui, h.KEY_CLEAR)) {
+    } else if (is_key(k, h.KEY_CLEAR)) {
       w = blank_form;
       at = 0;
-      put_text(ui, ed.EDROW, ed.EDCOL, w, h.ANSWERCOLOR);
-    } else if (is_key(ui, h.KEY_COPYFIELD)) {
+      put_text(ui, f.row, f.col, w, h.ANSWERCOLOR);
+    } else if (is_key(k, h.KEY_COPYFIELD)) {
       ui.kb.FIELDCLIP = w;
-    } else if (!ui.EXTENDED && k >= 1 && k <= 255 &&
-               ed.EDALLOWED.find(static_cast<char>(k)) != std::string::npos) {
+    } else if (!key::extended(k) && k >= 1 && k <= 255 &&
+               f.allowed.find(static_cast<char>(k)) != std::string::npos) {
       w[inputs[at]] = static_cast<char>(k);
       put_at_cursor();
       ends = forward();
@@ -573,15 +548,15 @@ std::string mask_edit(Ui& ui, MainState& st, const std::string& mask, const std:
           ends = true;
           break;
         default:
-          ends = is_key(ui, h.KEY_SAVE);
+          ends = is_key(k, h.KEY_SAVE);
           break;
       }
     }
     if (!ends) continue;
     w.resize(mask.size(), ' ');
-    if (w.find_first_not_of(' ') == std::string::npos || w == blank_form) return std::string();
+    if (w.find_first_not_of(' ') == std::string::npos || w == blank_form) return {{}, 0, k};
     if (date && !check_date(ui, w)) continue;
-    return w;
+    return {w, 0, k};
   }
 }
 
@@ -594,7 +569,6 @@ EntryEnd enter_record(Ui& ui, MainState& st) {
   if (!st.dta || !st.idx || nfields < 1) return EntryEnd::Escaped;
   const Pages pg = pages_of(ft);
   if (pg.first() == 0) return EntryEnd::Escaped;
-  EditorContext keep(ui);
   const std::string before = st.dta->record();
 
   if (e.ADDMODE) {
@@ -614,20 +588,19 @@ EntryEnd enter_record(Ui& ui, MainState& st) {
     if (st.FOP < 1 || st.FOP > pg.count[e.PAGE]) st.FOP = 1;
   }
 
-  EditRequest& ed = ui.ed;
-  ed.EDSHOWCOL = e.ADDMODE;
-  ed.EDLABELKEY = true;
-  ed.EDFINDKEY = e.ADDMODE;
-  ed.EDPAGING = false;
-  ed.EDFIELDKEY = 1;
-  ed.AUTOADVANCE = h.AUTOADVANCE;
-  ui.hooks.current_page = e.PAGE;
-  ui.hooks.page_count = pg.last;
-  ui.hooks.show_page = nullptr;
-  ui.hooks.last_value = [&e](int f) {
+  EditorHooks hooks;
+  hooks.page_count = pg.last;
+  hooks.last_value = [&e](int f) {
     return f >= 0 && f < FIELDSLOTS ? e.LASTVALUES[static_cast<size_t>(f)] : std::string();
   };
-  ui.hooks.record_number_text = [&st] { return " " + st.cursor.number_text(); };
+  hooks.record_number_text = [&st] { return " " + st.cursor.number_text(); };
+  LineField context;
+  context.show_column = e.ADDMODE;
+  context.label_key = true;
+  context.find_key = e.ADDMODE;
+  context.field_key = true;
+  context.auto_advance = h.AUTOADVANCE;
+  context.hooks = &hooks;
   if (e.ADDMODE) redraw(ui, st);
 
   FieldWalk walk(ui, st);
@@ -645,9 +618,11 @@ EntryEnd enter_record(Ui& ui, MainState& st) {
       continue;
     }
     computed = 0;
-    if (ed.EDFINDKEY) h.FINDREQ = false;
-    const std::string text = edit_field(ui, st, g);
-    const int k = ui.K;
+    if (context.find_key) h.FINDREQ = false;
+    hooks.current_page = e.PAGE;
+    const EditResult r = edit_field(ui, st, g, context);
+    const std::string& text = r.text;
+    const int k = r.key;
     show_edited(ui, g, text);
     if (k == key::ESC) {
       restore_buffer(ui, st, before);
@@ -657,15 +632,15 @@ EntryEnd enter_record(Ui& ui, MainState& st) {
     st.dta->set_field(g, text);
     e.LASTVALUES[static_cast<size_t>(g)] = numeric(ft.FTYPE[g]) ? TRIM(text) : text;
 
-    if (ed.EDLABELKEY && !ui.EXTENDED && is_key(ui, h.KEY_QUICKLABEL)) {
+    if (context.label_key && !key::extended(k) && is_key(k, h.KEY_QUICKLABEL)) {
       record_quick_label(ui, st);
       PRINTKEYS(ui, kAddLegend, 25, 3, h.LABELCOLOR, h.VALUECOLOR);
       walk.next();
-    } else if (k == key::F10 || is_key(ui, h.KEY_SAVE)) {
+    } else if (k == key::F10 || is_key(k, h.KEY_SAVE)) {
       compute_formula_fields(ui, st);
       draw_values(ui, st);
       return save(ui, st) ? EntryEnd::Saved : EntryEnd::Escaped;
-    } else if (is_key(ui, h.KEY_MACROSETUP)) {
+    } else if (is_key(k, h.KEY_MACROSETUP)) {
       record_macro_setup(ui, st);
       redraw(ui, st);
     } else {

@@ -747,8 +747,23 @@ TEST_F(EntryTest, TheFindKeyWhileAddingLeavesForFindRecords) {
   EXPECT_EQ(enter_record(ui, st), EntryEnd::Find);
   EXPECT_TRUE(ho.FINDREQ);
   EXPECT_EQ(dta(), data);
-  EXPECT_FALSE(ui.ed.EDFINDKEY);  // the switches are given back
-  EXPECT_FALSE(ui.hooks.last_value);
+}
+
+TEST_F(EntryTest, AfterTheMacroSetupTheFieldStillReplicates) {
+  make_people(make_field_table({{"NAME", TYPE_C, 6}, {"CITY", TYPE_C, 6}}));
+  add([&] {
+    con.type("ann");
+    con.press(key::ENTER);
+    con.type("Leeds");
+    con.press(key::F10);
+    con.type("bob");
+    con.press(key::alt('K'));  // the macro set-up, left at once
+    con.press(key::ESC);
+    con.press(key::ENTER);
+    con.press(18);
+    con.press(key::F10);
+  });
+  EXPECT_EQ(dta().substr(13, 13), record({"bob   ", "Leeds "}));
 }
 
 TEST_F(EntryTest, TheQuickLabelKeyMovesOnAndRedrawsTheLegend) {

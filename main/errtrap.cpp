@@ -39,8 +39,9 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
   // 1. A drive that is not ready under a record read or write: the user may make it ready and the
   // operation is repeated, so no record or index entry is left unwritten.
   if (n == ERR_DISK_NOT_READY && record_op(op)) {
-    message_line(ui, " Disk not ready or write protected" + suffix, 25, h.NOTICECOLOR);
-    return ui.K == key::ESC ? Resume::MainMenu : Resume::Retry;
+    const int k =
+        message_line(ui, " Disk not ready or write protected" + suffix, 25, h.NOTICECOLOR);
+    return k == key::ESC ? Resume::MainMenu : Resume::Retry;
   }
   // A full disk under a record write is the disk-full case, not a damaged index.
   const bool saved = e.operation() == OP_RECORD_SAVED;
@@ -74,8 +75,8 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
   }
   // 7.
   if (n == ERR_DEVICE_FAULT) {
-    message_line(ui, "Printer not ready" + suffix, 24, h.VALUECOLOR);
-    return ui.K == key::ESC ? Resume::MainMenu : Resume::Continue;
+    const int k = message_line(ui, "Printer not ready" + suffix, 24, h.VALUECOLOR);
+    return k == key::ESC ? Resume::MainMenu : Resume::Continue;
   }
   switch (op) {
     case Op::Sound:           // 8
@@ -103,11 +104,11 @@ Resume error_trap(Ui& ui, MainState& st, const TcError& e, Op op) {
   // 16.
   for (int c = 1; c <= 79; ++c)
     ui.scr().put({24, c}, static_cast<uint8_t>(h.LINECHAR), static_cast<uint8_t>(h.LABELCOLOR));
-  message_line(ui,
-               " Error " + std::to_string(n) + " has occurred in line " +
-                   std::to_string(static_cast<int>(op)) + suffix,
-               25, h.NOTICECOLOR);
-  if (ui.K == key::ESC) {
+  const int k = message_line(ui,
+                             " Error " + std::to_string(n) + " has occurred in line " +
+                                 std::to_string(static_cast<int>(op)) + suffix,
+                             25, h.NOTICECOLOR);
+  if (k == key::ESC) {
     SETCURSOR(ui, 25, 1);
     return Resume::EndProgram;
   }

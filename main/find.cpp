@@ -72,10 +72,10 @@ void draw_find_menu(Ui& ui) {
 }
 
 // The row a menu key (upper-cased) selects, 0 for none.
-int menu_row(int k, const std::string& KS, bool extended) {
-  if (extended || k <= 0 || KS.empty()) return 0;
+int menu_row(int k) {
+  if (key::extended(k) || k <= 0) return 0;
   static constexpr std::string_view kLetters = "FQRD";
-  const char c = KS[0];
+  const char c = static_cast<char>(k);
   if (const size_t pos = kLetters.find(c); pos != std::string_view::npos)
     return static_cast<int>(pos) + 1;
   return (c >= '1' && c <= '6') ? c - '0' : 0;
@@ -138,28 +138,24 @@ bool enter_criteria(Ui& ui, MainState& st, std::string& text) {
   draw_field_list_panel(ui, 0);
   print_at(ui, kCriteriaRow, 2, "Find all the records where:", h.LABELCOLOR);
 
-  ui.hooks = EditorHooks{};
-  ui.hooks.page_count = field_panel_pages(h.FT);
-  ui.hooks.current_page = 1;
-  ui.hooks.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS); };
+  EditorHooks pages;
+  pages.page_count = field_panel_pages(h.FT);
+  pages.current_page = 1;
+  pages.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS); };
 
-  std::string start = st.find.LASTCRITERIA.empty() ? "ALL" : st.find.LASTCRITERIA;
-  if (start.size() > static_cast<size_t>(kCriteriaMax)) start.resize(kCriteriaMax);
-  EditRequest& ed = ui.ed;
-  place_edit(ui, kCriteriaRow, kCriteriaCol, kCriteriaMax, kCriteriaWidth);
-  ed.EDALLOWED = criteria_chars(h);
-  ed.EDNUMERIC = false;
-  ed.EDMARKCOLOR = h.VALUECOLOR;
-  ed.EDSHOWCOL = ed.EDLABELKEY = ed.EDFINDKEY = ed.AUTOADVANCE = false;
-  ed.EDFIELDKEY = 0;
-  ed.EDPAGING = true;
+  LineField f;
+  f.row = kCriteriaRow;
+  f.col = kCriteriaCol;
+  f.max = kCriteriaMax;
+  f.width = kCriteriaWidth;
+  f.allowed = criteria_chars(h);
+  f.paging = true;
+  f.hooks = &pages;
   // The cursor starts on the first character, so typing replaces the text offered.
-  offer_text(ui, start);
-  GETCHAR1(ui);
-  ed.EDPAGING = false;
-  ui.hooks = EditorHooks{};
-  if (ui.K == key::ESC) return false;
-  text = TRIM(ed.EDTEXT);
+  f.text = st.find.LASTCRITERIA.empty() ? "ALL" : st.find.LASTCRITERIA;
+  const EditResult r = edit_line(ui, f);
+  if (r.key == key::ESC) return false;
+  text = TRIM(r.text);
   return true;
 }
 
@@ -295,9 +291,9 @@ Place find_menu(Ui& ui, MainState& st) {
     for (bool redraw = true;;) {
       if (redraw) draw_find_menu(ui);
       redraw = false;
-      WAITKEYUP(ui);
-      if (ui.K == key::ESC) return Place::MainMenu;
-      const int row = menu_row(ui.K, ui.KS, ui.EXTENDED);
+      const int k = WAITKEYUP(ui);
+      if (k == key::ESC) return Place::MainMenu;
+      const int row = menu_row(k);
       if (row == 0) {
         error_beep(ui);
         continue;

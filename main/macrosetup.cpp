@@ -48,27 +48,6 @@ class MacrosOff {
   bool before_;
 };
 
-// The record screen lends the editor its context switches and hooks; they are given back on
-// leaving, however the screen is left.
-class EditorLoan {
- public:
-  explicit EditorLoan(Ui& ui) : ui_(ui), ed_(ui.ed), hooks_(ui.hooks) {
-    ui.ed = EditRequest{};
-    ui.hooks = EditorHooks{};
-  }
-  ~EditorLoan() {
-    ui_.ed = ed_;
-    ui_.hooks = hooks_;
-  }
-  EditorLoan(const EditorLoan&) = delete;
-  EditorLoan& operator=(const EditorLoan&) = delete;
-
- private:
-  Ui& ui_;
-  EditRequest ed_;
-  EditorHooks hooks_;
-};
-
 class MacroScreen {
  public:
   MacroScreen(Ui& ui, MainState& st) : ui_(ui), st_(st), h_(ui.ho) {}
@@ -78,12 +57,12 @@ class MacroScreen {
     for (;;) {
       PRINTKEYS(ui_, kPrompt, kPromptRow, 13, h_.LABELCOLOR, h_.VALUECOLOR);
       cursor_show(ui_, false);
+      int k = 0;
       {
         MacrosOff off(ui_);
-        WAITKEY(ui_);
+        k = WAITKEY(ui_);
       }
       show_recorded();
-      const int k = ui_.K;
       if (k == key::ENTER || k == key::F10) {
         save();
         return;
@@ -138,19 +117,21 @@ class MacroScreen {
     print_at(ui_, 20, 1, "Control keys available:", h_.LABELCOLOR);
     for (int i = 0; i < 3; ++i) print_at(ui_, 21 + i, 7, kLegend[i], h_.LABELCOLOR);
 
-    EditRequest& ed = ui_.ed;
-    ed = EditRequest{};
-    place_edit(ui_, list_row(n), kTextCol, MACROTEXTMAX, kShownChars);
-    ed.EDMARKCOLOR = h_.MENUCOLOR;
-    ed.EDALLOWED = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + "\" ,";
-    offer_text(ui_, h_.MACROTEXT[n]);
+    LineField f;
+    f.row = list_row(n);
+    f.col = kTextCol;
+    f.max = MACROTEXTMAX;
+    f.width = kShownChars;
+    f.mark_color = h_.MENUCOLOR;
+    f.allowed = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + "\" ,";
+    f.text = h_.MACROTEXT[n];
     // The macro keys stay live here: a function key types its macro into the text.
-    GETCHAR1(ui_);
-    if (ui_.K == key::ESC) {
+    const EditResult r = edit_line(ui_, f);
+    if (r.key == key::ESC) {
       save();
       return false;
     }
-    h_.MACROTEXT[n] = ed.EDTEXT;
+    h_.MACROTEXT[n] = r.text;
     h_.MACROKEY[n] = static_cast<int16_t>(MACROKEYBASE + n);
     rewrite_line(n);
     show_recorded();
@@ -183,7 +164,6 @@ void save_macro_keys(Ui& ui) {
 void macro_key_setup(Ui& ui, MainState& st) {
   // A recording still running is dropped; its key is not assigned.
   ui.kb.RECSLOT = 0;
-  EditorLoan loan(ui);
   MacroScreen(ui, st).run();
 }
 

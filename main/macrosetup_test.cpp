@@ -304,21 +304,6 @@ TEST_F(MacroSetupTest, AFullDiskWhileSavingGoesToTheErrorTrap) {
   EXPECT_FALSE(ho.DBOPEN);
 }
 
-TEST_F(MacroSetupTest, LeavingGivesTheRecordScreenItsEditorContextBack) {
-  ui.ed.EDLABELKEY = true;
-  ui.ed.EDFIELDKEY = 1;
-  ui.hooks.current_page = 2;
-  ui.hooks.last_value = [](int) { return std::string("last"); };
-  con.type("1x");
-  con.press(key::ENTER);
-  con.press(key::ESC);
-  EXPECT_TRUE(setup());
-  EXPECT_TRUE(ui.ed.EDLABELKEY);
-  EXPECT_EQ(ui.ed.EDFIELDKEY, 1);
-  EXPECT_EQ(ui.hooks.current_page, 2);
-  EXPECT_TRUE(ui.hooks.last_value);
-}
-
 // Through the main menu: "7" for Maintenance, then the row's keys.
 class FromMaintenanceTest : public MacroSetupTest, public ::testing::WithParamInterface<char> {};
 

@@ -108,9 +108,9 @@ void maintenance_menu(Ui& ui, MainState& st) {
   for (;;) {
     draw_maintenance_menu(ui);
     for (;;) {
-      WAITKEY(ui);
-      if (ui.K == key::ESC) return;
-      const Row* r = row_for_key(ui.K);
+      const int k = WAITKEY(ui);
+      if (k == key::ESC) return;
+      const Row* r = row_for_key(k);
       if (r == nullptr || r->action == nullptr) {
         error_beep(ui);
         continue;

@@ -78,8 +78,7 @@ void print_database_format(Ui& ui, MainState& st) {
   CLEARSCREEN(ui);
   print_at(ui, 8, 30, "Print Database Format", h.VALUECOLOR);
   print_at(ui, 10, 22, "When printer is ready" + h.MSGSUFFIX, h.VALUECOLOR);
-  WAITKEY(ui);
-  if (ui.K == key::ESC) return;
+  if (WAITKEY(ui) == key::ESC) return;
 
   begin_print_job(ui, kLpt1);
   for (const std::string& line : format_listing(h)) send_printer_line(ui, line, kLpt1);

@@ -200,9 +200,10 @@ int choose_format(Ui& ui) {
     return 0;
   }
   for (;;) {
-    message_line(ui, "Quick Label # (1 to " + std::to_string(count) + ")? ", 25, h.VALUECOLOR);
-    if (ui.K == key::ESC) return 0;
-    if (!ui.EXTENDED && ui.K >= '1' && ui.K < '1' + count) return ui.K - '0';
+    const int k =
+        message_line(ui, "Quick Label # (1 to " + std::to_string(count) + ")? ", 25, h.VALUECOLOR);
+    if (k == key::ESC) return 0;
+    if (k >= '1' && k < '1' + count) return k - '0';
     error_beep(ui);
   }
 }
@@ -350,26 +351,24 @@ void show_legend(Ui& ui) {
            h.VALUECOLOR);
 }
 
-// Runs the line editor on text with the cursor at pos; the ending key is left in ui.K.
-std::string edit_text(Ui& ui, const std::string& text, int pos) {
+// Runs the line editor on text with the cursor at pos.
+EditResult edit_text(Ui& ui, const std::string& text, int pos) {
   HANDOVER& h = ui.ho;
-  EditRequest& ed = ui.ed;
-  place_edit(ui, kEditRow, 2, QLTEXTMAX, 77);
-  ed.EDALLOWED = h.LETTERS + h.DIGITS + h.PUNCTUATION + "\", ";
-  ed.EDNUMERIC = false;
-  ed.EDMARKCOLOR = h.VALUECOLOR;
-  ed.EDSHOWCOL = ed.EDLABELKEY = ed.EDFINDKEY = ed.AUTOADVANCE = false;
-  ed.EDFIELDKEY = 0;
+  EditorHooks pages;
+  pages.page_count = field_panel_pages(h.FT);
+  pages.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * 10); };
+  LineField f;
+  f.row = kEditRow;
+  f.col = 2;
+  f.max = QLTEXTMAX;
+  f.width = 77;
+  f.allowed = h.LETTERS + h.DIGITS + h.PUNCTUATION + "\", ";
   // PgUp and PgDn page the field list beside the formats, as its frame says.
-  ed.EDPAGING = true;
-  ui.hooks = EditorHooks{};
-  ui.hooks.page_count = field_panel_pages(h.FT);
-  ui.hooks.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * 10); };
-  offer_text(ui, text.size() >= 2 ? std::string_view(text) : std::string_view(), pos);
-  GETCHAR1(ui);
-  ed.EDPAGING = false;
-  ui.hooks = EditorHooks{};
-  return ed.EDTEXT;
+  f.paging = true;
+  f.hooks = &pages;
+  if (text.size() >= 2) f.text = text;
+  f.pos = pos;
+  return edit_line(ui, f);
 }
 
 // Edits format i (1-based) of `count` defined; a new one is i = count + 1.
@@ -380,8 +379,9 @@ void edit_format(Ui& ui, int i, int count) {
   if (labels.size() < slot + 1) labels.resize(slot + 1);
   int pos = 0;
   for (;;) {
-    const std::string text = edit_text(ui, labels[slot], pos);
-    const int k = ui.K;
+    const EditResult r = edit_text(ui, labels[slot], pos);
+    const std::string& text = r.text;
+    const int k = r.key;
     if (k == key::ESC) return;
     if (text.empty() && i == count && i == static_cast<int>(labels.size())) {
       labels.pop_back();
@@ -427,9 +427,8 @@ void quick_label_setup(Ui& ui, MainState& st) {
     for (;;) {
       SETCURSOR(ui, 5, 74);
       cursor_show(ui, true);
-      WAITKEY(ui);
+      const int k = WAITKEY(ui);
       click(ui);
-      const int k = ui.K;
       if (k == key::ESC) return;
       if (k == key::ENTER || k == key::F10) {
         std::string file;
@@ -438,7 +437,7 @@ void quick_label_setup(Ui& ui, MainState& st) {
                 [&] { write_file_atomic(ui.fs, host_path(ui, h.QLBFILE), file, OP_WRITE_QLB); });
         return;
       }
-      const int i = (!ui.EXTENDED && k >= '1' && k <= '9') ? k - '0' : 0;
+      const int i = (k >= '1' && k <= '9') ? k - '0' : 0;
       if (i >= 1 && i <= count) {
         print_at(ui, i + 6, 32, "\x10", h.MENUCOLOR);
         edit_format(ui, i, count);

@@ -160,31 +160,27 @@ bool choose_scan_fields(Ui& ui, MainState& st) {
   print_at(ui, 21, 25, "Enter up to 8 fields to display", h.LABELCOLOR);
 
   // The editor pages the field list while the numbers are typed.
-  const EditorHooks saved_hooks = ui.hooks;
-  const EditRequest saved_ed = ui.ed;
-  ui.hooks = EditorHooks{};
-  ui.hooks.page_count = field_panel_pages(h.FT);
-  ui.hooks.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * kPanelFields); };
+  EditorHooks pages;
+  pages.page_count = field_panel_pages(h.FT);
+  pages.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * kPanelFields); };
+  LineField f;
+  f.row = 21;
+  f.col = 70;
+  f.max = 3;
+  f.allowed = h.DIGITS;
+  f.offered = false;
+  f.mark_color = h.LABELCOLOR;
+  f.paging = true;
+  f.hooks = &pages;
 
   bool escaped = false;
   while (static_cast<int>(sc.SCANFIELDS.size()) < kMaxColumns) {
-    EditRequest& ed = ui.ed;
-    place_edit(ui, 21, 70, 3);
-    ed.EDALLOWED = h.DIGITS;
-    ed.EDKEEP = false;
-    ed.EDNUMERIC = false;
-    ed.EDMARKCOLOR = h.LABELCOLOR;
-    ed.EDSHOWCOL = false;
-    ed.EDLABELKEY = false;
-    ed.EDFINDKEY = false;
-    ed.EDFIELDKEY = 0;
-    ed.EDPAGING = true;
-    GETCHAR1(ui);
-    if (ui.K == key::ESC) {
+    const EditResult r = edit_line(ui, f);
+    if (r.key == key::ESC) {
       escaped = true;
       break;
     }
-    const std::string text = ed.EDTEXT;
+    const std::string& text = r.text;
     if (text.empty()) break;
     // The editor also lets a "~" in after the first position: only digits make a number.
     const bool digits =
@@ -200,12 +196,6 @@ bool choose_scan_fields(Ui& ui, MainState& st) {
     print_at(ui, 20, centre_col(static_cast<int>(list.size())), list, h.VALUECOLOR);
   }
 
-  ui.hooks = saved_hooks;
-  ui.ed.EDPAGING = saved_ed.EDPAGING;
-  ui.ed.EDSHOWCOL = saved_ed.EDSHOWCOL;
-  ui.ed.EDLABELKEY = saved_ed.EDLABELKEY;
-  ui.ed.EDFINDKEY = saved_ed.EDFINDKEY;
-  ui.ed.EDFIELDKEY = saved_ed.EDFIELDKEY;
   if (escaped) return false;
   if (sc.SCANFIELDS.empty())
     for (int f = 1; f <= std::min(nfields, kMaxColumns); ++f) sc.SCANFIELDS.push_back(f);
@@ -317,8 +307,7 @@ Place quick_scan(Ui& ui, MainState& st) {
   for (;;) {
     clamp_row(ui, sc);
     draw_scan_table(ui, st);
-    WAITKEY(ui);
-    const int k = ui.K;
+    const int k = WAITKEY(ui);
     if (k == key::ESC) return Place::MainMenu;
     if (scan_key(ui, st, k)) continue;
     if (k == key::ENTER) {

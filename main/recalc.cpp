@@ -306,9 +306,9 @@ class Recalc {
     std::string m = out_.message.empty() ? " Error found in formula" : " " + out_.message;
     m += h_.MSGSUFFIX;
     if (m.size() > 79) m.resize(79);
-    message_line(ui_, m, 25, h_.NOTICECOLOR);
+    const int k = message_line(ui_, m, 25, h_.NOTICECOLOR);
     notice_drawn_ = false;
-    if (ui_.K == key::ESC) stop_ = true;
+    if (k == key::ESC) stop_ = true;
   }
 
   // The key parts of the record, written over the key of an entry.

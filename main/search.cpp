@@ -415,8 +415,7 @@ Next delete_record(Ui& ui, MainState& st, int) {
   HANDOVER& h = ui.ho;
   SearchState& s = st.search;
   if (!know_entry(ui, st)) return BrowseEnd::MainMenu;
-  browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ");
-  if (!ui.EXTENDED && ui.KS == "Y") {
+  if (browse_message(ui, "Are you sure you want to DESTROY THIS RECORD (Y/N)? ") == 'Y') {
     const int64_t n = st.cursor.record;
     const bool done = guarded(ui, st, Op::Other, [&] {
       const IndexEntry ie = st.idx->read_entry(st.cursor.entry);
@@ -501,7 +500,7 @@ struct Command {
   Next (*action)(Ui&, MainState&, int step);
   int step;  // handed to the action: the direction of F and B, N and P, PgDn and PgUp
 
-  // k as WAITKEYUP left it in ui.K, c its upper-case character ('\0' for an extended key).
+  // k the key as typed, c its upper-case character ('\0' for an extended key).
   bool takes(const HANDOVER& h, int k, char c) const {
     return (c != '\0' && letters.find(c) != std::string_view::npos) || (code != 0 && k == code) ||
            (role != nullptr && h.*role != 0 && k == h.*role);
@@ -540,9 +539,8 @@ const Command* command_for(Ui& ui, MainState& st, int k, char c) {
 BrowseEnd commands(Ui& ui, MainState& st) {
   for (;;) {
     cursor_show(ui, false);
-    WAITKEYUP(ui);
-    const int k = ui.K;
-    const char c = ui.EXTENDED ? '\0' : ui.KS[0];
+    const int k = WAITKEY(ui);
+    const char c = key::extended(k) ? '\0' : static_cast<char>(ascii_upper(k));
     const Command* command = command_for(ui, st, k, c);
     if (command == nullptr) {
       error_beep(ui);
@@ -562,8 +560,8 @@ bool open_files(Ui& ui, MainState& st) {
 
 }  // namespace
 
-void browse_message(Ui& ui, const std::string& text) {
-  message_line(ui, text + ui.ho.MSGSUFFIX, 25, ui.ho.VALUECOLOR);
+int browse_message(Ui& ui, const std::string& text) {
+  return message_line(ui, text + ui.ho.MSGSUFFIX, 25, ui.ho.VALUECOLOR);
 }
 
 bool binary_search(Ui& ui, MainState& st, const std::string& SEEKKEY, int SEEKFIELD) {

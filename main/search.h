@@ -61,7 +61,8 @@ BrowseEnd browse(Ui& ui, MainState& st);
 // when it gives up.
 bool binary_search(Ui& ui, MainState& st, const std::string& SEEKKEY, int SEEKFIELD);
 
-// A browse message: row 25 of line characters, the text + MSGSUFFIX centred, a key, the line again.
-void browse_message(Ui& ui, const std::string& text);
+// A browse message: row 25 of line characters, the text + MSGSUFFIX centred, a key (returned,
+// upper-cased), the line again.
+int browse_message(Ui& ui, const std::string& text);
 
 }  // namespace tc

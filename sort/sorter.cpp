@@ -139,32 +139,34 @@ int ask_sort_field(Ui& ui, SorterState& st) {
   const HANDOVER& h = ui.ho;
   const std::string prompt = field_prompt(h.FT);
   print_at(ui, FIELDROW, INFOCOL, prompt, h.LABELCOLOR);
-  ui.hooks.page_count = field_list_pages(h.FT);
-  ui.hooks.current_page = st.page;
-  ui.hooks.show_page = [&ui, &st](int page) {
+  EditorHooks pages;
+  pages.page_count = field_list_pages(h.FT);
+  pages.current_page = st.page;
+  pages.show_page = [&ui, &st](int page) {
     st.page = page;
     draw_field_list(ui, page);
   };
-  bool keep = false;
+  LineField f;
+  f.row = FIELDROW;
+  f.col = INFOCOL + static_cast<int>(prompt.size());
+  f.max = f.width = FIELDDIGITS;
+  f.allowed = "0123456789";
+  f.paging = true;
+  f.hooks = &pages;
+  f.offered = false;
   for (;;) {
-    EditRequest& ed = ui.ed;
-    place_edit(ui, FIELDROW, INFOCOL + static_cast<int>(prompt.size()), FIELDDIGITS, FIELDDIGITS);
-    ed.EDALLOWED = "0123456789";
-    ed.EDNUMERIC = false;
-    ed.EDPAGING = true;
-    ed.EDSHOWCOL = ed.EDLABELKEY = ed.EDFINDKEY = ed.AUTOADVANCE = false;
-    ed.EDFIELDKEY = 0;
-    ed.EDKEEP = keep;
-    if (keep) ed.EDPOS = ed.EDLEN;
-    GETCHAR1(ui);
-    if (ui.K == key::ESC) return 0;
-    if (ui.K != key::ENTER && ui.K != key::F10) {
-      keep = true;  // a key that only ends editing: the typed digits stay
+    const EditResult r = edit_line(ui, f);
+    if (r.key == key::ESC) return 0;
+    if (r.key != key::ENTER && r.key != key::F10) {
+      // A key that only ends editing: the typed digits stay.
+      f.offered = true;
+      f.text = r.text;
+      f.pos = static_cast<int>(r.text.size());
       continue;
     }
-    if (const int f = typed_field(ed.EDTEXT, h.FT); f > 0) return f;
+    if (const int field = typed_field(r.text, h.FT); field > 0) return field;
     error_beep(ui);
-    keep = false;
+    f.offered = false;
   }
 }
 
@@ -177,10 +179,10 @@ int ask_sort_direction(Ui& ui) {
   SETCURSOR(ui, DIRROW, answer_col);
   cursor_show(ui, true);
   for (;;) {
-    WAITKEYUP(ui);
-    if (ui.K == key::ESC) return -1;
-    if (ui.K == key::ENTER || ui.KS == "A") return 1;
-    if (ui.KS == "D") {
+    const int k = WAITKEYUP(ui);
+    if (k == key::ESC) return -1;
+    if (k == key::ENTER || k == 'A') return 1;
+    if (k == 'D') {
       print_at(ui, DIRROW, answer_col, "D", h.ANSWERCOLOR);
       return 0;
     }

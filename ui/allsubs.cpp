@@ -5,6 +5,7 @@
 
 #include "common/letters.h"
 #include "ui/getinkey.h"
+#include "ui/keys.h"
 
 namespace tc {
 
@@ -123,33 +124,23 @@ void blank_line(Ui& ui, int row) {
 }
 }  // namespace
 
-void message_line(Ui& ui, const std::string& text, int row, int attr) {
+int message_line(Ui& ui, const std::string& text, int row, int attr) {
   blank_line(ui, row);
   // A half column rounds towards the left, so a 79-character message starts at column 2.
   print_at(ui, row, centre_col(static_cast<int>(text.size())), text, attr);
-  WAITKEYUP(ui);
+  const int k = WAITKEYUP(ui);
   blank_line(ui, row);
+  return k;
 }
 
-void WAITKEY(Ui& ui) {
-  ui.EXTENDED = false;
-  ui.KS.clear();
+int WAITKEY(Ui& ui) {
   int k = 0;
   while ((k = GETINKEY(ui)) == 0) ui.con.wait_input(kKeyWaitMs);
-  ui.K = k;
   ui.ho.KEYCODE = static_cast<int16_t>(k);
-  if (k > 254) {
-    ui.EXTENDED = true;
-    ui.KS = std::string(1, '\x01');
-  } else {
-    ui.KS = std::string(1, static_cast<char>(k));
-  }
+  return k;
 }
 
-void WAITKEYUP(Ui& ui) {
-  WAITKEY(ui);
-  ui.KS = ascii_upper(ui.KS);
-}
+int WAITKEYUP(Ui& ui) { return ascii_upper(WAITKEY(ui)); }
 
 std::string LTRIM(const std::string& s) {
   size_t b = s.find_first_not_of(' ');

@@ -33,12 +33,13 @@ void BOX(Ui& ui, int top, int left, int width, int height, bool& frame);
 void ERASEBOX(Ui& ui, int top, int left, int width, int height);
 // A prompt line: text between "<" and ">" (inclusive) in key_attr, the rest in normal_attr.
 void PRINTKEYS(Ui& ui, const std::string& text, int row, int col, int normal_attr, int key_attr);
-// Blanks the line, centres text in attr, waits for a key (WAITKEYUP) and blanks the line again.
-void message_line(Ui& ui, const std::string& text, int row, int attr);
-// Waits for a key through GETINKEY; sets ui.K, ui.KS and ui.EXTENDED.
-void WAITKEY(Ui& ui);
-// WAITKEY, then KS upper-cased (a-z only).
-void WAITKEYUP(Ui& ui);
+// Blanks the line, centres text in attr, waits for a key (WAITKEYUP) and blanks the line again;
+// returns the key.
+int message_line(Ui& ui, const std::string& text, int row, int attr);
+// Waits for a key through GETINKEY and returns its code (key::extended tells an extended key).
+int WAITKEY(Ui& ui);
+// WAITKEY with a-z upper-cased.
+int WAITKEYUP(Ui& ui);
 std::string TRIM(const std::string& s);
 std::string LTRIM(const std::string& s);
 std::string RTRIM(const std::string& s);

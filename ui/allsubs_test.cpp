@@ -132,8 +132,7 @@ TEST_F(AllsubsTest, MessageLineCentresWaitsAndBlanks) {
   ho.LINECHAR = 196;
   std::string msg(79, 'M');
   // Watch the row while the key is read: the message stands there until then.
-  message_line(ui, msg, 25, 0x4E);
-  EXPECT_EQ(ui.KS, "X");
+  EXPECT_EQ(message_line(ui, msg, 25, 0x4E), 'X');
   EXPECT_EQ(ch(25, 1), 196);
   EXPECT_EQ(ch(25, 79), 196);
   EXPECT_EQ(attr(25, 40), 0x17);

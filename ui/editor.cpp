@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "ui/allsubs.h"
 #include "ui/keys.h"
@@ -15,11 +16,65 @@ constexpr int kOverwriteTop = 6, kOverwriteTopDef = 5, kCursorBottom = 7;
 constexpr int kInsertTop = 4, kInsertBottom = 9;
 constexpr int kShortTop = 7;  // the cursor waiting right of a full field
 
+// The running edit's state, built from the caller's LineField.
+struct EditRequest {
+  int EDROW = 1, EDCOL = 1;
+  int EDMAX = 1;
+  int EDWIDTH = 0;
+  int EDSCROLL = 1;
+  std::string EDALLOWED;
+  std::string EDTEXT;
+  bool EDKEEP = false;
+  int EDPOS = 0;
+  int EDLEN = 0;
+  int EDCURSOR = 0;
+  bool EDNUMERIC = false;
+  double EDVALUE = 0;
+  int EDMARKCOLOR = 0;
+  int EDFIELDNO = 0;
+  // Context switches set by the record and find screens.
+  bool EDSHOWCOL = false;
+  bool EDLABELKEY = false;
+  bool EDFINDKEY = false;
+  bool EDPAGING = false;
+  bool EDARROWPAGING = false;  // with EDPAGING, Up and Down page as PgUp and PgDn do
+  int EDFIELDKEY = 0;
+  bool AUTOADVANCE = false;
+  // Further keys that end the edit, and characters that end it when typed into an empty field.
+  std::vector<int> EDENDKEYS;
+  std::string EDLEADKEYS;
+  bool insert = false;  // insert mode of the running edit
+};
+
+// Shows the EDWIDTH characters of EDTEXT from EDSCROLL at EDROW, EDCOL in ANSWERCOLOR.
+void draw_field(Ui& ui, const EditRequest& ed) {
+  const int width = (ed.EDWIDTH <= 0 || ed.EDWIDTH > ed.EDMAX) ? ed.EDMAX : ed.EDWIDTH;
+  if (width <= 0) return;
+  const auto from = static_cast<size_t>(std::max(ed.EDSCROLL, 1) - 1);
+  std::string shown =
+      from < ed.EDTEXT.size() ? ed.EDTEXT.substr(from, static_cast<size_t>(width)) : std::string{};
+  shown.resize(static_cast<size_t>(width), static_cast<char>(ui.ho.FILLCHAR));
+  print_at(ui, ed.EDROW, ed.EDCOL, shown, ui.ho.ANSWERCOLOR);
+}
+
+// Offers text (cut to EDMAX) for editing with the cursor at pos, and shows it.
+void offer(Ui& ui, EditRequest& ed, std::string_view text, int pos) {
+  const auto max = static_cast<size_t>(std::max(ed.EDMAX, 0));
+  ed.EDTEXT.assign(text.substr(0, max));
+  ed.EDLEN = static_cast<int>(ed.EDTEXT.size());
+  ed.EDPOS = std::clamp(pos, 0, ed.EDLEN);
+  ed.EDTEXT.resize(max, static_cast<char>(ui.ho.FILLCHAR));
+  ed.EDKEEP = true;
+  draw_field(ui, ed);
+}
+
 class LineEditor {
  public:
-  LineEditor(Ui& ui, bool def) : ui_(ui), ed_(ui.ed), ho_(ui.ho), def_(def) {}
+  LineEditor(Ui& ui, EditRequest& ed, EditorHooks& hooks, bool def)
+      : ui_(ui), ed_(ed), hooks_(hooks), ho_(ui.ho), def_(def) {}
 
-  void run() {
+  // Returns the key that ended the edit.
+  int run() {
     start();
     for (;;) {
       if (!def_ && ed_.EDSHOWCOL) show_column();
@@ -34,12 +89,11 @@ class LineEditor {
       if (ed_.EDCURSOR >= ed_.EDWIDTH) {
         ++ed_.EDSCROLL;
         --ed_.EDCURSOR;
-        edit_redraw(ui_);
+        redraw();
       }
       SETCURSOR(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDCURSOR);
-      WAITKEY(ui_);
-      const int k = ui_.K;
-      if (!ui_.EXTENDED) {
+      const int k = key_ = WAITKEY(ui_);
+      if (!key::extended(k)) {
         if (ed_.EDLEN == 0 && k >= 1 && k <= 255 &&
             ed_.EDLEADKEYS.find(static_cast<char>(k)) != std::string::npos)
           break;
@@ -55,6 +109,7 @@ class LineEditor {
       if (handle(k)) break;
     }
     finish();
+    return key_;
   }
 
  private:
@@ -68,11 +123,8 @@ class LineEditor {
       cursor_shape(ui_, overwrite_top(), kCursorBottom);
   }
 
-  void set_key(int code) {
-    ui_.K = code;
-    ui_.EXTENDED = code > 254;
-    ui_.KS = ui_.EXTENDED ? std::string(1, '\x01') : std::string(1, static_cast<char>(code));
-  }
+  void set_key(int code) { key_ = code; }
+  void redraw() { draw_field(ui_, ed_); }
 
   void put_mark(char ch, int attr) {
     const int col = ed_.EDCOL + ed_.EDWIDTH;
@@ -85,7 +137,7 @@ class LineEditor {
     cursor_show(ui_, true);
     restore_shape();
     ed_.EDMAX = std::max(ed_.EDMAX, 0);
-    if (!ed_.EDKEEPSCROLL) ed_.EDSCROLL = 1;
+    ed_.EDSCROLL = 1;
     if (ed_.EDWIDTH <= 0 || ed_.EDWIDTH > ed_.EDMAX) ed_.EDWIDTH = ed_.EDMAX;
     narrow_ = ed_.EDMAX > ed_.EDWIDTH;
     if (narrow_) put_mark('+', def_ ? ho_.LABELCOLOR : ed_.EDMARKCOLOR);
@@ -107,7 +159,7 @@ class LineEditor {
     else if (ed_.EDPOS > ed_.EDSCROLL - 1 + ed_.EDWIDTH)
       ed_.EDSCROLL = ed_.EDPOS - ed_.EDWIDTH + 1;
     ed_.EDCURSOR = ed_.EDPOS - (ed_.EDSCROLL - 1);
-    if (ed_.EDSCROLL != before) edit_redraw(ui_);
+    if (ed_.EDSCROLL != before) redraw();
   }
 
   // An empty field; the window goes back to its start so that cursor and text agree.
@@ -116,7 +168,7 @@ class LineEditor {
     ed_.EDSCROLL = 1;
     ed_.EDTEXT.assign(static_cast<size_t>(ed_.EDMAX), fill());
     ho_.FINDREQ = false;
-    edit_redraw(ui_);
+    redraw();
   }
 
   void finish() {
@@ -145,10 +197,10 @@ class LineEditor {
     SETCURSOR(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDWIDTH);
     cursor_shape(ui_, kShortTop, kCursorBottom);
     if (narrow_) put_mark(' ', ho_.LABELCOLOR);
-    WAITKEY(ui_);
+    key_ = WAITKEY(ui_);
     if (narrow_) put_mark('+', ho_.LABELCOLOR);
     restore_shape();
-    return handle(ui_.K);
+    return handle(key_);
   }
 
   bool allowed(int k) const {
@@ -166,7 +218,7 @@ class LineEditor {
     if (ed_.insert) {
       ed_.EDTEXT.insert(pos, 1, c);
       ed_.EDTEXT.resize(static_cast<size_t>(ed_.EDMAX));
-      edit_redraw(ui_);
+      redraw();
       ++ed_.EDPOS;
       ++ed_.EDCURSOR;
       ed_.EDLEN = std::min(ed_.EDMAX, std::max(ed_.EDLEN + 1, ed_.EDPOS));
@@ -182,7 +234,7 @@ class LineEditor {
   void erase_to_end() {
     for (int i = ed_.EDPOS; i < ed_.EDMAX; ++i) ed_.EDTEXT[static_cast<size_t>(i)] = fill();
     ed_.EDLEN = ed_.EDPOS;
-    edit_redraw(ui_);
+    redraw();
   }
 
   void backspace() {
@@ -195,7 +247,7 @@ class LineEditor {
     if (ed_.EDLEN >= ed_.EDPOS) --ed_.EDLEN;
     --ed_.EDPOS;
     --ed_.EDCURSOR;
-    edit_redraw(ui_);
+    redraw();
   }
 
   void del() {
@@ -205,7 +257,7 @@ class LineEditor {
     }
     ed_.EDTEXT.erase(static_cast<size_t>(ed_.EDPOS), 1);
     ed_.EDTEXT += fill();
-    edit_redraw(ui_);
+    redraw();
     if (ed_.EDLEN > ed_.EDPOS) --ed_.EDLEN;
   }
 
@@ -225,7 +277,7 @@ class LineEditor {
     }
     if (ed_.EDCURSOR == 0) {
       --ed_.EDSCROLL;
-      edit_redraw(ui_);
+      redraw();
     } else {
       --ed_.EDCURSOR;
     }
@@ -244,22 +296,22 @@ class LineEditor {
       ed_.EDCURSOR = ed_.EDWIDTH - 1;
       ed_.EDSCROLL = ed_.EDLEN - ed_.EDWIDTH + 2;
     }
-    edit_redraw(ui_);
+    redraw();
   }
 
   void move_to_start() {
     ed_.EDPOS = ed_.EDCURSOR = 0;
     ed_.EDSCROLL = 1;
-    edit_redraw(ui_);
+    redraw();
   }
 
   void show_page(int page) {
-    ui_.hooks.current_page = page;
-    if (ui_.hooks.show_page) ui_.hooks.show_page(page);
+    hooks_.current_page = page;
+    if (hooks_.show_page) hooks_.show_page(page);
   }
 
   void replicate() {
-    std::string v = ui_.hooks.last_value(ed_.EDFIELDNO);
+    std::string v = hooks_.last_value(ed_.EDFIELDNO);
     if (v.size() > static_cast<size_t>(ed_.EDMAX)) v.resize(static_cast<size_t>(ed_.EDMAX));
     ed_.EDLEN = static_cast<int>(v.size());
     v.resize(static_cast<size_t>(ed_.EDMAX), fill());
@@ -275,7 +327,7 @@ class LineEditor {
       if (k == key::DOWN) k = key::PGDN;
       if (k == key::UP) k = key::PGUP;
     }
-    if (!ui_.EXTENDED && ed_.EDNUMERIC && k == ho_.LINECHAR) {
+    if (!key::extended(k) && ed_.EDNUMERIC && k == ho_.LINECHAR) {
       erase_to_end();
       return false;
     }
@@ -316,20 +368,20 @@ class LineEditor {
         return false;
       case key::PGUP:
         if (def_) return true;
-        if (ui_.hooks.current_page > 1) {
+        if (hooks_.current_page > 1) {
           if (!ed_.EDPAGING) return true;
-          show_page(ui_.hooks.current_page - 1);
+          show_page(hooks_.current_page - 1);
           return false;
         }
         break;
       case key::PGDN:
         if (def_) return true;
         if (ed_.EDPAGING) {
-          if (ui_.hooks.page_count > ui_.hooks.current_page) {
-            show_page(ui_.hooks.current_page + 1);
+          if (hooks_.page_count > hooks_.current_page) {
+            show_page(hooks_.current_page + 1);
             return false;
           }
-        } else if (ho_.FT.NPAGES > ui_.hooks.current_page) {
+        } else if (ho_.FT.NPAGES > hooks_.current_page) {
           return true;
         }
         break;
@@ -353,19 +405,19 @@ class LineEditor {
     ended_ = false;
     if (ed_.EDLABELKEY && k == ho_.KEY_QUICKLABEL) return ended_ = true;
     // The record screen runs the macro set-up between two fields, so the key must end the edit.
-    if (ed_.EDLABELKEY && ui_.EXTENDED && k == ho_.KEY_MACROSETUP) return ended_ = true;
-    if (!ui_.EXTENDED && k == '~' && !ed_.EDNUMERIC && ed_.EDPOS > 0 && ed_.EDPOS < ed_.EDMAX) {
+    if (ed_.EDLABELKEY && key::extended(k) && k == ho_.KEY_MACROSETUP) return ended_ = true;
+    if (!key::extended(k) && k == '~' && !ed_.EDNUMERIC && ed_.EDPOS > 0 && ed_.EDPOS < ed_.EDMAX) {
       type('~');
       return true;
     }
     // Without the record screen there is no last value to copy: the key is not handled.
-    if (k == ho_.KEY_REPLICATE && ui_.hooks.last_value) {
+    if (k == ho_.KEY_REPLICATE && hooks_.last_value) {
       replicate();
       return ended_ = true;
     }
     if (ed_.EDFIELDKEY == 1 && k == ho_.KEY_FIELD) return ended_ = true;
-    if (k == ho_.KEY_COPYREC && ui_.hooks.record_number_text) {
-      ui_.kb.RECNOCLIP = ui_.hooks.record_number_text();
+    if (k == ho_.KEY_COPYREC && hooks_.record_number_text) {
+      ui_.kb.RECNOCLIP = hooks_.record_number_text();
       return true;
     }
     if (k == ho_.KEY_COPYFIELD) {
@@ -388,48 +440,40 @@ class LineEditor {
 
   Ui& ui_;
   EditRequest& ed_;
+  EditorHooks& hooks_;
   HANDOVER& ho_;
   const bool def_;
   bool narrow_ = false;
   bool ended_ = false;
+  int key_ = 0;
 };
 
 }  // namespace
 
-void GETCHAR1(Ui& ui) { LineEditor(ui, false).run(); }
-
-void GETCHAR1_DEF(Ui& ui) { LineEditor(ui, true).run(); }
-
-void place_edit(Ui& ui, int row, int col, int max, int width) {
-  EditRequest& ed = ui.ed;
-  ed.EDROW = row;
-  ed.EDCOL = col;
-  ed.EDMAX = max;
-  ed.EDWIDTH = width;
-  ed.EDSCROLL = 1;
-  ed.EDKEEPSCROLL = false;
-}
-
-void offer_text(Ui& ui, std::string_view text, int pos) {
-  EditRequest& ed = ui.ed;
-  const auto max = static_cast<size_t>(std::max(ed.EDMAX, 0));
-  ed.EDTEXT.assign(text.substr(0, max));
-  ed.EDLEN = static_cast<int>(ed.EDTEXT.size());
-  ed.EDPOS = std::clamp(pos, 0, ed.EDLEN);
-  ed.EDTEXT.resize(max, static_cast<char>(ui.ho.FILLCHAR));
-  ed.EDKEEP = true;
-  edit_redraw(ui);
-}
-
-void edit_redraw(Ui& ui) {
-  const EditRequest& ed = ui.ed;
-  const int width = (ed.EDWIDTH <= 0 || ed.EDWIDTH > ed.EDMAX) ? ed.EDMAX : ed.EDWIDTH;
-  if (width <= 0) return;
-  const auto from = static_cast<size_t>(std::max(ed.EDSCROLL, 1) - 1);
-  std::string shown =
-      from < ed.EDTEXT.size() ? ed.EDTEXT.substr(from, static_cast<size_t>(width)) : std::string{};
-  shown.resize(static_cast<size_t>(width), static_cast<char>(ui.ho.FILLCHAR));
-  print_at(ui, ed.EDROW, ed.EDCOL, shown, ui.ho.ANSWERCOLOR);
+EditResult edit_line(Ui& ui, const LineField& f) {
+  EditRequest ed;
+  ed.EDROW = f.row;
+  ed.EDCOL = f.col;
+  ed.EDMAX = f.max;
+  ed.EDWIDTH = f.width;
+  ed.EDALLOWED = f.allowed;
+  ed.EDNUMERIC = f.numeric;
+  ed.EDMARKCOLOR = f.mark_color.value_or(ui.ho.VALUECOLOR);
+  ed.EDFIELDNO = f.field_no;
+  ed.EDSHOWCOL = f.show_column;
+  ed.EDLABELKEY = f.label_key;
+  ed.EDFINDKEY = f.find_key;
+  ed.EDPAGING = f.paging;
+  ed.EDARROWPAGING = f.arrow_paging;
+  ed.EDFIELDKEY = f.field_key ? 1 : 0;
+  ed.AUTOADVANCE = f.auto_advance;
+  ed.EDENDKEYS = f.end_keys;
+  ed.EDLEADKEYS = f.lead_keys;
+  if (f.offered) offer(ui, ed, f.text, f.pos);
+  EditorHooks none;
+  const int key =
+      LineEditor(ui, ed, f.hooks ? *f.hooks : none, f.mode == LineMode::Definition).run();
+  return {std::move(ed.EDTEXT), ed.EDVALUE, key};
 }
 
 double edit_value(const std::string& text) {

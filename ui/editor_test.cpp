@@ -37,19 +37,23 @@ class EditorTest : public ::testing::Test {
     ho.FILLCHAR = '_';
     ho.LINECHAR = 196;
     ho.SOUNDON = true;
-    ed.EDROW = 5;
-    ed.EDCOL = 10;
-    ed.EDMAX = 10;
-    ed.EDALLOWED = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .-";
-    ed.EDMARKCOLOR = kMark;
+    f.hooks = &hooks;
+    f.row = 5;
+    f.col = 10;
+    f.max = 10;
+    f.allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .-";
+    f.mark_color = kMark;
     CLEARSCREEN(ui);
   }
 
   void keys(std::initializer_list<int> codes) {
     for (int k : codes) con.press(k);
   }
-  void edit() { GETCHAR1(ui); }
-  void edit_def() { GETCHAR1_DEF(ui); }
+  void edit() { r = edit_line(ui, f); }
+  void edit_def() {
+    f.mode = LineMode::Definition;
+    edit();
+  }
   // The n characters of row r from column c, as code page 437 bytes.
   std::string text_at(int r, int c, int n, const Screen& s) const {
     return s.row_text(r).substr(static_cast<size_t>(c - 1), static_cast<size_t>(n));
@@ -70,22 +74,20 @@ class EditorTest : public ::testing::Test {
   SpyConsole con;
   MemFileSystem fs;
   Ui ui;
-  EditRequest& ed = ui.ed;
+  EditorHooks hooks;
+  LineField f;
+  EditResult r;
 };
 
-TEST_F(EditorTest, TypesTextAndEndsOnEnterWithTheResets) {
+TEST_F(EditorTest, TypesTextAndEndsOnEnter) {
   con.type("Abc");
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "Abc");
-  EXPECT_EQ(ed.EDLEN, 3);
-  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(r.text, "Abc");
+  EXPECT_EQ(r.key, key::ENTER);
   EXPECT_EQ(text_at(5, 10, 10), "Abc_______");
   EXPECT_EQ(con.screen().at({5, 10}).attr, kAnswer);
-  EXPECT_EQ(ed.EDPOS, 0);
-  EXPECT_EQ(ed.EDWIDTH, 0);
-  EXPECT_EQ(ed.EDCURSOR, 0);
-  EXPECT_FALSE(ed.EDKEEP);
+  EXPECT_EQ(con.screen().cursor_top, 6);  // the overwrite cursor again
   EXPECT_EQ(clicks(), 1);
   EXPECT_EQ(error_sounds(), 0);
 }
@@ -95,22 +97,28 @@ TEST_F(EditorTest, OfferedTextIsCutShownAndEditedFromThePosition) {
     const char* text;
     int pos;
     const char* shown;
-    int len, at;
-  } cases[] = {{"Smith", 2, "Smith_____", 5, 2},
-               {"ABCDEFGHIJKL", 99, "ABCDEFGHIJ", 10, 10},
-               {"", -3, "__________", 0, 0}};
+    const char* result;
+    int cursor_col;
+  } cases[] = {{"Smith", 2, "Smith_____", "Smith", 12},
+               {"ABCDEFGHIJKL", 99, "ABCDEFGHIJ", "ABCDEFGHIJ", 20},
+               {"", -3, "__________", "", 10}};
   for (const Case& c : cases) {
-    offer_text(ui, c.text, c.pos);
-    EXPECT_EQ(text_at(5, 10, 10), c.shown) << c.text;
-    EXPECT_EQ(ed.EDLEN, c.len) << c.text;
-    EXPECT_EQ(ed.EDPOS, c.at) << c.text;
-    EXPECT_TRUE(ed.EDKEEP);
+    f.text = c.text;
+    f.pos = c.pos;
+    con.seen.clear();
+    keys({key::ENTER});
+    edit();
+    ASSERT_GE(con.seen.size(), 1u);
+    EXPECT_EQ(text_at(5, 10, 10, con.seen[0]), c.shown) << c.text;
+    EXPECT_EQ(con.seen[0].cursor, (Pos{5, c.cursor_col})) << c.text;
+    EXPECT_EQ(r.text, c.result) << c.text;
   }
-  offer_text(ui, "Smith", 1);
+  f.text = "Smith";
+  f.pos = 1;
   con.type("c");
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "Scith");  // typing replaces the character under the cursor
+  EXPECT_EQ(r.text, "Scith");  // typing replaces the character under the cursor
 }
 
 TEST_F(EditorTest, CursorShapesAndPlace) {
@@ -132,13 +140,13 @@ TEST_F(EditorTest, KeysOutsideTheAllowedSetAreRefused) {
   con.type("a!b");
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "ab");
+  EXPECT_EQ(r.text, "ab");
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, NarrowWindowScrollsAndKeepsThePlusMark) {
-  ed.EDMAX = 30;
-  ed.EDWIDTH = 10;
+  f.max = 30;
+  f.width = 10;
   con.type("ABCDEFGHIJ");
   con.type("K");
   keys({key::ENTER});
@@ -150,11 +158,11 @@ TEST_F(EditorTest, NarrowWindowScrollsAndKeepsThePlusMark) {
   EXPECT_EQ(text_at(5, 10, 11, con.seen[10]), "BCDEFGHIJ_+");
   EXPECT_EQ(con.seen[10].cursor, (Pos{5, 19}));
   EXPECT_EQ(text_at(5, 10, 11, con.seen[11]), "CDEFGHIJK_+");
-  EXPECT_EQ(ed.EDTEXT, "ABCDEFGHIJK");
+  EXPECT_EQ(r.text, "ABCDEFGHIJK");
 }
 
 TEST_F(EditorTest, FullFieldWaitsRightOfTheWindowWhereCharactersAreNotTyped) {
-  ed.EDMAX = 5;
+  f.max = 5;
   con.type("ABCDE");
   con.type("F");
   keys({key::LEFT, 'X', key::ENTER});
@@ -162,34 +170,34 @@ TEST_F(EditorTest, FullFieldWaitsRightOfTheWindowWhereCharactersAreNotTyped) {
   ASSERT_EQ(con.seen.size(), 9u);
   EXPECT_EQ(con.seen[5].cursor, (Pos{5, 15}));
   EXPECT_EQ(con.seen[5].cursor_top, 7);
-  EXPECT_EQ(ed.EDTEXT, "ABCDX");
+  EXPECT_EQ(r.text, "ABCDX");
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, PlusMarkIsBlankedWhileWaitingAndComesBackInLabelColour) {
-  ed.EDMAX = 12;
-  ed.EDWIDTH = 5;
+  f.max = 12;
+  f.width = 5;
   con.type("ABCDEFGHIJKL");
   keys({key::ENTER});
   edit();
   EXPECT_EQ(con.seen[12].at({5, 15}).ch, ' ');
   EXPECT_EQ(con.screen().at({5, 15}).ch, '+');
   EXPECT_EQ(con.screen().at({5, 15}).attr, kLabel);
-  EXPECT_EQ(ed.EDTEXT, "ABCDEFGHIJKL");
+  EXPECT_EQ(r.text, "ABCDEFGHIJKL");
 }
 
 TEST_F(EditorTest, AutoAdvanceEndsAsEnterWhenTheFieldIsFull) {
-  ed.EDMAX = 3;
-  ed.AUTOADVANCE = true;
+  f.max = 3;
+  f.auto_advance = true;
   con.type("XYZ");
   edit();
-  EXPECT_EQ(ui.K, key::ENTER);
-  EXPECT_EQ(ed.EDTEXT, "XYZ");
+  EXPECT_EQ(r.key, key::ENTER);
+  EXPECT_EQ(r.text, "XYZ");
 }
 
 TEST_F(EditorTest, BackspaceAtTheLeftEdgeOfAScrolledWindowIsRefusedLeftScrolls) {
-  ed.EDMAX = 20;
-  ed.EDWIDTH = 5;
+  f.max = 20;
+  f.width = 5;
   con.type("ABCDEFG");
   keys({key::LEFT, key::LEFT, key::LEFT, key::LEFT, key::LEFT, key::BACKSPACE});
   keys({key::LEFT, key::ENTER});
@@ -199,14 +207,14 @@ TEST_F(EditorTest, BackspaceAtTheLeftEdgeOfAScrolledWindowIsRefusedLeftScrolls) 
   EXPECT_EQ(text_at(5, 10, 5, con.seen[12]), "CDEFG");
   EXPECT_EQ(con.seen[12].cursor, (Pos{5, 10}));
   EXPECT_EQ(text_at(5, 10, 5, con.seen[14]), "BCDEF");
-  EXPECT_EQ(ed.EDTEXT, "ABCDEFG");
+  EXPECT_EQ(r.text, "ABCDEFG");
 }
 
 TEST_F(EditorTest, BackspaceRemovesTheCharacterLeftOfTheCursor) {
   con.type("ABCD");
   keys({key::LEFT, key::BACKSPACE, key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "ABD");
+  EXPECT_EQ(r.text, "ABD");
   EXPECT_EQ(text_at(5, 10, 10), "ABD_______");
 }
 
@@ -220,16 +228,16 @@ TEST_F(EditorTest, DelRemovesTheCharacterUnderTheCursor) {
   con.type("ABCD");
   keys({key::HOME, key::DEL, key::END, key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "BCD");
-  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(r.text, "BCD");
+  EXPECT_EQ(r.key, key::ENTER);
 }
 
 TEST_F(EditorTest, DelAtTheEndOfAFullFieldIsRefused) {
-  ed.EDMAX = 2;
+  f.max = 2;
   con.type("AB");
   keys({key::DEL, key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "AB");
+  EXPECT_EQ(r.text, "AB");
   EXPECT_EQ(error_sounds(), 1);
 }
 
@@ -237,7 +245,7 @@ TEST_F(EditorTest, RightStopsAtTheEndOfTheText) {
   con.type("AB");
   keys({key::HOME, key::RIGHT, key::RIGHT, key::RIGHT, 'C', key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "ABC");
+  EXPECT_EQ(r.text, "ABC");
   EXPECT_EQ(error_sounds(), 1);
 }
 
@@ -249,13 +257,11 @@ TEST_F(EditorTest, LeftAtTheStartIsRefused) {
 }
 
 TEST_F(EditorTest, InsertModeShiftsTheRestAndPushesTheLastCharacterOut) {
-  ed.EDMAX = 3;
-  ed.EDTEXT = "ABC";
-  ed.EDLEN = 3;
-  ed.EDKEEP = true;
+  f.max = 3;
+  f.text = "ABC";
   keys({key::INS, 'X', key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "XAB");
+  EXPECT_EQ(r.text, "XAB");
   EXPECT_EQ(text_at(5, 10, 3), "XAB");
 }
 
@@ -263,43 +269,41 @@ TEST_F(EditorTest, InsertGrowsTheText) {
   con.type("AC");
   keys({key::LEFT, key::INS, 'B', key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "ABC");
+  EXPECT_EQ(r.text, "ABC");
 }
 
 TEST_F(EditorTest, NumericFieldTakesOnePoint) {
-  ed.EDNUMERIC = true;
+  f.numeric = true;
   con.type("12.5.");
   keys({key::LEFT, key::LEFT, '.', key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "12.5");
-  EXPECT_DOUBLE_EQ(ed.EDVALUE, 12.5);
-  EXPECT_FALSE(ed.EDNUMERIC);
+  EXPECT_EQ(r.text, "12.5");
+  EXPECT_DOUBLE_EQ(r.value, 12.5);
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, InsertingAPointBesideTheOneThereIsRefused) {
-  ed.EDNUMERIC = true;
+  f.numeric = true;
   con.type("1.5");
   keys({key::LEFT, key::LEFT, key::INS, '.', key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "1.5");
+  EXPECT_EQ(r.text, "1.5");
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, EmptyNumericFieldIsZero) {
-  ed.EDNUMERIC = true;
-  ed.EDVALUE = 7;
+  f.numeric = true;
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDVALUE, 0);
+  EXPECT_EQ(r.value, 0);
 }
 
 TEST_F(EditorTest, LineCharacterInANumericFieldErasesToTheEnd) {
-  ed.EDNUMERIC = true;
+  f.numeric = true;
   con.type("123");
   keys({key::LEFT, key::LEFT, 196, key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "1");
+  EXPECT_EQ(r.text, "1");
   EXPECT_EQ(text_at(5, 10, 4), "1___");
 }
 
@@ -328,8 +332,8 @@ TEST_F(EditorTest, EndingKeys) {
     con.type("A");
     keys({pressed});
     edit();
-    EXPECT_EQ(ui.K, result) << pressed;
-    EXPECT_EQ(ui.EXTENDED, result > 254) << pressed;
+    EXPECT_EQ(r.key, result) << pressed;
+    EXPECT_EQ(key::extended(r.key), result > 254) << pressed;
   }
   EXPECT_EQ(error_sounds(), 0);
 }
@@ -338,22 +342,22 @@ TEST_F(EditorTest, OtherKeysGiveTheErrorSound) {
   keys({key::F1, key::ALT_F, 12, 15, 2, key::ENTER});
   edit();
   EXPECT_EQ(error_sounds(), 5);
-  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(r.key, key::ENTER);
 }
 
 TEST_F(EditorTest, EndAtTheEndOfTheTextEnds) {
   con.type("AB");
   keys({key::END});
   edit();
-  EXPECT_EQ(ui.K, key::END);
+  EXPECT_EQ(r.key, key::END);
 }
 
 TEST_F(EditorTest, HomeAtTheStartEnds) {
   con.type("AB");
   keys({key::LEFT, key::LEFT, key::HOME});
   edit();
-  EXPECT_EQ(ui.K, key::HOME);
-  EXPECT_EQ(ed.EDTEXT, "AB");
+  EXPECT_EQ(r.key, key::HOME);
+  EXPECT_EQ(r.text, "AB");
 }
 
 TEST_F(EditorTest, EndPlacesTheWindow) {
@@ -364,28 +368,29 @@ TEST_F(EditorTest, EndPlacesTheWindow) {
   // Field of 12 in a window of 5 at column 10.
   const Case cases[] = {{3, 13, 1}, {12, 15, 8}, {8, 14, 5}, {5, 14, 2}};
   for (const Case& c : cases) {
-    ed.EDMAX = 12;
-    ed.EDWIDTH = 5;
-    ed.EDTEXT = std::string(static_cast<size_t>(c.len), 'x') + std::string(12 - c.len, '_');
-    ed.EDLEN = c.len;
-    ed.EDKEEP = true;
+    f.max = 12;
+    f.width = 5;
+    f.text.clear();
+    for (int i = 1; i <= c.len; ++i) f.text += static_cast<char>('a' + i - 1);
     con.seen.clear();
     keys({key::END, key::ENTER});
     edit();
     ASSERT_EQ(con.seen.size(), 2u);
     EXPECT_EQ(con.seen[1].cursor, (Pos{5, c.cursor_col})) << c.len;
-    EXPECT_EQ(ed.EDSCROLL, c.scroll) << c.len;
+    std::string window = f.text.substr(static_cast<size_t>(c.scroll - 1), 5);
+    window.resize(5, '_');
+    EXPECT_EQ(text_at(5, 10, 5, con.seen[1]), window) << c.len;
   }
 }
 
 TEST_F(EditorTest, CtrlHomeClearsAndCtrlEndErasesToTheEnd) {
-  ed.EDMAX = 20;
-  ed.EDWIDTH = 5;
+  f.max = 20;
+  f.width = 5;
   con.type("ABCDEFGH");
   keys({key::CTRL_HOME, 'X', 'Y', 'Z', key::LEFT, key::CTRL_END, key::ENTER});
   edit();
   // The cleared field shows from its start again, so the new text is where it is typed.
-  EXPECT_EQ(ed.EDTEXT, "XY");
+  EXPECT_EQ(r.text, "XY");
   EXPECT_EQ(text_at(5, 10, 6), "XY___+");
 }
 
@@ -393,29 +398,29 @@ TEST_F(EditorTest, TildeIsTypedInsideATextField) {
   con.type("~A~");
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "A~");
+  EXPECT_EQ(r.text, "A~");
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, TildeIsRefusedInANumericField) {
-  ed.EDNUMERIC = true;
+  f.numeric = true;
   con.type("1~");
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "1");
+  EXPECT_EQ(r.text, "1");
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, ContextKeysEndOnlyWhenSwitchedOn) {
-  ed.EDLABELKEY = true;
+  f.label_key = true;
   con.type("A");
   keys({12});
   edit();
-  EXPECT_EQ(ui.K, 12);
-  ed.EDFIELDKEY = 1;
+  EXPECT_EQ(r.key, 12);
+  f.field_key = true;
   keys({15});
   edit();
-  EXPECT_EQ(ui.K, 15);
+  EXPECT_EQ(r.key, 15);
   EXPECT_EQ(error_sounds(), 0);
 }
 
@@ -424,33 +429,33 @@ TEST_F(EditorTest, MacroSetupKeyEndsTheRecordScreensEdit) {
   keys({key::alt('K'), key::ENTER});
   edit();
   EXPECT_EQ(error_sounds(), 1) << "elsewhere the key means nothing";
-  ed.EDLABELKEY = true;
+  f.label_key = true;
   keys({key::alt('K')});
   edit();
-  EXPECT_EQ(ui.K, key::alt('K'));
-  EXPECT_TRUE(ui.EXTENDED);
+  EXPECT_EQ(r.key, key::alt('K'));
+  EXPECT_TRUE(key::extended(r.key));
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, FindKeysEndAsEscAndAskForFindRecords) {
-  ed.EDFINDKEY = true;
+  f.find_key = true;
   keys({key::ALT_F});
   edit();
-  EXPECT_EQ(ui.K, key::ESC);
+  EXPECT_EQ(r.key, key::ESC);
   EXPECT_TRUE(ho.FINDREQ);
   ho.FINDREQ = false;
-  ed.EDFINDKEY = true;
+  f.find_key = true;
   keys({key::alt('S')});
   edit();
-  EXPECT_EQ(ui.K, key::ESC);
+  EXPECT_EQ(r.key, key::ESC);
   EXPECT_TRUE(ho.FINDREQ);
 }
 
 TEST_F(EditorTest, ReplicateTakesTheLastValueOfTheField) {
-  ed.EDMAX = 4;
-  ed.EDFIELDNO = 7;
+  f.max = 4;
+  f.field_no = 7;
   int asked = 0;
-  ui.hooks.last_value = [&](int field) {
+  hooks.last_value = [&](int field) {
     asked = field;
     return std::string("Smithers");
   };
@@ -458,22 +463,21 @@ TEST_F(EditorTest, ReplicateTakesTheLastValueOfTheField) {
   keys({18});
   edit();
   EXPECT_EQ(asked, 7);
-  EXPECT_EQ(ed.EDTEXT, "Smit");
-  EXPECT_EQ(ed.EDLEN, 4);
-  EXPECT_EQ(ui.K, 18);
+  EXPECT_EQ(r.text, "Smit");
+  EXPECT_EQ(r.key, 18);
 }
 
 TEST_F(EditorTest, ReplicateWithoutARecordScreenIsRefused) {
   con.type("AB");
   keys({18, key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "AB");
+  EXPECT_EQ(r.text, "AB");
   EXPECT_EQ(error_sounds(), 1);
 }
 
 TEST_F(EditorTest, CopyKeysFillThePasteBuffersAndPasteTypesThem) {
-  ui.hooks.record_number_text = [] { return std::string(" 42"); };
-  ed.EDALLOWED += " ";
+  hooks.record_number_text = [] { return std::string(" 42"); };
+  f.allowed += " ";
   con.type("Joe");
   keys({278, 280, key::ENTER});
   edit();
@@ -481,58 +485,58 @@ TEST_F(EditorTest, CopyKeysFillThePasteBuffersAndPasteTypesThem) {
   EXPECT_EQ(ui.kb.FIELDCLIP, "Joe");
   keys({303, 277, key::ENTER});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "Joe 42");
+  EXPECT_EQ(r.text, "Joe 42");
 }
 
 TEST_F(EditorTest, PagingShowsPagesAndGoesOnEditing) {
   std::vector<int> shown;
-  ui.hooks.show_page = [&](int p) { shown.push_back(p); };
-  ui.hooks.page_count = 2;
-  ed.EDPAGING = true;
+  hooks.show_page = [&](int p) { shown.push_back(p); };
+  hooks.page_count = 2;
+  f.paging = true;
   con.type("A");
   keys({key::PGDN, key::PGDN, key::PGUP, key::PGUP, 'B', key::ENTER});
   edit();
   EXPECT_EQ(shown, (std::vector<int>{2, 1}));
-  EXPECT_EQ(ui.hooks.current_page, 1);
+  EXPECT_EQ(hooks.current_page, 1);
   EXPECT_EQ(error_sounds(), 2);
-  EXPECT_EQ(ed.EDTEXT, "AB");
+  EXPECT_EQ(r.text, "AB");
 }
 
 TEST_F(EditorTest, ArrowPagingTurnsUpAndDownIntoPageKeys) {
   std::vector<int> shown;
-  ui.hooks.show_page = [&](int p) { shown.push_back(p); };
-  ui.hooks.page_count = 2;
-  ed.EDPAGING = true;
-  ed.EDARROWPAGING = true;
+  hooks.show_page = [&](int p) { shown.push_back(p); };
+  hooks.page_count = 2;
+  f.paging = true;
+  f.arrow_paging = true;
   con.type("A");
   keys({key::DOWN, key::DOWN, key::UP, key::UP, 'B', key::ENTER});
   edit();
   EXPECT_EQ(shown, (std::vector<int>{2, 1}));
   EXPECT_EQ(error_sounds(), 2);
-  EXPECT_EQ(ed.EDTEXT, "AB");
-  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(r.text, "AB");
+  EXPECT_EQ(r.key, key::ENTER);
   // Without paging the arrows end the edit as always.
-  ed.EDPAGING = false;
+  f.paging = false;
   keys({key::DOWN});
   edit();
-  EXPECT_EQ(ui.K, key::DOWN);
+  EXPECT_EQ(r.key, key::DOWN);
 }
 
 TEST_F(EditorTest, WithoutPagingPageKeysEndWhenThePageExists) {
   ho.FT.NPAGES = 2;
   keys({key::PGUP, key::PGDN});
   edit();
-  EXPECT_EQ(ui.K, key::PGDN);
+  EXPECT_EQ(r.key, key::PGDN);
   EXPECT_EQ(error_sounds(), 1);
-  ui.hooks.current_page = 2;
+  hooks.current_page = 2;
   keys({key::PGDN, key::PGUP});
   edit();
-  EXPECT_EQ(ui.K, key::PGUP);
+  EXPECT_EQ(r.key, key::PGUP);
   EXPECT_EQ(error_sounds(), 2);
 }
 
 TEST_F(EditorTest, ColumnIndicatorBeforeEveryKey) {
-  ed.EDSHOWCOL = true;
+  f.show_column = true;
   con.type("AB");
   keys({key::ENTER});
   edit();
@@ -542,46 +546,54 @@ TEST_F(EditorTest, ColumnIndicatorBeforeEveryKey) {
 }
 
 TEST_F(EditorTest, KeptTextStartsWhereTheCallerLeftIt) {
-  ed.EDMAX = 8;
-  ed.EDTEXT = "Hello___";
-  ed.EDLEN = 5;
-  ed.EDPOS = 0;
-  ed.EDKEEP = true;
-  edit_redraw(ui);
+  f.max = 8;
+  f.text = "Hello";
   keys({'J', key::END, '!', key::ENTER});
-  ed.EDALLOWED += "!";
+  f.allowed += "!";
   edit();
-  EXPECT_EQ(ed.EDTEXT, "Jello!");
-  EXPECT_FALSE(ed.EDKEEP);
+  EXPECT_EQ(r.text, "Jello!");
+  f.text.clear();
+  keys({key::ENTER});
+  edit();
+  EXPECT_EQ(r.text, "");  // nothing is left over from the edit before
 }
 
-TEST_F(EditorTest, KeptScrollIsHonoured) {
-  ed.EDMAX = 20;
-  ed.EDWIDTH = 5;
-  ed.EDTEXT = "ABCDEFGHIJ" + std::string(10, '_');
-  ed.EDLEN = 10;
-  ed.EDPOS = 6;
-  ed.EDSCROLL = 4;
-  ed.EDKEEP = true;
-  ed.EDKEEPSCROLL = true;
-  edit_redraw(ui);
+TEST_F(EditorTest, AnOfferedPositionPastTheWindowScrollsItIntoView) {
+  f.max = 20;
+  f.width = 5;
+  f.text = "ABCDEFGHIJ";
+  f.pos = 6;
   keys({'x', key::ENTER});
   edit();
-  EXPECT_EQ(con.seen[0].cursor, (Pos{5, 13}));
-  EXPECT_EQ(ed.EDTEXT, "ABCDEFxHIJ");
+  EXPECT_EQ(con.seen[0].cursor, (Pos{5, 14}));
+  EXPECT_EQ(text_at(5, 10, 6, con.seen[0]), "CDEFG+");
+  EXPECT_EQ(r.text, "ABCDEFxHIJ");
 }
 
-TEST_F(EditorTest, RedrawShowsTheWindowOfTheText) {
-  ed.EDMAX = 10;
-  ed.EDWIDTH = 4;
-  ed.EDTEXT = "ABCDEF";
-  ed.EDSCROLL = 0;
-  edit_redraw(ui);
-  EXPECT_EQ(text_at(5, 10, 5), "ABCD ");
-  ed.EDSCROLL = 4;
-  edit_redraw(ui);
-  EXPECT_EQ(text_at(5, 10, 4), "DEF_");
-  EXPECT_EQ(con.screen().at({5, 12}).attr, kAnswer);
+TEST_F(EditorTest, OfferedTextShowsInTheWindowInAnswerColour) {
+  f.max = 10;
+  f.width = 4;
+  f.text = "ABCDEF";
+  keys({key::ENTER});
+  edit();
+  EXPECT_EQ(text_at(5, 10, 5, con.seen[0]), "ABCD+");
+  EXPECT_EQ(con.seen[0].at({5, 12}).attr, kAnswer);
+  EXPECT_EQ(con.seen[0].at({5, 14}).attr, kMark);
+}
+
+TEST_F(EditorTest, AnUnofferedFieldStartsEmptyAndDropsTheFindRequest) {
+  ho.FINDREQ = true;
+  f.text = "Old";
+  keys({key::ENTER});
+  edit();
+  EXPECT_TRUE(ho.FINDREQ);
+  EXPECT_EQ(r.text, "Old");
+  f.offered = false;
+  keys({key::ENTER});
+  edit();
+  EXPECT_FALSE(ho.FINDREQ);
+  EXPECT_EQ(r.text, "");
+  EXPECT_EQ(text_at(5, 10, 10), "__________");
 }
 
 TEST_F(EditorTest, MacroKeysTypeIntoTheField) {
@@ -589,8 +601,8 @@ TEST_F(EditorTest, MacroKeysTypeIntoTheField) {
   ho.MACROKEY[1] = 315;
   keys({key::F1});
   edit();
-  EXPECT_EQ(ed.EDTEXT, "hi");
-  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(r.text, "hi");
+  EXPECT_EQ(r.key, key::ENTER);
 }
 
 TEST_F(EditorTest, SoundsOffMeansSilence) {
@@ -603,8 +615,8 @@ TEST_F(EditorTest, SoundsOffMeansSilence) {
 // The definition program's variant.
 
 TEST_F(EditorTest, DefVariantCursorMarkAndTwoClicks) {
-  ed.EDMAX = 12;
-  ed.EDWIDTH = 5;
+  f.max = 12;
+  f.width = 5;
   keys({key::ENTER});
   edit_def();
   EXPECT_EQ(con.seen[0].cursor_top, 5);
@@ -617,30 +629,30 @@ TEST_F(EditorTest, DefVariantEndAndHomeOnlyMove) {
   con.type("AB");
   keys({key::END, key::HOME, key::HOME, 'X', key::ENTER});
   edit_def();
-  EXPECT_EQ(ui.K, key::ENTER);
-  EXPECT_EQ(ed.EDTEXT, "XB");
+  EXPECT_EQ(r.key, key::ENTER);
+  EXPECT_EQ(r.text, "XB");
 }
 
 TEST_F(EditorTest, DefVariantPageKeysAlwaysEnd) {
   keys({key::PGUP});
   edit_def();
-  EXPECT_EQ(ui.K, key::PGUP);
+  EXPECT_EQ(r.key, key::PGUP);
   keys({key::PGDN});
   edit_def();
-  EXPECT_EQ(ui.K, key::PGDN);
+  EXPECT_EQ(r.key, key::PGDN);
 }
 
 TEST_F(EditorTest, DefVariantRefusesTheMainProgramsKeys) {
-  ui.hooks.last_value = [](int) { return std::string("x"); };
-  ui.hooks.record_number_text = [] { return std::string("1"); };
-  ed.EDLABELKEY = true;
-  ed.EDFINDKEY = true;
-  ed.EDFIELDKEY = 1;
+  hooks.last_value = [](int) { return std::string("x"); };
+  hooks.record_number_text = [] { return std::string("1"); };
+  f.label_key = true;
+  f.find_key = true;
+  f.field_key = true;
   con.type("A~");
   keys({12, 18, 278, 280, key::ALT_C, key::ALT_F, 15, key::TAB, key::ENTER});
   edit_def();
-  EXPECT_EQ(ui.K, key::ENTER);
-  EXPECT_EQ(ed.EDTEXT, "A");
+  EXPECT_EQ(r.key, key::ENTER);
+  EXPECT_EQ(r.text, "A");
   EXPECT_EQ(error_sounds(), 9);
   EXPECT_TRUE(ui.kb.RECNOCLIP.empty());
   EXPECT_TRUE(ui.kb.FIELDCLIP.empty());
@@ -651,13 +663,13 @@ TEST_F(EditorTest, DefVariantSecondEraseKey) {
   con.type("ABCD");
   keys({key::LEFT, key::LEFT, 11, key::ENTER});
   edit_def();
-  EXPECT_EQ(ed.EDTEXT, "AB");
+  EXPECT_EQ(r.text, "AB");
 }
 
 TEST_F(EditorTest, DefVariantHasNoColumnIndicatorNorAutomaticEnter) {
-  ed.EDMAX = 2;
-  ed.EDSHOWCOL = true;
-  ed.AUTOADVANCE = true;
+  f.max = 2;
+  f.show_column = true;
+  f.auto_advance = true;
   con.type("AB");
   keys({key::ENTER});
   edit_def();
@@ -668,33 +680,31 @@ TEST_F(EditorTest, DefVariantHasNoColumnIndicatorNorAutomaticEnter) {
 // The caller's extra ending keys and leading characters, used by the label designer's prompt.
 
 TEST_F(EditorTest, LeadingCharacterEndsOnlyAnEmptyField) {
-  ed.EDLEADKEYS = " .,-";
+  f.lead_keys = " .,-";
   keys({','});
   edit();
-  EXPECT_EQ(ui.K, ',');
-  EXPECT_EQ(ed.EDTEXT, "");
+  EXPECT_EQ(r.key, ',');
+  EXPECT_EQ(r.text, "");
   EXPECT_EQ(error_sounds(), 0);
-  EXPECT_TRUE(ed.EDLEADKEYS.empty());
 
-  ed.EDLEADKEYS = " .,-";
   con.type("1-");
   keys({key::ENTER});
   edit();
-  EXPECT_EQ(ui.K, key::ENTER);
-  EXPECT_EQ(ed.EDTEXT, "1-");
+  EXPECT_EQ(r.key, key::ENTER);
+  EXPECT_EQ(r.text, "1-");
 }
 
-TEST_F(EditorTest, ExtraEndingKeysEndAndAreReset) {
-  ed.EDENDKEYS = {key::ALT_T, key::PGDN};
+TEST_F(EditorTest, ExtraEndingKeysEndOnlyTheEditThatNamesThem) {
+  f.end_keys = {key::ALT_T, key::PGDN};
   con.type("12");
   keys({key::ALT_T});
   edit();
-  EXPECT_EQ(ui.K, key::ALT_T);
-  EXPECT_EQ(ed.EDTEXT, "12");
-  EXPECT_TRUE(ed.EDENDKEYS.empty());
+  EXPECT_EQ(r.key, key::ALT_T);
+  EXPECT_EQ(r.text, "12");
+  f.end_keys.clear();
   keys({key::ALT_T, key::ENTER});
   edit();
-  EXPECT_EQ(ui.K, key::ENTER);
+  EXPECT_EQ(r.key, key::ENTER);
   EXPECT_EQ(error_sounds(), 1);
 }
 

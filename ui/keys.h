@@ -12,6 +12,8 @@ constexpr int ENTER = 13;
 constexpr int ESC = 27;
 
 constexpr int EXT = 256;
+// The codes WAITKEY counts as extended (its character is then 1).
+constexpr bool extended(int code) { return code > 254; }
 constexpr int SHIFT_TAB = 271;
 constexpr int HOME = 327;
 constexpr int UP = 328;

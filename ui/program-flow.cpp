@@ -55,9 +55,9 @@ bool start_next_program(Ui& ui, ProgramSeams& seams, const TransferScreen& scree
     }
     CLEARSCREEN(ui);
     error_beep(ui);
-    message_line(ui, "Please insert the disk with " + program + " program" + h.MSGSUFFIX,
-                 screen.message_row, h.VALUECOLOR);
-    if (ui.K == key::ESC) return false;
+    const int k = message_line(ui, "Please insert the disk with " + program + " program" +
+                                       h.MSGSUFFIX, screen.message_row, h.VALUECOLOR);
+    if (k == key::ESC) return false;
     if (before_retry) before_retry();
   }
 }
@@ -73,8 +73,8 @@ bool quit_confirmed(Ui& ui, ProgramSeams& seams, bool one_is_yes) {
   PRINT_ANSWER(ui, "Y");
   SETCURSOR(ui, 6, 58);
   cursor_show(ui, true);
-  WAITKEY(ui);
-  const bool yes = ui.K == key::ENTER || ui.K == 'Y' || ui.K == 'y' || (one_is_yes && ui.K == '1');
+  const int k = WAITKEY(ui);
+  const bool yes = k == key::ENTER || k == 'Y' || k == 'y' || (one_is_yes && k == '1');
   if (!yes) return false;
   if (seams.close_files) seams.close_files();
   show_farewell(ui);
