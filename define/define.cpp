@@ -129,9 +129,7 @@ void hand_over_to_main(Ui& ui, DefState& ds) {
   h.HDRCHANGED = true;
   for (;;) {
     CLEARSCREEN(ui);
-    h.BOXDRAWCOLOR = h.FRAMECOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 11, 25, 30, 3, frame);
+    BOX(ui, 11, 25, 30, 3, h.FRAMECOLOR, h.BOXFRAME);
     cursor_show(ui, false);
     print_at(ui, 12, 28, "Transferring to Main Menu", h.FRAMECOLOR);
     SETCURSOR(ui, 1, 1);

@@ -47,9 +47,7 @@ CardLines card_lines() {
 }
 
 void draw_sort_notice(Ui& ui) {
-  ui.ho.BOXDRAWCOLOR = ui.ho.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, 3, 20, 25, 13, frame);
+  BOX(ui, 3, 20, 25, 13, ui.ho.FRAMECOLOR, true);
   const int blink = ui.ho.MENUCOLOR | 0x80;
   print_at(ui, 4, 22, "4)", blink);
   print_at(ui, 4, 25, "Sort Index", blink);
@@ -65,9 +63,7 @@ std::string two(int v) {
 }
 
 void draw_clock_box(Ui& ui, MainState& st) {
-  ui.ho.BOXDRAWCOLOR = ui.ho.CLOCKCOLOR;
-  bool frame = true;
-  BOX(ui, 2, 58, 18, 5, frame);
+  BOX(ui, 2, 58, 18, 5, ui.ho.CLOCKCOLOR, true);
   print_at(ui, 3, 60, ui.ho.TITLELINE, ui.ho.CLOCKCOLOR);
   DateTime t = ui.con.clock().now();
   print_at(ui, 4, 60, "Date: " + two(t.month) + "-" + two(t.day) + "-" + std::to_string(t.year),
@@ -312,10 +308,8 @@ void transfer(Ui& ui, MainState& st, const std::string& title, const std::string
     CLEARSCREEN(ui);
     const std::string msg = "Transferring to " + title + "section";
     const int len = static_cast<int>(msg.size());
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    bool frame = h.BOXFRAME;
     const int left = 38 - len / 2;
-    BOX(ui, 10, left, len + 2, 3, frame);
+    BOX(ui, 10, left, len + 2, 3, h.BOXCOLOR, h.BOXFRAME);
     cursor_show(ui, false);
     print_at(ui, 11, left + 2, msg, h.PROMPTCOLOR);
     SETCURSOR(ui, 1, 1);
@@ -336,9 +330,7 @@ void transfer(Ui& ui, MainState& st, const std::string& title, const std::string
 void quit_dialog(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 5, 19, 42, 3, frame);
+  BOX(ui, 5, 19, 42, 3, h.BOXCOLOR, h.BOXFRAME);
   cursor_show(ui, false);
   print_at(ui, 6, 21, "Are you sure you want to Quit (Y/N)? ", h.PROMPTCOLOR);
   PRINT_ANSWER(ui, "Y");

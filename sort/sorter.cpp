@@ -88,9 +88,7 @@ int field_list_pages(const FIELDTABLE& ft) {
 void draw_field_list(Ui& ui, int page) {
   HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, PANELTOP, PANELLEFT, PANELWIDTH, PANELHEIGHT, frame);
+  BOX(ui, PANELTOP, PANELLEFT, PANELWIDTH, PANELHEIGHT, h.FRAMECOLOR, true);
   const std::string name =
       h.DTAFILE.size() > 30 ? h.DTAFILE.substr(h.DTAFILE.size() - 30) : h.DTAFILE;
   print_at(ui, 3, 1, std::string(80, ' '), h.LABELCOLOR);
@@ -235,9 +233,7 @@ void return_to_caller(Ui& ui, SorterState& st) {
     CLEARSCREEN(ui);
     const int len = static_cast<int>(msg.size());
     const int left = 38 - len / 2;
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 10, left, len + 2, 3, frame);
+    BOX(ui, 10, left, len + 2, 3, h.BOXCOLOR, h.BOXFRAME);
     cursor_show(ui, false);
     print_at(ui, 11, left + 2, msg, h.PROMPTCOLOR);
     SETCURSOR(ui, 1, 1);

@@ -70,11 +70,11 @@ void print_at(Ui& ui, int row, int col, const std::string& text, int attr) {
   print_role(ui, text, attr);
 }
 
-void BOX(Ui& ui, int top, int left, int width, int height, bool& frame) {
-  const int attr = ui.ho.BOXDRAWCOLOR;
+void BOX(Ui& ui, int top, int left, int width, int height, int attr, bool frame, Shadow shadow) {
   ui.MSGCOLOR = attr;
   const bool framed = frame || ui.ho.FRAMES;
-  const int shadow = ui.ho.SHADOWCOLOR;
+  const bool shadowed = shadow == Shadow::On && ui.ho.SHADOWON;
+  const int shadow_attr = ui.ho.SHADOWCOLOR;
   const int right = left + width + 1;
   const auto line = static_cast<uint8_t>(ui.ho.LINECHAR);
   for (int r = top; r < top + height; ++r) {
@@ -90,10 +90,9 @@ void BOX(Ui& ui, int top, int left, int width, int height, bool& frame) {
     } else {
       put_run(ui, r, left, ' ', width + 2, attr);
     }
-    if (ui.ho.SHADOWON) put_run(ui, r, right + 1, first ? kShadowTop : kShadowSide, 1, shadow);
+    if (shadowed) put_run(ui, r, right + 1, first ? kShadowTop : kShadowSide, 1, shadow_attr);
   }
-  if (ui.ho.SHADOWON) put_run(ui, top + height, left + 1, kShadowBottom, width + 2, shadow);
-  frame = false;
+  if (shadowed) put_run(ui, top + height, left + 1, kShadowBottom, width + 2, shadow_attr);
 }
 
 void ERASEBOX(Ui& ui, int top, int left, int width, int height) {

@@ -209,14 +209,7 @@ class RecordingBox {
         msg_(ui.MSG),
         msgcolor_(ui.MSGCOLOR) {
     HANDOVER& ho = ui.ho;
-    const int16_t drawcolor = ho.BOXDRAWCOLOR;
-    const bool shadow = ho.SHADOWON;
-    ho.BOXDRAWCOLOR = ho.CLOCKCOLOR;
-    ho.SHADOWON = false;
-    bool frame = ho.BOXFRAME;
-    BOX(ui, 10, 20, 40, 3, frame);
-    ho.BOXDRAWCOLOR = drawcolor;
-    ho.SHADOWON = shadow;
+    BOX(ui, 10, 20, 40, 3, ho.CLOCKCOLOR, ho.BOXFRAME, Shadow::Off);
     print_at(ui, 11, 22, text, ho.CLOCKCOLOR);
   }
   ~RecordingBox() {
