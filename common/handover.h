@@ -15,51 +15,51 @@ namespace tc {
 constexpr int MACROSLOTS = 9;
 
 using MacroTextSlots = std::array<std::string, MACROSLOTS + 1>;  // 1..9
-using MacroKeySlots = std::array<int16_t, MACROSLOTS + 1>;      // 1..9
+using MacroKeySlots = std::array<int16_t, MACROSLOTS + 1>;       // 1..9
 
 // The record's own members, after the settings, as one table in hand-over order (see
 // TC_SETTINGS_MEMBERS).
-#define TC_HANDOVER_MEMBERS(X) \
-  X(std::string, DATAPATH, {}) \
-  X(std::string, DBNAME, {}) \
-  X(bool, DBOPEN, false) \
-  X(std::string, DTAFILE, {}) \
-  X(std::string, HDRFILE, {}) \
-  X(std::string, KEYFILE, {}) \
-  X(std::string, QLBFILE, {}) \
-  X(std::string, SRTFILE, {}) \
-  X(std::string, IDXFILE, {}) \
-  X(std::string, BASENAME, {}) \
-  X(FIELDTABLE, FT, {}) \
-  X(float, RECCOUNT, 0) \
-  X(bool, REINDEX, false) \
-  X(int16_t, LASTSORTFIELD, -1) \
-  X(int16_t, LASTSORTDIR, 1) \
-  X(MacroTextSlots, MACROTEXT, {}) \
-  X(MacroKeySlots, MACROKEY, {}) \
-  X(int16_t, MACROCOUNT, MACROSLOTS) \
-  X(std::vector<std::string>, QUICKLABELS, {}) \
+#define TC_HANDOVER_MEMBERS(X)                     \
+  X(std::string, DATAPATH, {})                     \
+  X(std::string, DBNAME, {})                       \
+  X(bool, DBOPEN, false)                           \
+  X(std::string, DTAFILE, {})                      \
+  X(std::string, HDRFILE, {})                      \
+  X(std::string, KEYFILE, {})                      \
+  X(std::string, QLBFILE, {})                      \
+  X(std::string, SRTFILE, {})                      \
+  X(std::string, IDXFILE, {})                      \
+  X(std::string, BASENAME, {})                     \
+  X(FIELDTABLE, FT, {})                            \
+  X(float, RECCOUNT, 0)                            \
+  X(bool, REINDEX, false)                          \
+  X(int16_t, LASTSORTFIELD, -1)                    \
+  X(int16_t, LASTSORTDIR, 1)                       \
+  X(MacroTextSlots, MACROTEXT, {})                 \
+  X(MacroKeySlots, MACROKEY, {})                   \
+  X(int16_t, MACROCOUNT, MACROSLOTS)               \
+  X(std::vector<std::string>, QUICKLABELS, {})     \
   /* ---- Group 2b: label and printer settings. */ \
-  X(int16_t, ACROSS, 1) \
-  X(int16_t, LABELWIDTH, 35) \
-  X(int16_t, LINESDOWN, 6) \
-  X(int16_t, LABELSPARE, 1) \
-  X(int16_t, LABELLINES, 5) \
-  X(int16_t, TABPOS, 0) \
-  X(int16_t, TOPMARGIN, 0) \
-  X(int16_t, PRNPORT, 0) \
-  X(std::string, PRNINITTEXT, {}) \
-  X(std::string, PRNINIT, {}) \
-  /* ---- Group 3: requests and the last key. */ \
-  X(int16_t, SUBFUNC, 0) \
-  X(std::string, CREATENAME, {}) \
-  X(bool, CREATEREQ, false) \
-  X(bool, HDRCHANGED, false) \
-  X(bool, LISTREQ, false) \
-  X(bool, FINDREQ, false) \
-  X(bool, REPEATCHOICE, false) \
-  X(std::string, CHOICEKEY, {}) \
-  X(std::string, RETURNPROG, {}) \
+  X(int16_t, ACROSS, 1)                            \
+  X(int16_t, LABELWIDTH, 35)                       \
+  X(int16_t, LINESDOWN, 6)                         \
+  X(int16_t, LABELSPARE, 1)                        \
+  X(int16_t, LABELLINES, 5)                        \
+  X(int16_t, TABPOS, 0)                            \
+  X(int16_t, TOPMARGIN, 0)                         \
+  X(int16_t, PRNPORT, 0)                           \
+  X(std::string, PRNINITTEXT, {})                  \
+  X(std::string, PRNINIT, {})                      \
+  /* ---- Group 3: requests and the last key. */   \
+  X(int16_t, SUBFUNC, 0)                           \
+  X(std::string, CREATENAME, {})                   \
+  X(bool, CREATEREQ, false)                        \
+  X(bool, HDRCHANGED, false)                       \
+  X(bool, LISTREQ, false)                          \
+  X(bool, FINDREQ, false)                          \
+  X(bool, REPEATCHOICE, false)                     \
+  X(std::string, CHOICEKEY, {})                    \
+  X(std::string, RETURNPROG, {})                   \
   X(int16_t, KEYCODE, 0)
 
 // The suite's settings, then the current database, the label settings and the requests.

@@ -24,7 +24,7 @@ int field_panel_pages(const FIELDTABLE& ft) {
 }
 
 void draw_field_list_panel(Ui& ui, int offset, int name_centre) {
-  HANDOVER& h = ui.ho;
+  const HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
   BOX(ui, kPanelTop, kPanelLeft, kPanelWidth, kPanelHeight, h.FRAMECOLOR, true);
   std::string name = h.DTAFILE;
