@@ -63,8 +63,7 @@ void BM_DrawFullScreenOfBoxes(benchmark::State& state) {
   for (auto _ : state) {
     CLEARSCREEN(ui);
     for (int r = 1; r <= 20; r += 4) {
-      bool frame = true;
-      BOX(ui, r, 2, 70, 4, frame);
+      BOX(ui, r, 2, 70, 4, h.BOXCOLOR, true);
       print_at(ui, r + 1, 4, "A line of text inside the box", 0x1E);
     }
     benchmark::DoNotOptimize(con.screen().at({1, 1}));

@@ -97,6 +97,44 @@ TEST(HandoverImage, CarriesEveryMember) {
   expect_same(got, sent);
 }
 
+// The number of members of an aggregate (a base class counts as one): the most initializers
+// T{...} takes.
+struct AnyMember {
+  template <class T>
+  operator T&() const;
+};
+template <class T, class... A>
+constexpr size_t member_count(A... a) {
+  if constexpr (requires { T{a..., AnyMember{}}; })
+    return member_count<T>(a..., AnyMember{});
+  else
+    return sizeof...(A);
+}
+
+struct WalkCounter {
+  size_t n = 0;
+  template <class T>
+  void operator()(const char*, const T&) {
+    ++n;
+  }
+};
+
+// A member declared beside the tables, or missing from a hand-written walk, is never carried:
+// the walk must reach as many members as each struct has.
+TEST(HandoverImage, WalkReachesEveryDeclaredMember) {
+  const HANDOVER h;
+  WalkCounter ft, sink, all;
+  visit_fieldtable(h.FT, ft);
+  visit_printer_sink(h.PRINTERS[0], sink);
+  visit_handover(h, all);
+  EXPECT_EQ(ft.n, member_count<FIELDTABLE>());
+  EXPECT_EQ(sink.n, member_count<PrinterSink>());
+  // The walk takes the field table and each of the three printer sinks member by member.
+  const size_t settings = member_count<SETTINGS>() - 1 + 3 * sink.n;
+  const size_t own = member_count<HANDOVER>() - 1 - 1 + ft.n;  // less the base and FT
+  EXPECT_EQ(all.n, settings + own);
+}
+
 TEST(HandoverImage, StartsWithSignatureAndVersion) {
   const std::string image = serialize_handover(HANDOVER{});
   EXPECT_EQ(image.substr(0, 10), "TCHANDOVER");

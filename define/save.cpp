@@ -38,9 +38,7 @@ bool index_lengths_changed(const DefState& ds, const FIELDTABLE& ft) {
 void length_warning(Ui& ui, DefState& ds, int changed) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 6, 5, 70, 12, frame);
+  BOX(ui, 6, 5, 70, 12, h.FRAMECOLOR, h.BOXFRAME);
   print_at(ui, 7, 10, "Length changes have been made in", h.MENUCOLOR);
   PRINT_MENU(ui, " " + std::to_string(changed));
   PRINT_MENU(ui, " field(s). If an equipment");
@@ -60,9 +58,7 @@ void length_warning(Ui& ui, DefState& ds, int changed) {
 void not_enough_space(Ui& ui, DefState& ds) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.MENUCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 10, 15, 50, 4, frame);
+  BOX(ui, 10, 15, 50, 4, h.MENUCOLOR, h.BOXFRAME);
   print_at(ui, 11, 9, "Not enough disk space to increase field lengths" + h.MSGSUFFIX, h.MENUCOLOR);
   WAITKEY(ui);
   leave_menu(ui, ds);
@@ -120,9 +116,7 @@ void write_definition(Ui& ui, DefState& ds, bool convert, int64_t records) {
   }
 
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = true;
-  BOX(ui, 11, 25, 30, 3, frame);
+  BOX(ui, 11, 25, 30, 3, h.BOXCOLOR, true);
   print_at(ui, 12, 29, "Saving new Header file", h.PROMPTCOLOR);
   if (!convert) write_header(ui.fs, host_path(ui, h.HDRFILE), ft);
 }
@@ -149,9 +143,7 @@ void save_definition(Ui& ui, DefState& ds) {
   if (convert) length_warning(ui, ds, changed);
   try {
     if (convert) {
-      h.BOXDRAWCOLOR = h.BOXCOLOR;
-      bool frame = h.BOXFRAME;
-      BOX(ui, 20, 25, 30, 4, frame);
+      BOX(ui, 20, 25, 30, 4, h.BOXCOLOR, h.BOXFRAME);
       print_at(ui, 21, 30, "Changing field lengths", h.PROMPTCOLOR);
       // The records go to a new file beside the old one, which stays until the new is complete.
       if (conversion_bytes(ft, records) > ui.fs.free_bytes(dir_of(host_path(ui, h.DTAFILE)))) {

@@ -46,9 +46,7 @@ struct Outline {
         lines(std::clamp(label_lines, 1, MAXLABELLINES)) {}
 
   void draw(Ui& ui) const {
-    ui.ho.BOXDRAWCOLOR = ui.ho.BOXCOLOR;
-    bool frame = true;
-    BOX(ui, top, left, width, lines + 2, frame);
+    BOX(ui, top, left, width, lines + 2, ui.ho.BOXCOLOR, true);
   }
   void put(Ui& ui, int j, int c, const std::string& text, int attr) const {
     if (j < 1 || j > lines || c < 1 || c > width || text.empty()) return;
@@ -116,9 +114,7 @@ class Designer {
   bool full() const { return static_cast<int>(f_.LAYOUT.size()) >= LAYOUTMAX - 1; }
 
   bool spacing_question() {
-    h_.BOXDRAWCOLOR = h_.BOXCOLOR;
-    bool frame = h_.BOXFRAME;
-    BOX(ui_, 20, 5, 70, 3, frame);
+    BOX(ui_, 20, 5, 70, 3, h_.BOXCOLOR, h_.BOXFRAME);
     print_at(ui_, 21, 8, "<M>anual or <A>utomatic spacing between fields on the same line? ",
              h_.PROMPTCOLOR);
     print_at(ui_, 21, 73, "A", h_.ANSWERCOLOR);
@@ -371,9 +367,7 @@ class Designer {
 
 void not_a_format(Ui& ui) {
   HANDOVER& h = ui.ho;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 10, 5, 70, 3, frame);
+  BOX(ui, 10, 5, 70, 3, h.FRAMECOLOR, h.BOXFRAME);
   print_at(ui, 11, 10, "This is not a valid Tallycrafter Label Format" + h.MSGSUFFIX, h.MENUCOLOR);
   WAITKEY(ui);
 }
@@ -428,9 +422,7 @@ LblScreen design_layout(Ui& ui, LblState& st) { return Designer(ui, st).run(); }
 LblScreen save_question(Ui& ui, LblState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    bool frame = h.BOXFRAME;
-    BOX(ui, 10, 17, 46, 6, frame);
+    BOX(ui, 10, 17, 46, 6, h.BOXCOLOR, h.BOXFRAME);
     print_at(ui, 11, 21, "Save this Label Layout <Y>es or <N>o? ", h.MENUCOLOR);
     print_at(ui, 11, 59, "N", h.ANSWERCOLOR);
     SETCURSOR(ui, 11, 59);
@@ -460,9 +452,7 @@ LblScreen save_question(Ui& ui, LblState& st) {
         // A failing check is a file that is not there; the write reports the real fault.
       }
       if (taken) {
-        h.BOXDRAWCOLOR = h.BOXCOLOR;
-        frame = h.BOXFRAME;
-        BOX(ui, 19, 5, 70, 3, frame);
+        BOX(ui, 19, 5, 70, 3, h.BOXCOLOR, h.BOXFRAME);
         const std::string q = dos + " exists...Overwrite (Y/N)? ";
         const int col = std::max(1, 40 - static_cast<int>(q.size()) / 2);
         print_at(ui, 20, col, q, h.PROMPTCOLOR);

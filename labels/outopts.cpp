@@ -73,7 +73,7 @@ class OutputScreen {
   // A row of the form as the box left it.
   void blank_row(int row) {
     const char fill = h_.FRAMES ? static_cast<char>(h_.LINECHAR) : ' ';
-    print_at(ui_, row, 11, std::string(60, fill), h_.BOXDRAWCOLOR);
+    print_at(ui_, row, 11, std::string(60, fill), h_.BOXCOLOR);
   }
   void prompt(int row, const std::string& text) {
     PRINTKEYS(ui_, text, row, kPromptCol, h_.LABELCOLOR, h_.VALUECOLOR);
@@ -106,8 +106,7 @@ class OutputScreen {
 
   void draw() {
     CLEARSCREEN(ui_);
-    bool frame = false;
-    BOX(ui_, 4, 10, 60, 20, frame);
+    BOX(ui_, 4, 10, 60, 20, h_.BOXCOLOR, false);
     print_at(ui_, 23, 30, "\x10 <F10> when finished \x11", h_.VALUECOLOR);
     print_at(ui_, 2, 34, "Output Options", h_.VALUECOLOR);
     prompt(6, "Write to <S>creen, <P>rinter, or <D>isk");

@@ -192,6 +192,8 @@ TEST_F(OutoptsTest, PortIsReadAsTyped) {
   EXPECT_EQ(ho.PRNPORT, 2);
   EXPECT_EQ(beeps(), 1);
   EXPECT_TRUE(shows(10, 66, "3"));
+  EXPECT_EQ(attr(4, 10), ho.BOXCOLOR);
+  EXPECT_EQ(attr(10, 60), ho.BOXCOLOR);  // the port line blanked as the box left it
 }
 
 TEST_F(OutoptsTest, CopiesRefuseZero) {

@@ -105,13 +105,9 @@ void reopen_database(Ui& ui, LblState& st) {
 void draw_menu(Ui& ui, const LblState& st) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 1, 23, 31, 3, frame);
+  BOX(ui, 1, 23, 31, 3, h.FRAMECOLOR, h.BOXFRAME);
   print_at(ui, 2, 30, "Mailing Label Menu", h.MENUCOLOR);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  frame = h.BOXFRAME;
-  BOX(ui, 5, 19, 39, 18, frame);
+  BOX(ui, 5, 19, 39, 18, h.BOXCOLOR, h.BOXFRAME);
   print_at(ui, 7, 25, "1 - Design a new Label", h.PROMPTCOLOR);
   print_at(ui, 9, 25, "2 - Choose an existing Label", h.PROMPTCOLOR);
   if (st.FORMATUSED) {
@@ -120,9 +116,7 @@ void draw_menu(Ui& ui, const LblState& st) {
   }
   print_at(ui, 15, 25, "5 - Sort the Index", h.PROMPTCOLOR);
   print_at(ui, 17, 25, "0 - Quit all processing", h.PROMPTCOLOR);
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  frame = h.BOXFRAME;
-  BOX(ui, 22, 55, 20, 3, frame);
+  BOX(ui, 22, 55, 20, 3, h.FRAMECOLOR, h.BOXFRAME);
   PRINTKEYS(ui, "<Esc> to Main Menu", 23, 57, h.LABELCOLOR, h.VALUECOLOR);
   print_at(ui, 24, 34, "Selection  ", h.VALUECOLOR);
   cursor_show(ui, true);

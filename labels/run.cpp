@@ -169,8 +169,7 @@ LblScreen Run::output_labels() {
   if (!cancelled_ && counter_ == 1) {
     out_->close();
     CLEARSCREEN(ui_);
-    bool frame = false;
-    BOX(ui_, 11, 16, 50, 3, frame);
+    BOX(ui_, 11, 16, 50, 3, h_.BOXCOLOR, false);
     print_at(ui_, 12, 18, "No Matching Records in this File" + h_.MSGSUFFIX, h_.MENUCOLOR);
     error_beep(ui_);
     WAITKEY(ui_);
@@ -198,8 +197,7 @@ void Run::start() {
 
 bool Run::ready_box() {
   CLEARSCREEN(ui_);
-  bool frame = false;
-  BOX(ui_, 11, 18, 44, 4, frame);
+  BOX(ui_, 11, 18, 44, 4, h_.BOXCOLOR, false);
   print_at(ui_, 12, 21,
            "Ready to print" + number_text(st_.run.LABELSPERREC) + " Labels for each Record",
            h_.MENUCOLOR);
@@ -209,8 +207,7 @@ bool Run::ready_box() {
 
 void Run::when_printer_ready() {
   CLEARSCREEN(ui_);
-  bool frame = false;
-  BOX(ui_, 11, 15, 50, 3, frame);
+  BOX(ui_, 11, 15, 50, 3, h_.BOXCOLOR, false);
   print_at(ui_, 12, 22, "When printer is ready" + h_.MSGSUFFIX, h_.MENUCOLOR);
   WAITKEY(ui_);
 }

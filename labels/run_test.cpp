@@ -365,6 +365,16 @@ TEST_F(RunTest, EscAtTheReadyBoxPrintsNothing) {
   EXPECT_EQ(print("\x1b"), LblScreen::Menu);
   EXPECT_EQ(file("/data/OUT.TXT"), "kept");
   EXPECT_TRUE(shows(12, 21, "Ready to print 1 Labels for each Record"));
+  EXPECT_EQ(attr(11, 18), ho.BOXCOLOR);
+}
+
+TEST_F(RunTest, OneRecordByNumberWaitsForThePrinterFirst) {
+  names({"A"});
+  st.run.SELMODE = SelMode::One;
+  st.run.SELRECNO = 1;
+  EXPECT_EQ(print(""), std::nullopt);
+  EXPECT_TRUE(shows(12, 22, "When printer is ready  Press any key"));
+  EXPECT_EQ(attr(11, 15), ho.BOXCOLOR);
 }
 
 TEST_F(RunTest, OneRecordByNumberPrintsItAloneWithoutSetUpStrings) {
@@ -434,6 +444,7 @@ TEST_F(RunTest, NoMatchShowsItsBox) {
   con.type(" ");
   EXPECT_EQ(screen(print_run), std::nullopt);
   EXPECT_TRUE(shows(12, 18, "No Matching Records in this File  Press any key"));
+  EXPECT_EQ(attr(11, 16), ho.BOXCOLOR);
   EXPECT_EQ(beeps(), 1);
 }
 

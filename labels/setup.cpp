@@ -118,9 +118,7 @@ void show_title_line(Ui& ui, const std::string& title) {
 
 void draw_paging_box(Ui& ui, int height) {
   HANDOVER& h = ui.ho;
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = false;
-  BOX(ui, kBoxTop, kBoxLeft, kBoxWidth, height, frame);
+  BOX(ui, kBoxTop, kBoxLeft, kBoxWidth, height, h.BOXCOLOR, false);
   print_at(ui, kPagingRow, kPagingCol, "Set paging option (Y/N)? ", h.PROMPTCOLOR);
 }
 

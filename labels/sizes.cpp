@@ -81,8 +81,7 @@ class SizesScreen {
 
   void draw_form() {
     CLEARSCREEN(ui_);
-    bool frame = false;
-    BOX(ui_, 10, 10, 60, 15, frame);
+    BOX(ui_, 10, 10, 60, 15, h_.BOXCOLOR, false);
     print_at(ui_, 24, 29, "\x10 <F10> when finished \x11", h_.VALUECOLOR);
     print_at(ui_, 1, 27, "Set Label Sizes and Spacings", h_.VALUECOLOR);
     prompt(11, "Pitch - <R>egular, <C>ompressed, <T>welve, <N>one");
@@ -107,8 +106,7 @@ class SizesScreen {
     for (int r = 10; r <= 13; ++r) print_at(ui_, r, 1, std::string(80, ' '), h_.LABELCOLOR);
     // The form box now starts at row 14: its rows below are kept as they are.
     const SavedArea below = save_area(ui_, 15, 1, 11, 80);
-    bool frame = false;
-    BOX(ui_, 14, 10, 60, 11, frame);
+    BOX(ui_, 14, 10, 60, 11, h_.BOXCOLOR, false);
     restore_area(ui_, below);
     for (int r = 1; r <= 13; ++r) print_at(ui_, r, 41, std::string(40, ' '), h_.LABELCOLOR);
     const bool several = h_.ACROSS > 1;
@@ -311,11 +309,7 @@ class SizesScreen {
 // "Test this setup on your Printer  (Y/N)? " in a box without shadow.
 YesNo ask_test(Ui& ui) {
   HANDOVER& h = ui.ho;
-  const bool shadow = h.SHADOWON;
-  h.SHADOWON = false;
-  bool frame = false;
-  BOX(ui, 6, 18, 45, 3, frame);
-  h.SHADOWON = shadow;
+  BOX(ui, 6, 18, 45, 3, h.BOXCOLOR, false, Shadow::Off);
   print_at(ui, 7, 21, "Test this setup on your Printer  (Y/N)? ", h.PROMPTCOLOR);
   print_at(ui, 7, 61, "N", h.ANSWERCOLOR);
   SETCURSOR(ui, 7, 61);
@@ -335,8 +329,7 @@ SizesEnd set_label_sizes(Ui& ui, LblState& st) {
       if (answer == YesNo::Esc) break;
       if (answer == YesNo::No) return SizesEnd::Done;
       CLEARSCREEN(ui);
-      bool frame = false;
-      BOX(ui, 11, 15, 50, 3, frame);
+      BOX(ui, 11, 15, 50, 3, h.BOXCOLOR, false);
       print_at(ui, 12, 22, "When printer is ready" + h.MSGSUFFIX, h.MENUCOLOR);
       if (WAITKEY(ui) == key::ESC) return SizesEnd::PrinterEsc;
       // A printer that fails is reported and the question asked again: the sizes are not lost.

@@ -192,6 +192,7 @@ TEST_F(SizesTest, DrawingFollowsTheNumberAcross) {
   EXPECT_EQ(ch(5, 41), 179);  // sprocket strip beside the single label
   EXPECT_TRUE(shows(5, 43, "o"));
   EXPECT_FALSE(on_row(11, "Pitch"));  // the form box now starts at row 14
+  EXPECT_EQ(attr(14, 10), ho.BOXCOLOR);
 
   con.keys.clear();
   keys({key::ENTER, key::ENTER, '3'});
@@ -239,6 +240,8 @@ TEST_F(SizesTest, NoToTheTestFinishes) {
   keys({key::F10});
   EXPECT_EQ(sizes(), std::nullopt);
   EXPECT_TRUE(shows(7, 21, "Test this setup on your Printer  (Y/N)? N"));
+  EXPECT_EQ(attr(24, 10), ho.BOXCOLOR);  // the form's box
+  EXPECT_EQ(attr(6, 18), ho.BOXCOLOR);   // the question's
 
   con.keys.clear();
   keys({key::ENTER, key::ENTER, '3', key::F10, 'n'});
@@ -251,6 +254,7 @@ TEST_F(SizesTest, EscAtPrinterReadyGoesBack) {
   keys({key::F10, 'Y'});
   EXPECT_EQ(sizes(), std::nullopt);
   EXPECT_TRUE(on_row(12, "When printer is ready  Press any key"));
+  EXPECT_EQ(attr(11, 15), ho.BOXCOLOR);
 
   con.keys.clear();
   keys({key::F10, 'Y', key::ESC});

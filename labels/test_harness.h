@@ -38,6 +38,8 @@ class LblTest : public ProgramFixture<LblState, EndLabels> {
     ho.PRNWIDTH = 80;
     ho.CANCELKEY = "C";
     ho.CRITERIAHELP.assign(18, "help line");
+    // A colour no screen may draw with: boxes get theirs from the call, never from the record.
+    ho.BOXDRAWCOLOR = 0x5A;
   }
 
   // Database `name` on C: (/data) made current: its header, the records (fields in order, each

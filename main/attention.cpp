@@ -9,9 +9,7 @@ namespace tc {
 void record_limit_screen(Ui& ui) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, 8, 21, 37, 9, frame);
+  BOX(ui, 8, 21, 37, 9, h.FRAMECOLOR, true);
   cursor_show(ui, false);
   print_at(ui, 9, 34, "ATTENTION", h.MENUCOLOR);
   static const char* const kLines[] = {

@@ -46,9 +46,7 @@ CardLines card_lines() {
 }
 
 void draw_sort_notice(Ui& ui) {
-  ui.ho.BOXDRAWCOLOR = ui.ho.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, 3, 20, 25, 13, frame);
+  BOX(ui, 3, 20, 25, 13, ui.ho.FRAMECOLOR, true);
   const int blink = ui.ho.MENUCOLOR | 0x80;
   print_at(ui, 4, 22, "4)", blink);
   print_at(ui, 4, 25, "Sort Index", blink);
@@ -64,9 +62,7 @@ std::string two(int v) {
 }
 
 void draw_clock_box(Ui& ui, MainState& st) {
-  ui.ho.BOXDRAWCOLOR = ui.ho.CLOCKCOLOR;
-  bool frame = true;
-  BOX(ui, 2, 58, 18, 5, frame);
+  BOX(ui, 2, 58, 18, 5, ui.ho.CLOCKCOLOR, true);
   print_at(ui, 3, 60, ui.ho.TITLELINE, ui.ho.CLOCKCOLOR);
   DateTime t = ui.con.clock().now();
   print_at(ui, 4, 60, "Date: " + two(t.month) + "-" + two(t.day) + "-" + std::to_string(t.year),

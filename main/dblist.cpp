@@ -163,9 +163,7 @@ Place data_drive_dialog(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   for (;;) {
     CLEARSCREEN(ui);
-    h.BOXDRAWCOLOR = h.FRAMECOLOR;
-    bool frame = true;
-    BOX(ui, 10, 10, 60, 3, frame);
+    BOX(ui, 10, 10, 60, 3, h.FRAMECOLOR, true);
     int drive = 0;
     std::string buffer(65, '\0');
     int result = 0;
@@ -185,9 +183,7 @@ Place data_drive_dialog(Ui& ui, MainState& st) {
     print_at(ui, 11, 61, h.DATAPATH, h.ANSWERCOLOR);
     drive_check(ui, st);
 
-    h.BOXDRAWCOLOR = h.BOXCOLOR;
-    frame = true;
-    BOX(ui, 16, 10, 60, 7, frame);
+    BOX(ui, 16, 10, 60, 7, h.BOXCOLOR, true);
     print_at(ui, 17, 14, "Indicate path to data (optional)   Example: \\TC\\DATA", h.PROMPTCOLOR);
     print_at(ui, 21, 14, "Press <Enter> to keep data in the current directory", h.PROMPTCOLOR);
     std::string path;

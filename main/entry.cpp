@@ -118,9 +118,7 @@ bool space_warning(Ui& ui) {
   error_beep(ui);
   error_beep(ui);
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, 10, 10, 60, 5, frame);
+  BOX(ui, 10, 10, 60, 5, h.FRAMECOLOR, true);
   cursor_show(ui, false);
   put_text(ui, 11, 36, "WARNING...", h.MENUCOLOR);
   put_text(ui, 12, 16, "There is disk space left for less than 10 records", h.MENUCOLOR);

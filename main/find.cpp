@@ -55,17 +55,11 @@ constexpr std::array<const char*, 4> kSearchTitles = {"Search ", "Search ", "Fin
 void draw_find_menu(Ui& ui) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  bool frame = true;
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  BOX(ui, 6, 20, 40, 17, frame);
-  frame = true;
-  h.BOXDRAWCOLOR = h.CLOCKCOLOR;
-  BOX(ui, 2, 30, 20, 3, frame);
+  BOX(ui, 6, 20, 40, 17, h.BOXCOLOR, true);
+  BOX(ui, 2, 30, 20, 3, h.CLOCKCOLOR, true);
   print_at(ui, 3, 35, "Find Records", h.CLOCKCOLOR);
   for (const MenuLine& l : kMenuLines) print_at(ui, l.row, kMenuLineCol, l.text, h.PROMPTCOLOR);
-  frame = true;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  BOX(ui, 22, 55, 20, 3, frame);
+  BOX(ui, 22, 55, 20, 3, h.FRAMECOLOR, true);
   print_at(ui, 23, 57, "<Esc> to Main Menu", h.FRAMECOLOR);
   print_at(ui, 24, 35, "Selection ", h.VALUECOLOR);
   cursor_show(ui, true);

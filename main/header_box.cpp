@@ -8,9 +8,7 @@ namespace tc {
 
 void header_format_error_box(Ui& ui) {
   HANDOVER& h = ui.ho;
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 9, 11, 56, 8, frame);
+  BOX(ui, 9, 11, 56, 8, h.BOXCOLOR, h.BOXFRAME);
   cursor_show(ui, false);
   print_at(ui, 11, 13, "This Header File is not in the correct format.  Please", h.PROMPTCOLOR);
   print_at(ui, 12, 16, "use the CONVERT utility on the Supplemental Disk to", h.PROMPTCOLOR);

@@ -81,9 +81,7 @@ class MacroScreen {
   void draw() {
     CLEARSCREEN(ui_);
     print_at(ui_, 2, 33, "Macro Key Setup", h_.VALUECOLOR);
-    h_.BOXDRAWCOLOR = h_.FRAMECOLOR;
-    bool frame = true;
-    BOX(ui_, 4, 3, 74, 13, frame);
+    BOX(ui_, 4, 3, 74, 13, h_.FRAMECOLOR, true);
     for (int n = 1; n <= MACROSLOTS; ++n) {
       shown_[n] = h_.MACROTEXT[n];
       print_at(ui_, list_row(n), kListCol, "F" + std::to_string(n) + " " + shown_part(shown_[n]),

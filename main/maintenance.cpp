@@ -84,21 +84,15 @@ const Row* row_for_key(int k) {
 void draw_maintenance_menu(Ui& ui) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  bool frame = true;
-  h.BOXDRAWCOLOR = h.CLOCKCOLOR;
-  BOX(ui, 2, 27, 24, 3, frame);
+  BOX(ui, 2, 27, 24, 3, h.CLOCKCOLOR, true);
   print_at(ui, 3, 32, "Maintenance Menu", h.CLOCKCOLOR);
-  frame = true;
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  BOX(ui, 6, 20, 38, 17, frame);
+  BOX(ui, 6, 20, 38, 17, h.BOXCOLOR, true);
   for (const Row& r : kRows) {
     int row = r.first_row;
     for (const char* line : r.lines)
       if (line != nullptr) print_at(ui, row++, kLineCol, line, h.PROMPTCOLOR);
   }
-  frame = true;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  BOX(ui, 22, 55, 20, 3, frame);
+  BOX(ui, 22, 55, 20, 3, h.FRAMECOLOR, true);
   print_at(ui, 23, 57, "<Esc> to Main Menu", h.FRAMECOLOR);
   print_at(ui, 24, 35, "Selection ", h.VALUECOLOR);
   cursor_show(ui, true);

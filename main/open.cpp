@@ -148,9 +148,7 @@ void close_database_files(MainState& st) {
 Place open_database(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 9, 25, 30, 3, frame);
+  BOX(ui, 9, 25, 30, 3, h.BOXCOLOR, h.BOXFRAME);
   cursor_show(ui, false);
   print_at(ui, 10, 33, "OPENING  " + h.DBNAME + "...", h.PROMPTCOLOR);
   ui.con.present();

@@ -413,9 +413,7 @@ void quick_label_setup(Ui& ui, MainState& st) {
   for (;;) {
     const int count = static_cast<int>(labels.size());
     print_at(ui, kEditRow, 1, std::string(80, ' '), h.LABELCOLOR);
-    h.BOXDRAWCOLOR = h.FRAMECOLOR;
-    bool frame = true;
-    BOX(ui, 4, 30, 45, 14, frame);
+    BOX(ui, 4, 30, 45, 14, h.FRAMECOLOR, true);
     const int top = std::min(count + 1, QLSLOTS);
     print_at(ui, 5, 33, "Format to edit (1 to " + std::to_string(top) + ")?  or <F10> Save",
              h.MENUCOLOR);

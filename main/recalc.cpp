@@ -447,9 +447,7 @@ void recalculate_database(Ui& ui, MainState& st) {
   if (!guarded(ui, st, Op::Other, [&] { run->open_data(); })) return;
   if (!guarded(ui, st, Op::IndexRead, [&] { run->open_index(); })) return;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 10, 10, 60, 4, frame);
+  BOX(ui, 10, 10, 60, 4, h.FRAMECOLOR, h.BOXFRAME);
   cursor_show(ui, false);
   print_at(ui, 11, 12, "Recalculating.....       Progress:", h.MENUCOLOR);
   ui.con.present();

@@ -89,9 +89,7 @@ int field_list_pages(const FIELDTABLE& ft) {
 void draw_field_list(Ui& ui, int page) {
   HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, PANELTOP, PANELLEFT, PANELWIDTH, PANELHEIGHT, frame);
+  BOX(ui, PANELTOP, PANELLEFT, PANELWIDTH, PANELHEIGHT, h.FRAMECOLOR, true);
   const std::string name =
       h.DTAFILE.size() > 30 ? h.DTAFILE.substr(h.DTAFILE.size() - 30) : h.DTAFILE;
   print_at(ui, 3, 1, std::string(80, ' '), h.LABELCOLOR);

@@ -42,7 +42,8 @@ struct ColourRole {
 };
 
 // EXITFG and EXITBG are colour numbers (0-15, 0-7); the others are attribute bytes.
-// BOXDRAWCOLOR is missing on purpose: it is a working value that starts as BOXCOLOR.
+// BOXDRAWCOLOR is missing on purpose: boxes take their colour as an argument, and the record
+// only carries it on, set to BOXCOLOR.
 inline constexpr std::array<ColourRole, 18> kColourRoles{{
     {"label", &HANDOVER::LABELCOLOR},
     {"value", &HANDOVER::VALUECOLOR},

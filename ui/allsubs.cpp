@@ -30,7 +30,7 @@ void put_run(Ui& ui, int row, int col, uint8_t ch, int count, int attr) {
 }  // namespace
 
 void CLEARSCREEN(Ui& ui) {
-  ui.scr().fill(' ', static_cast<uint8_t>(ui.ho.LABELCOLOR));
+  ui.scr().fill(' ', static_cast<uint8_t>(ui.settings.LABELCOLOR));
   ui.scr().cursor = {1, 1};
 }
 
@@ -58,27 +58,27 @@ void print_role(Ui& ui, const std::string& text, int attr) {
 }
 }  // namespace
 
-void PRINT_LABEL(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.LABELCOLOR); }
-void PRINT_VALUE(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.VALUECOLOR); }
-void PRINT_MENU(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.MENUCOLOR); }
-void PRINT_FRAME(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.FRAMECOLOR); }
-void PRINT_PROMPT(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.PROMPTCOLOR); }
-void PRINT_BOX(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.BOXCOLOR); }
-void PRINT_NOTICE(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.NOTICECOLOR); }
-void PRINT_ANSWER(Ui& ui, const std::string& t) { print_role(ui, t, ui.ho.ANSWERCOLOR); }
+void PRINT_LABEL(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.LABELCOLOR); }
+void PRINT_VALUE(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.VALUECOLOR); }
+void PRINT_MENU(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.MENUCOLOR); }
+void PRINT_FRAME(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.FRAMECOLOR); }
+void PRINT_PROMPT(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.PROMPTCOLOR); }
+void PRINT_BOX(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.BOXCOLOR); }
+void PRINT_NOTICE(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.NOTICECOLOR); }
+void PRINT_ANSWER(Ui& ui, const std::string& t) { print_role(ui, t, ui.settings.ANSWERCOLOR); }
 
 void print_at(Ui& ui, int row, int col, const std::string& text, int attr) {
   SETCURSOR(ui, row, col);
   print_role(ui, text, attr);
 }
 
-void BOX(Ui& ui, int top, int left, int width, int height, bool& frame) {
-  const int attr = ui.ho.BOXDRAWCOLOR;
+void BOX(Ui& ui, int top, int left, int width, int height, int attr, bool frame, Shadow shadow) {
   ui.MSGCOLOR = attr;
-  const bool framed = frame || ui.ho.FRAMES;
-  const int shadow = ui.ho.SHADOWCOLOR;
+  const bool framed = frame || ui.settings.FRAMES;
+  const bool shadowed = shadow == Shadow::On && ui.settings.SHADOWON;
+  const int shadow_attr = ui.settings.SHADOWCOLOR;
   const int right = left + width + 1;
-  const auto line = static_cast<uint8_t>(ui.ho.LINECHAR);
+  const auto line = static_cast<uint8_t>(ui.settings.LINECHAR);
   for (int r = top; r < top + height; ++r) {
     const bool first = r == top;
     const bool last = r == top + height - 1;
@@ -92,14 +92,14 @@ void BOX(Ui& ui, int top, int left, int width, int height, bool& frame) {
     } else {
       put_run(ui, r, left, ' ', width + 2, attr);
     }
-    if (ui.ho.SHADOWON) put_run(ui, r, right + 1, first ? kShadowTop : kShadowSide, 1, shadow);
+    if (shadowed) put_run(ui, r, right + 1, first ? kShadowTop : kShadowSide, 1, shadow_attr);
   }
-  if (ui.ho.SHADOWON) put_run(ui, top + height, left + 1, kShadowBottom, width + 2, shadow);
-  frame = false;
+  if (shadowed) put_run(ui, top + height, left + 1, kShadowBottom, width + 2, shadow_attr);
 }
 
 void ERASEBOX(Ui& ui, int top, int left, int width, int height) {
-  for (int r = top; r <= top + height; ++r) put_run(ui, r, left, ' ', width + 3, ui.ho.ERASECOLOR);
+  for (int r = top; r <= top + height; ++r)
+    put_run(ui, r, left, ' ', width + 3, ui.settings.ERASECOLOR);
 }
 
 void PRINTKEYS(Ui& ui, const std::string& text, int row, int col, int normal_attr, int key_attr) {
@@ -120,7 +120,7 @@ void PRINTKEYS(Ui& ui, const std::string& text, int row, int col, int normal_att
 
 namespace {
 void blank_line(Ui& ui, int row) {
-  put_run(ui, row, 1, static_cast<uint8_t>(ui.ho.LINECHAR), 79, ui.ho.LABELCOLOR);
+  put_run(ui, row, 1, static_cast<uint8_t>(ui.settings.LINECHAR), 79, ui.settings.LABELCOLOR);
 }
 }  // namespace
 
@@ -155,7 +155,7 @@ std::string RTRIM(const std::string& s) {
 std::string TRIM(const std::string& s) { return RTRIM(LTRIM(s)); }
 
 void SHOWLIST(Ui& ui, const std::string (&list)[18]) {
-  for (int i = 0; i < 18; ++i) print_at(ui, 4 + i, 31, list[i], ui.ho.VALUECOLOR);
+  for (int i = 0; i < 18; ++i) print_at(ui, 4 + i, 31, list[i], ui.settings.VALUECOLOR);
 }
 
 void SCREENREAD(Ui& ui, int page, std::string& buffer, int row, int col, int count) {
@@ -188,11 +188,11 @@ void cursor_shape(Ui& ui, int top, int bottom) {
 void cursor_show(Ui& ui, bool visible) { ui.scr().cursor_visible = visible; }
 
 void click(Ui& ui) {
-  if (ui.ho.SOUNDON) ui.con.tone(500, 0.25);
+  if (ui.settings.SOUNDON) ui.con.tone(500, 0.25);
 }
 
 void error_beep(Ui& ui) {
-  if (!ui.ho.SOUNDON) return;
+  if (!ui.settings.SOUNDON) return;
   ui.con.tone(700, 1);
   ui.con.tone(400, 1);
   ui.con.bell();

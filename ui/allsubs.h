@@ -26,9 +26,11 @@ void PRINT_ANSWER(Ui& ui, const std::string& text);
 // Writes text at (row, col) in attr, moving the cursor after it: PRINTMSG at a place.
 void print_at(Ui& ui, int row, int col, const std::string& text, int attr);
 
-// Draws a box in BOXDRAWCOLOR (framed when frame or FRAMES), with a shadow when SHADOWON.
-// Resets frame to false.
-void BOX(Ui& ui, int top, int left, int width, int height, bool& frame);
+enum class Shadow : bool { Off, On };
+// Draws a box in attr, framed when frame or FRAMES, with a shadow when shadow is On and SHADOWON;
+// leaves MSGCOLOR at attr.
+void BOX(Ui& ui, int top, int left, int width, int height, int attr, bool frame,
+         Shadow shadow = Shadow::On);
 // Blanks a box with its shadow: rows top..top+height, columns left..left+width+2, in ERASECOLOR.
 void ERASEBOX(Ui& ui, int top, int left, int width, int height);
 // A prompt line: text between "<" and ">" (inclusive) in key_attr, the rest in normal_attr.

@@ -8,12 +8,13 @@
 namespace tc {
 namespace {
 
+constexpr int kBoxAttr = 0x4F;
+
 class AllsubsTest : public ::testing::Test {
  protected:
   AllsubsTest() : ui(ho, con, host_files_stub()) {
     ho.LABELCOLOR = 0x17;
     ho.VALUECOLOR = 0x1E;
-    ho.BOXDRAWCOLOR = 0x4F;
     ho.SHADOWCOLOR = 0x08;
     ho.ERASECOLOR = 0x07;
     ho.NOTICECOLOR = 0x4E;
@@ -61,10 +62,8 @@ TEST_F(AllsubsTest, FastprintWrapsFromTheLastCellToTheFirst) {
 
 TEST_F(AllsubsTest, FramedBoxWithShadow) {
   ho.SHADOWON = true;
-  bool frame = true;
-  BOX(ui, 11, 25, 30, 3, frame);
-  EXPECT_FALSE(frame);
-  EXPECT_EQ(ui.MSGCOLOR, 0x4F);
+  BOX(ui, 11, 25, 30, 3, kBoxAttr, true);
+  EXPECT_EQ(ui.MSGCOLOR, kBoxAttr);
   EXPECT_EQ(ch(11, 25), 201);
   EXPECT_EQ(ch(11, 26), 205);
   EXPECT_EQ(ch(11, 56), 187);
@@ -72,7 +71,7 @@ TEST_F(AllsubsTest, FramedBoxWithShadow) {
   EXPECT_EQ(ch(12, 40), ' ');
   EXPECT_EQ(ch(13, 25), 200);
   EXPECT_EQ(ch(13, 56), 188);
-  EXPECT_EQ(attr(12, 40), 0x4F);
+  EXPECT_EQ(attr(12, 40), kBoxAttr);
   // Shadow: a half block beside the top row, full blocks beside the others, a row of upper halves.
   EXPECT_EQ(ch(11, 57), 220);
   EXPECT_EQ(ch(12, 57), 219);
@@ -85,21 +84,34 @@ TEST_F(AllsubsTest, FramedBoxWithShadow) {
 }
 
 TEST_F(AllsubsTest, UnframedBoxIsASolidRectangleUnlessFramesIsOn) {
-  bool frame = false;
-  BOX(ui, 5, 10, 4, 3, frame);
+  BOX(ui, 5, 10, 4, 3, kBoxAttr, false);
   for (int r = 5; r <= 7; ++r)
     for (int c = 10; c <= 15; ++c) {
       EXPECT_EQ(ch(r, c), ' ');
-      EXPECT_EQ(attr(r, c), 0x4F);
+      EXPECT_EQ(attr(r, c), kBoxAttr);
     }
   ho.FRAMES = true;
-  BOX(ui, 5, 10, 4, 3, frame);
+  BOX(ui, 5, 10, 4, 3, kBoxAttr, false);
   EXPECT_EQ(ch(5, 10), 201);
 }
 
+// The colour and the switches come from the call alone: the hand-over's box colour is not read,
+// and a box without shadow leaves the cells beside and below it as they were.
+TEST_F(AllsubsTest, BoxTakesItsColourAndShadowFromTheCall) {
+  ho.BOXDRAWCOLOR = 0x5A;
+  ho.SHADOWON = true;
+  BOX(ui, 5, 10, 4, 3, 0x2E, true, Shadow::Off);
+  EXPECT_EQ(attr(5, 10), 0x2E);
+  EXPECT_EQ(attr(6, 12), 0x2E);
+  EXPECT_EQ(ch(5, 16), ' ');
+  EXPECT_EQ(ch(8, 11), ' ');
+  EXPECT_EQ(attr(8, 11), 0x17);
+  EXPECT_EQ(ho.BOXDRAWCOLOR, 0x5A);
+  EXPECT_TRUE(ho.SHADOWON);
+}
+
 TEST_F(AllsubsTest, BoxOfHeightTwoHasNoInterior) {
-  bool frame = true;
-  BOX(ui, 5, 10, 4, 2, frame);
+  BOX(ui, 5, 10, 4, 2, kBoxAttr, true);
   EXPECT_EQ(ch(5, 10), 201);
   EXPECT_EQ(ch(6, 10), 200);
   EXPECT_EQ(ch(7, 10), ' ');
@@ -107,8 +119,7 @@ TEST_F(AllsubsTest, BoxOfHeightTwoHasNoInterior) {
 
 TEST_F(AllsubsTest, EraseboxBlanksTheBoxAndItsShadow) {
   ho.SHADOWON = true;
-  bool frame = true;
-  BOX(ui, 5, 10, 4, 3, frame);
+  BOX(ui, 5, 10, 4, 3, kBoxAttr, true);
   ERASEBOX(ui, 5, 10, 4, 3);
   for (int r = 5; r <= 8; ++r)
     for (int c = 10; c <= 16; ++c) {

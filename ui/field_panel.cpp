@@ -24,11 +24,9 @@ int field_panel_pages(const FIELDTABLE& ft) {
 }
 
 void draw_field_list_panel(Ui& ui, int offset, int name_centre) {
-  HANDOVER& h = ui.ho;
+  const HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
-  h.BOXDRAWCOLOR = h.FRAMECOLOR;
-  bool frame = true;
-  BOX(ui, kPanelTop, kPanelLeft, kPanelWidth, kPanelHeight, frame);
+  BOX(ui, kPanelTop, kPanelLeft, kPanelWidth, kPanelHeight, h.FRAMECOLOR, true);
   std::string name = h.DTAFILE;
   if (name.size() > kNameShown) name = name.substr(name.size() - kNameShown);
   if (!name.empty())

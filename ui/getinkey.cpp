@@ -207,15 +207,8 @@ class RecordingBox {
         cursor_(ui.scr().cursor),
         msg_(ui.MSG),
         msgcolor_(ui.MSGCOLOR) {
-    HANDOVER& ho = ui.ho;
-    const int16_t drawcolor = ho.BOXDRAWCOLOR;
-    const bool shadow = ho.SHADOWON;
-    ho.BOXDRAWCOLOR = ho.CLOCKCOLOR;
-    ho.SHADOWON = false;
-    bool frame = ho.BOXFRAME;
-    BOX(ui, 10, 20, 40, 3, frame);
-    ho.BOXDRAWCOLOR = drawcolor;
-    ho.SHADOWON = shadow;
+    const SETTINGS& ho = ui.settings;
+    BOX(ui, 10, 20, 40, 3, ho.CLOCKCOLOR, ho.BOXFRAME, Shadow::Off);
     print_at(ui, 11, 22, text, ho.CLOCKCOLOR);
   }
   ~RecordingBox() {
@@ -263,7 +256,7 @@ void toggle_recording(Ui& ui) {
 }
 
 void record_key(Ui& ui, int code) {
-  if (ui.ho.SOUNDON) ui.con.tone(500, 0.2);
+  if (ui.settings.SOUNDON) ui.con.tone(500, 0.2);
   std::string& text = ui.ho.MACROTEXT[ui.kb.RECSLOT];
   std::string name = key_name(code);
   if (text.size() + name.size() > kMaxMacroText)
@@ -278,7 +271,7 @@ int translate(int ch) {
   return ch;
 }
 
-DriveTable drive_table(const HANDOVER& ho) {
+DriveTable drive_table(const SETTINGS& ho) {
   return DriveTable(ho.DRIVES, ho.CURDRIVE.empty() ? 'C' : ho.CURDRIVE[0]);
 }
 
@@ -299,7 +292,7 @@ void screen_dump(Ui& ui) {
       out += "\r\n";
     }
     const std::string name = ui.ho.DATAPATH + kScreenDump;
-    const std::string path = drive_table(ui.ho).resolve(ui.fs, name);
+    const std::string path = drive_table(ui.settings).resolve(ui.fs, name);
     auto file = ui.fs.open(path, OpenMode::Append);
     file->append(out.data(), out.size());
     const std::string said = "Screen saved to ";
@@ -312,7 +305,7 @@ void screen_dump(Ui& ui) {
 void shell(Ui& ui) {
   std::string dir;
   try {
-    dir = drive_table(ui.ho).resolve_dir(ui.fs, ui.ho.DATAPATH);
+    dir = drive_table(ui.settings).resolve_dir(ui.fs, ui.ho.DATAPATH);
   } catch (const TcError&) {
     error_beep(ui);
     return;
@@ -330,7 +323,7 @@ int macro_slot(const Ui& ui, int code) {
 }  // namespace
 
 void brief_notice(Ui& ui, const std::string& text) {
-  const HANDOVER& ho = ui.ho;
+  const SETTINGS& ho = ui.settings;
   const SavedArea row = save_area(ui, 24, 1, 1, Screen::kCols);
   const Pos cursor = ui.scr().cursor;
   const bool visible = ui.scr().cursor_visible;

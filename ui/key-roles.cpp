@@ -5,7 +5,7 @@
 
 namespace tc {
 
-void set_default_key_roles(HANDOVER& h) {
+void set_default_key_roles(SETTINGS& h) {
   h.KEY_SAVE = key::F10;  // Ctrl-W and Ctrl-J reach the programs as F10 as well
   h.KEY_QUICKLABEL = 12;  // Ctrl-L
   h.KEY_MACROSETUP = key::alt('K');

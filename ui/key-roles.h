@@ -6,6 +6,6 @@
 namespace tc {
 
 // Sets every KEY_* role and CTRLPREFIX of h to the suite's defaults (the README's key table).
-void set_default_key_roles(HANDOVER& h);
+void set_default_key_roles(SETTINGS& h);
 
 }  // namespace tc

@@ -11,7 +11,7 @@ constexpr char kTL = '\xDA', kH = '\xC4', kTR = '\xBF', kV = '\xB3', kBL = '\xC0
 Pos name_list_position(int n) { return {4 + (n - 1) % 15, 4 + 13 * ((n - 1) / 15)}; }
 
 void draw_list_frame(Ui& ui) {
-  const int lc = ui.ho.LABELCOLOR;
+  const int lc = ui.settings.LABELCOLOR;
   CLEARSCREEN(ui);
   cursor_show(ui, false);
   print_at(ui, 1, 1, kTL + std::string(77, kH) + kTR, lc);
@@ -23,7 +23,7 @@ void draw_list_frame(Ui& ui) {
 }
 
 void draw_numbered_names(Ui& ui, const std::vector<std::string>& names) {
-  const HANDOVER& h = ui.ho;
+  const SETTINGS& h = ui.settings;
   const int inverse = (h.EXITBG & 0x0F) | (h.EXITFG & 0x07) << 4;
   for (int n = 1; n <= static_cast<int>(names.size()); ++n) {
     const Pos p = name_list_position(n);

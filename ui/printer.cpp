@@ -119,13 +119,13 @@ int PRINTCHAR(Ui& ui, int ch, int port) {
 void print_text(Ui& ui, std::string_view text, int port) {
   if (!valid_port(port)) return;
   std::string& job = ui.print_jobs[static_cast<size_t>(port)];
-  if (ui.ho.PRINTERS[static_cast<size_t>(port)].cp437)
+  if (ui.settings.PRINTERS[static_cast<size_t>(port)].cp437)
     job.append(text);
   else
     job += cp437_text_to_utf8(text);
 }
 
-std::string sink_name(const HANDOVER& h, int port) {
+std::string sink_name(const SETTINGS& h, int port) {
   if (!valid_port(port)) return {};
   const PrinterSink& sink = h.PRINTERS[static_cast<size_t>(port)];
   if (sink.argv.empty())
@@ -153,7 +153,7 @@ void end_print_job(Ui& ui, int port) {
   ui.print_jobs[static_cast<size_t>(port)].clear();
   if (job.empty()) return;
 
-  const PrinterSink& sink = ui.ho.PRINTERS[static_cast<size_t>(port)];
+  const PrinterSink& sink = ui.settings.PRINTERS[static_cast<size_t>(port)];
   if (!sink.argv.empty()) {
     run_print_command(sink.argv, job);
     return;
@@ -161,7 +161,7 @@ void end_print_job(Ui& ui, int port) {
   try {
     const std::string path =
         !sink.file.empty() ? sink.file
-                           : drives_of(ui.ho).resolve(
+                           : drives_of(ui.settings).resolve(
                                  ui.fs, ui.ho.DATAPATH + "LPT" + std::to_string(port + 1) + ".PRN");
     auto f = ui.fs.open(path, OpenMode::Append);
     f->append(job.data(), job.size());
@@ -171,7 +171,7 @@ void end_print_job(Ui& ui, int port) {
   }
 }
 
-std::string serial_device_path(const HANDOVER& h, const std::string& word) {
+std::string serial_device_path(const SETTINGS& h, const std::string& word) {
   const std::string device = ascii_upper(word.substr(0, word.find_first_of(":, ")));
   if (device.empty()) return {};
   for (const auto& entry : h.SERIALDEVICES) {
@@ -183,7 +183,7 @@ std::string serial_device_path(const HANDOVER& h, const std::string& word) {
 }
 
 SerialChannel::SerialChannel(Ui& ui, const std::string& word) {
-  const std::string path = serial_device_path(ui.ho, word);
+  const std::string path = serial_device_path(ui.settings, word);
   if (path.empty())
     throw TcError(ERR_DEVICE_UNAVAILABLE, OP_OPEN_SERIAL, word + ": no device configured");
   try {

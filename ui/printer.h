@@ -36,7 +36,7 @@ void end_print_job(Ui& ui, int port);
 
 // What the port's job goes to, for the user: the file name of a file sink (LPTn.PRN for the
 // default) or the command line of a command sink.
-std::string sink_name(const HANDOVER& h, int port);
+std::string sink_name(const SETTINGS& h, int port);
 // "Printed to DEVICE (NAME)" in code page 437, at most `room` characters: a long name loses its
 // beginning.
 std::string printed_message(const std::string& device, const std::string& name, size_t room);
@@ -47,7 +47,7 @@ void run_print_command(const std::vector<std::string>& argv, const std::string& 
 
 // The host path a serial device word ("COM1", "com1:9600,N,8,1") maps to in SERIALDEVICES
 // ("COM1=/dev/ttyS0"); empty when it maps to nothing.
-std::string serial_device_path(const HANDOVER& h, const std::string& word);
+std::string serial_device_path(const SETTINGS& h, const std::string& word);
 
 // A serial device opened for output by its word.
 class SerialChannel {

@@ -36,9 +36,7 @@ bool start_next_program(Ui& ui, ProgramSeams& seams, const TransferScreen& scree
   const std::string exe = program_file(program);
   for (;;) {
     CLEARSCREEN(ui);
-    h.BOXDRAWCOLOR = screen.box_colour;
-    bool frame = h.BOXFRAME;
-    BOX(ui, screen.row, screen.col, screen.width, 3, frame);
+    BOX(ui, screen.row, screen.col, screen.width, 3, screen.box_colour, h.BOXFRAME);
     cursor_show(ui, false);
     print_at(ui, screen.row + 1, screen.text_col, screen.text, screen.text_colour);
     if (screen.park_cursor) SETCURSOR(ui, 1, 1);
@@ -65,9 +63,7 @@ bool start_next_program(Ui& ui, ProgramSeams& seams, const TransferScreen& scree
 bool quit_confirmed(Ui& ui, ProgramSeams& seams, bool one_is_yes) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
-  h.BOXDRAWCOLOR = h.BOXCOLOR;
-  bool frame = h.BOXFRAME;
-  BOX(ui, 5, 19, 42, 3, frame);
+  BOX(ui, 5, 19, 42, 3, h.BOXCOLOR, h.BOXFRAME);
   cursor_show(ui, false);
   print_at(ui, 6, 21, "Are you sure you want to Quit (Y/N)? ", h.PROMPTCOLOR);
   PRINT_ANSWER(ui, "Y");

@@ -51,12 +51,12 @@ int drive_letter(const DriveTable& dt, int drive) {
 
 }  // namespace
 
-DriveTable drives_of(const HANDOVER& h) {
+DriveTable drives_of(const SETTINGS& h) {
   return DriveTable(h.DRIVES, h.CURDRIVE.empty() ? 'C' : h.CURDRIVE[0]);
 }
 
 std::string host_path(Ui& ui, const std::string& dos_path) {
-  return drives_of(ui.ho).resolve(ui.fs, dos_path);
+  return drives_of(ui.settings).resolve(ui.fs, dos_path);
 }
 
 int dos_result(int error_number) {
@@ -102,7 +102,7 @@ void DIRSEARCH(Ui& ui, const std::string& pattern, int& attribute, std::string& 
     std::string dir, want;
     split_dos_path(pattern, dir, want);
     try {
-      const std::string host = drives_of(ui.ho).resolve_dir(ui.fs, dir);
+      const std::string host = drives_of(ui.settings).resolve_dir(ui.fs, dir);
       std::set<std::string> seen;
       for (const auto& e : ui.fs.list(host)) {
         if (e.is_dir && (attribute & ATTR_DIRECTORY) == 0) continue;
@@ -156,7 +156,7 @@ void READDIR(Ui& ui, const std::string& pattern, std::array<std::string, MAXNAME
 }
 
 void GETCURDIR(Ui& ui, int& drive, std::string& path, int& result) {
-  const DriveTable dt = drives_of(ui.ho);
+  const DriveTable dt = drives_of(ui.settings);
   const int letter = drive_letter(dt, drive);
   if (letter == 0 || !dt.mapped(static_cast<char>(letter))) {
     result = DOS_INVALID_DRIVE;
@@ -172,7 +172,7 @@ void GETCURDIR(Ui& ui, int& drive, std::string& path, int& result) {
 }
 
 double DISKFREE(Ui& ui, int drive) {
-  const DriveTable dt = drives_of(ui.ho);
+  const DriveTable dt = drives_of(ui.settings);
   const int letter = drive_letter(dt, drive);
   if (letter == 0 || !dt.mapped(static_cast<char>(letter))) return 0;
   try {

@@ -29,7 +29,7 @@ constexpr int ATTR_DIRECTORY = 0x10;
 constexpr int ATTR_ARCHIVE = 0x20;
 
 // The drive table the programs work with: HANDOVER's DRIVES and CURDRIVE.
-DriveTable drives_of(const HANDOVER& h);
+DriveTable drives_of(const SETTINGS& h);
 // The host path of a DOS path on that drive table (TcError when its drive or directory is missing).
 std::string host_path(Ui& ui, const std::string& dos_path);
 

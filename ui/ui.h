@@ -39,9 +39,12 @@ struct DirSearchState {
 };
 
 struct Ui {
-  Ui(HANDOVER& h, Console& c, FileSystem& f) : ho(h), con(c), fs(f) {}
+  Ui(HANDOVER& h, Console& c, FileSystem& f) : ho(h), settings(h), con(c), fs(f) {}
 
+  // The whole record, for the programs. The screen layer reads the suite's settings through
+  // `settings`, and of the rest only the macro tables, DATAPATH and the field table.
   HANDOVER& ho;
+  const SETTINGS& settings;
   Console& con;
   FileSystem& fs;
   Screen& scr() { return con.screen(); }
