@@ -176,11 +176,6 @@ void redraw(Ui& ui, MainState& st) {
   if (st.entry.ADDMODE) put_text(ui, 2, 2, "Disk space:" + st.entry.DISKSPACE, ui.ho.STATUSCOLOR);
 }
 
-void record_quick_label(Ui& ui, MainState& st) { print_quick_label(ui, st); }
-
-// The caller redraws the page afterwards.
-void record_macro_setup(Ui& ui, MainState& st) { macro_key_setup(ui, st); }
-
 // One formula field computed against the buffer, with its notice and message on the screen.
 FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {
   HANDOVER& h = ui.ho;
@@ -204,6 +199,16 @@ FormulaFieldOutcome compute_one(Ui& ui, MainState& st, int g) {
   return compute_formula_field(g, h.FT, format, e.ADDMODE, h.MSGSUFFIX, e.cache, e.ev, in, hooks);
 }
 
+// Computes every formula field of the buffer before a save (ADD ONLY formulas only while adding).
+void compute_formula_fields(Ui& ui, MainState& st) {
+  const FIELDTABLE& ft = ui.ho.FT;
+  for (int g = 1; g <= ft.NFIELDS && g <= FIELDMAX; ++g) {
+    if (!has_formula(ft, g)) continue;
+    const FormulaFieldOutcome out = compute_one(ui, st, g);
+    if (out.store) st.dta->set_field(g, RTRIM(out.text));
+  }
+}
+
 // Writes the index entry and the record, both or neither; false when the trap let the program go
 // on unsaved.
 bool save(Ui& ui, MainState& st) {
@@ -225,56 +230,6 @@ bool save(Ui& ui, MainState& st) {
     const EntryWrite entry{st.cursor.entry, build_key(h.FT, st.dta->record())};
     st.dta->save_record(n, h, *st.idx, &entry);
   });
-}
-
-// Puts the buffer back as it was before the edit began.
-void restore_buffer(Ui& ui, MainState& st, const std::string& before) {
-  const FIELDTABLE& ft = ui.ho.FT;
-  size_t at = 0;
-  for (int f = 1; f <= ft.NFIELDS && f <= FIELDMAX; ++f) {
-    const auto len = static_cast<size_t>(std::max<int16_t>(ft.FLEN[f], 0));
-    if (at + len > before.size()) break;
-    st.dta->set_field_left(f, std::string_view(before).substr(at, len));
-    at += len;
-  }
-  if (!before.empty()) st.dta->set_status(before.back());
-}
-
-// The editor's window on field g (at most 60 characters, and never past the screen's edge) in
-// the record screen's context: the field with its text offered.
-LineField field_window(const Ui& ui, MainState& st, int g, LineField f) {
-  const FIELDTABLE& ft = ui.ho.FT;
-  const int col = ft.FCOL[g] + kValueGap;
-  const int max = std::max<int16_t>(ft.FLEN[g], 1);
-  int width = std::min(max, kShownMax);
-  if (col + width - 1 > Screen::kCols) width = std::max(1, Screen::kCols - col);
-  f.row = ft.FROW[g];
-  f.col = col;
-  f.max = max;
-  f.width = width;
-  f.field_no = g;
-  f.text = st.dta->field(g);
-  return f;
-}
-
-// Edits field g in the record screen's context; the accepted text has numbers formatted for
-// the field.
-EditResult edit_field(Ui& ui, MainState& st, int g, const LineField& context) {
-  HANDOVER& h = ui.ho;
-  const FIELDTABLE& ft = h.FT;
-  const int16_t type = ft.FTYPE[g];
-  LineField f = field_window(ui, st, g, context);
-  if (masked(type)) {
-    f.allowed = type == TYPE_D ? h.DIGITS : text_chars(h);
-    return mask_edit(ui, st, f, field_mask(ft, g));
-  }
-  f.text = RTRIM(f.text);
-  if (numeric(type)) f.text = LTRIM(f.text);
-  f.allowed = numeric(type) ? h.DIGITS + ".-" : text_chars(h);
-  f.numeric = numeric(type);
-  EditResult r = edit_line(ui, f);
-  if (numeric(type)) r.text = format_field_number(r.value, ft.FLEN[g], ft.FDEC[g], h.DEF_NOZEROS);
-  return r;
 }
 
 // Walks the record screen's fields: FOP on PAGE, OFFSET kept with it.
@@ -346,24 +301,6 @@ class FieldWalk {
   Pages pg_;
 };
 
-// A field the loop does not stop at: a formula computed now, or a mask without an input
-// position. True when the field was filled and shown.
-bool fill_unedited(Ui& ui, MainState& st, int g) {
-  const FIELDTABLE& ft = ui.ho.FT;
-  if (has_formula(ft, g)) {
-    const FormulaFieldOutcome out = compute_one(ui, st, g);
-    // ADD ONLY while changing: the field is typed like any other.
-    if (!out.store) return false;
-    st.dta->set_field(g, RTRIM(out.text));
-  } else if (no_input_mask(ft, g)) {
-    st.dta->set_field(g, mask_edit(ui, st, field_window(ui, st, g, {}), field_mask(ft, g)).text);
-  } else {
-    return false;
-  }
-  show_value(ui, g, st.dta->field(g));
-  return true;
-}
-
 // Shows an edited field's new text the way the page shows values.
 void show_edited(Ui& ui, int g, const std::string& text) {
   const FIELDTABLE& ft = ui.ho.FT;
@@ -410,15 +347,6 @@ void draw_record_page(Ui& ui, MainState& st) {
   if (st.dta->is_deleted(h.DELMARK)) put_text(ui, 24, 34, "Deleted Record", h.WARNCOLOR);
 }
 
-void compute_formula_fields(Ui& ui, MainState& st) {
-  const FIELDTABLE& ft = ui.ho.FT;
-  for (int g = 1; g <= ft.NFIELDS && g <= FIELDMAX; ++g) {
-    if (!has_formula(ft, g)) continue;
-    const FormulaFieldOutcome out = compute_one(ui, st, g);
-    if (out.store) st.dta->set_field(g, RTRIM(out.text));
-  }
-}
-
 bool check_date(Ui& ui, const std::string& text) {
   // Two characters read as a number: blanks count for nothing, anything else ends it.
   auto part = [&](size_t from) {
@@ -447,224 +375,401 @@ bool check_date(Ui& ui, const std::string& text) {
   return false;
 }
 
-EditResult mask_edit(Ui& ui, MainState& st, const LineField& f, const std::string& mask) {
-  HANDOVER& h = ui.ho;
-  const std::string& text = f.text;
-  const int g = f.field_no;
-  const bool date = g >= 1 && g < FIELDSLOTS && h.FT.FTYPE[g] == TYPE_D;
-  std::string blank_form(mask.size(), ' ');
-  std::vector<size_t> inputs;
-  for (size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i] == ' ')
-      inputs.push_back(i);
-    else if (mask[i] != '@')
-      blank_form[i] = mask[i];
-  }
-  auto fill_from = [&](const std::string& v) {
-    std::string w = blank_form;
-    for (size_t i : inputs)
-      if (i < v.size()) w[i] = v[i];
-    return w;
-  };
-  std::string w = fill_from(text);
-  if (inputs.empty()) return {w};
+namespace {
 
-  put_text(ui, f.row, f.col, w, h.ANSWERCOLOR);
-  cursor_show(ui, true);
-  size_t at = 0;  // the cursor, as an index into the input positions
-  auto put_at_cursor = [&] {
-    put_text(ui, f.row, f.col + static_cast<int>(inputs[at]), std::string(1, w[inputs[at]]),
-             h.ANSWERCOLOR);
-  };
-  int k = 0;
-  // Moves to the next input position; true when that ends the edit (past the last one).
-  auto forward = [&] {
-    if (at + 1 < inputs.size()) {
-      ++at;
+// The editor of date and mask fields. The mask is the field's mask padded with blanks (the input
+// positions) to its length; the field gives the place, the text, the allowed characters, the
+// record field and the record screen's switches (auto_advance, show_column, label_key). run()
+// gives the new text (empty for an untouched field), or the field's text itself after Esc.
+class MaskEdit {
+ public:
+  // last_value: the field's last accepted text, which the replicate key brings back.
+  MaskEdit(Ui& ui, const LineField& f, const std::string& mask, const std::string& last_value)
+      : ui_(ui),
+        h_(ui.ho),
+        f_(f),
+        mask_(mask),
+        last_value_(last_value),
+        date_(f.field_no >= 1 && f.field_no < FIELDSLOTS && ui.ho.FT.FTYPE[f.field_no] == TYPE_D),
+        blank_form_(mask.size(), ' ') {
+    for (size_t i = 0; i < mask_.size(); ++i) {
+      if (mask_[i] == ' ')
+        inputs_.push_back(i);
+      else if (mask_[i] != '@')
+        blank_form_[i] = mask_[i];
+    }
+    w_ = blank_form_;
+    for (size_t i : inputs_)
+      if (i < f_.text.size()) w_[i] = f_.text[i];
+  }
+
+  EditResult run() {
+    if (inputs_.empty()) return {w_};
+    show_all();
+    cursor_show(ui_, true);
+    for (;;) {
+      if (f_.show_column)
+        put_text(ui_, 2, 75, " " + std::to_string(inputs_[at_] + 1) + "  ", h_.STATUSCOLOR);
+      SETCURSOR(ui_, f_.row, f_.col + static_cast<int>(inputs_[at_]));
+      key_ = WAITKEY(ui_);
+      if (key_ == key::ESC) return {f_.text, 0, key_};
+      if (!on_key(key_)) continue;
+      w_.resize(mask_.size(), ' ');
+      if (w_.find_first_not_of(' ') == std::string::npos || w_ == blank_form_) return {{}, 0, key_};
+      if (date_ && !check_date(ui_, w_)) continue;
+      return {w_, 0, key_};
+    }
+  }
+
+ private:
+  // True when the key ends the edit.
+  bool on_key(int k) {
+    if (f_.label_key && is_key(k, h_.KEY_QUICKLABEL)) return true;
+    if (is_key(k, h_.KEY_REPLICATE)) return replicate();
+    if (is_key(k, h_.KEY_CLEAR)) return clear();
+    if (is_key(k, h_.KEY_COPYFIELD)) {
+      ui_.kb.FIELDCLIP = w_;
       return false;
     }
-    if (f.auto_advance) {
-      k = key::ENTER;
+    if (!key::extended(k) && k >= 1 && k <= 255 &&
+        f_.allowed.find(static_cast<char>(k)) != std::string::npos)
+      return type(static_cast<char>(k));
+    return motion(k);
+  }
+
+  bool replicate() {
+    w_ = last_value_;
+    w_.resize(mask_.size(), ' ');
+    show_all();
+    return true;
+  }
+
+  bool clear() {
+    w_ = blank_form_;
+    at_ = 0;
+    show_all();
+    return false;
+  }
+
+  bool type(char c) {
+    w_[inputs_[at_]] = c;
+    show_at_cursor();
+    return forward();
+  }
+
+  bool motion(int k) {
+    switch (k) {
+      case key::DEL:
+        blank_at_cursor();
+        return false;
+      case key::BACKSPACE:
+        blank_at_cursor();
+        if (at_ > 0) --at_;
+        return false;
+      case key::LEFT:
+        if (at_ > 0) --at_;
+        return false;
+      case key::RIGHT:
+        return forward();
+      case key::END:
+        at_ = inputs_.size() - 1;
+        return false;
+      case key::ENTER:
+      case key::DOWN:
+      case key::TAB:
+      case key::SHIFT_TAB:
+      case key::UP:
+      case key::F10:
+      case key::PGUP:
+      case key::PGDN:
+        return true;
+      default:
+        return is_key(k, h_.KEY_SAVE);
+    }
+  }
+
+  // Moves to the next input position; true when that ends the edit (past the last one).
+  bool forward() {
+    if (at_ + 1 < inputs_.size()) {
+      ++at_;
+      return false;
+    }
+    if (f_.auto_advance) {
+      key_ = key::ENTER;
       return true;
     }
-    error_beep(ui);
+    error_beep(ui_);
     return false;
-  };
-  for (;;) {
-    if (f.show_column)
-      put_text(ui, 2, 75, " " + std::to_string(inputs[at] + 1) + "  ", h.STATUSCOLOR);
-    SETCURSOR(ui, f.row, f.col + static_cast<int>(inputs[at]));
-    k = WAITKEY(ui);
-    bool ends = false;
-    if (k == key::ESC) return {text, 0, k};
-    if (f.label_key && is_key(k, h.KEY_QUICKLABEL)) {
-      ends = true;
-    } else if (is_key(k, h.KEY_REPLICATE)) {
-      w = st.entry.LASTVALUES[static_cast<size_t>(std::clamp(g, 0, FIELDSLOTS - 1))];
-      w.resize(mask.size(), ' ');
-      put_text(ui, f.row, f.col, w, h.ANSWERCOLOR);
-      ends = true;
-    } else if (is_key(k, h.KEY_CLEAR)) {
-      w = blank_form;
-      at = 0;
-      put_text(ui, f.row, f.col, w, h.ANSWERCOLOR);
-    } else if (is_key(k, h.KEY_COPYFIELD)) {
-      ui.kb.FIELDCLIP = w;
-    } else if (!key::extended(k) && k >= 1 && k <= 255 &&
-               f.allowed.find(static_cast<char>(k)) != std::string::npos) {
-      w[inputs[at]] = static_cast<char>(k);
-      put_at_cursor();
-      ends = forward();
+  }
+
+  void blank_at_cursor() {
+    w_[inputs_[at_]] = ' ';
+    show_at_cursor();
+  }
+
+  void show_at_cursor() {
+    put_text(ui_, f_.row, f_.col + static_cast<int>(inputs_[at_]), std::string(1, w_[inputs_[at_]]),
+             h_.ANSWERCOLOR);
+  }
+
+  void show_all() { put_text(ui_, f_.row, f_.col, w_, h_.ANSWERCOLOR); }
+
+  Ui& ui_;
+  const HANDOVER& h_;
+  const LineField f_;
+  const std::string mask_;
+  const std::string& last_value_;
+  const bool date_;
+  std::string blank_form_;      // the literals of the mask, blanks elsewhere
+  std::vector<size_t> inputs_;  // the input positions of the mask
+  std::string w_;               // the text as edited
+  size_t at_ = 0;               // the cursor, as an index into inputs_
+  int key_ = 0;                 // the key that ended the edit (Enter after an automatic advance)
+};
+
+// The edit loop of one record, on the record in st.dta's buffer: the field walk over its pages,
+// the editor's context for every field of the record, and the record as it was for Esc.
+class RecordScreen {
+ public:
+  RecordScreen(Ui& ui, MainState& st)
+      : ui_(ui),
+        st_(st),
+        h_(ui.ho),
+        ft_(ui.ho.FT),
+        e_(st.entry),
+        pg_(pages_of(ui.ho.FT)),
+        nfields_(std::clamp<int>(ui.ho.FT.NFIELDS, 0, FIELDMAX)),
+        walk_(ui, st) {
+    hooks_.page_count = pg_.last;
+    hooks_.last_value = [this](int f) {
+      return f >= 0 && f < FIELDSLOTS ? e_.LASTVALUES[static_cast<size_t>(f)] : std::string();
+    };
+    hooks_.record_number_text = [this] { return " " + st_.cursor.number_text(); };
+    context_.show_column = e_.ADDMODE;
+    context_.label_key = true;
+    context_.find_key = e_.ADDMODE;
+    context_.field_key = true;
+    context_.auto_advance = h_.AUTOADVANCE;
+    context_.hooks = &hooks_;
+  }
+  // The context points at the hooks.
+  RecordScreen(const RecordScreen&) = delete;
+  RecordScreen& operator=(const RecordScreen&) = delete;
+
+  EntryEnd run() {
+    e_.AUTOSAVED = false;
+    if (!st_.dta || !st_.idx || nfields_ < 1 || pg_.first() == 0) return EntryEnd::Escaped;
+    before_ = st_.dta->record();
+    if (e_.ADDMODE) {
+      if (!start_adding()) return EntryEnd::Escaped;
+      redraw(ui_, st_);
     } else {
-      switch (k) {
-        case key::DEL:
-          w[inputs[at]] = ' ';
-          put_at_cursor();
-          break;
-        case key::BACKSPACE:
-          w[inputs[at]] = ' ';
-          put_at_cursor();
-          if (at > 0) --at;
-          break;
-        case key::LEFT:
-          if (at > 0) --at;
-          break;
-        case key::RIGHT:
-          ends = forward();
-          break;
-        case key::END:
-          at = inputs.size() - 1;
-          break;
-        case key::ENTER:
-        case key::DOWN:
-        case key::TAB:
-        case key::SHIFT_TAB:
-        case key::UP:
-        case key::F10:
-        case key::PGUP:
-        case key::PGDN:
-          ends = true;
-          break;
-        default:
-          ends = is_key(k, h.KEY_SAVE);
-          break;
+      start_changing();
+    }
+    int computed = 0;  // consecutive visits without an edit
+    for (;;) {
+      const int g = walk_.current();
+      if (fill_unedited(g)) {
+        // Once round the whole record without a field to type in: saved as it stands.
+        if (++computed > nfields_) return save_unedited();
+        walk_.next();
+        continue;
       }
+      computed = 0;
+      if (const std::optional<EntryEnd> end = edit(g)) return *end;
     }
-    if (!ends) continue;
-    w.resize(mask.size(), ' ');
-    if (w.find_first_not_of(' ') == std::string::npos || w == blank_form) return {{}, 0, k};
-    if (date && !check_date(ui, w)) continue;
-    return {w, 0, k};
-  }
-}
-
-EntryEnd enter_record(Ui& ui, MainState& st) {
-  HANDOVER& h = ui.ho;
-  EntryState& e = st.entry;
-  const FIELDTABLE& ft = h.FT;
-  e.AUTOSAVED = false;
-  const int nfields = std::clamp<int>(ft.NFIELDS, 0, FIELDMAX);
-  if (!st.dta || !st.idx || nfields < 1) return EntryEnd::Escaped;
-  const Pages pg = pages_of(ft);
-  if (pg.first() == 0) return EntryEnd::Escaped;
-  const std::string before = st.dta->record();
-
-  if (e.ADDMODE) {
-    e.PAGE = pg.first();
-    st.FOP = 1;
-    e.OFFSET = pg.offset[e.PAGE];
-    const double space = free_space(ui);
-    if (space < 10.0 * ft.RECLEN && !space_warning(ui)) return EntryEnd::Escaped;
-    e.DISKSPACE = space_text(space);
-  } else {
-    // The caller's page and field, when they lie inside the record.
-    if (e.PAGE < 1 || e.PAGE > pg.last || pg.count[e.PAGE] == 0) {
-      e.PAGE = pg.first();
-      st.FOP = 1;
-    }
-    e.OFFSET = pg.offset[e.PAGE];
-    if (st.FOP < 1 || st.FOP > pg.count[e.PAGE]) st.FOP = 1;
   }
 
-  EditorHooks hooks;
-  hooks.page_count = pg.last;
-  hooks.last_value = [&e](int f) {
-    return f >= 0 && f < FIELDSLOTS ? e.LASTVALUES[static_cast<size_t>(f)] : std::string();
-  };
-  hooks.record_number_text = [&st] { return " " + st.cursor.number_text(); };
-  LineField context;
-  context.show_column = e.ADDMODE;
-  context.label_key = true;
-  context.find_key = e.ADDMODE;
-  context.field_key = true;
-  context.auto_advance = h.AUTOADVANCE;
-  context.hooks = &hooks;
-  if (e.ADDMODE) redraw(ui, st);
+ private:
+  // The first field of the first page, once the free space is known; false after Esc on the
+  // warning of too little room.
+  bool start_adding() {
+    e_.PAGE = pg_.first();
+    st_.FOP = 1;
+    e_.OFFSET = pg_.offset[e_.PAGE];
+    const double space = free_space(ui_);
+    if (space < 10.0 * ft_.RECLEN && !space_warning(ui_)) return false;
+    e_.DISKSPACE = space_text(space);
+    return true;
+  }
 
-  FieldWalk walk(ui, st);
-  int computed = 0;  // consecutive visits without an edit
-  for (;;) {
-    const int g = walk.current();
-    if (fill_unedited(ui, st, g)) {
-      // Once round the whole record without a field to type in: saved as it stands.
-      if (++computed > nfields) {
-        if (!save(ui, st)) return EntryEnd::Escaped;
-        e.AUTOSAVED = true;
-        return EntryEnd::Saved;
-      }
-      walk.next();
-      continue;
+  // The caller's page and field, when they lie inside the record.
+  void start_changing() {
+    if (e_.PAGE < 1 || e_.PAGE > pg_.last || pg_.count[e_.PAGE] == 0) {
+      e_.PAGE = pg_.first();
+      st_.FOP = 1;
     }
-    computed = 0;
-    if (context.find_key) h.FINDREQ = false;
-    hooks.current_page = e.PAGE;
-    const EditResult r = edit_field(ui, st, g, context);
-    const std::string& text = r.text;
-    const int k = r.key;
-    show_edited(ui, g, text);
-    if (k == key::ESC) {
-      restore_buffer(ui, st, before);
-      if (!e.ADDMODE) draw_values(ui, st);
-      return e.ADDMODE && h.FINDREQ ? EntryEnd::Find : EntryEnd::Escaped;
-    }
-    st.dta->set_field(g, text);
-    e.LASTVALUES[static_cast<size_t>(g)] = numeric(ft.FTYPE[g]) ? TRIM(text) : text;
+    e_.OFFSET = pg_.offset[e_.PAGE];
+    if (st_.FOP < 1 || st_.FOP > pg_.count[e_.PAGE]) st_.FOP = 1;
+  }
 
-    if (context.label_key && !key::extended(k) && is_key(k, h.KEY_QUICKLABEL)) {
-      record_quick_label(ui, st);
-      PRINTKEYS(ui, kAddLegend, 25, 3, h.LABELCOLOR, h.VALUECOLOR);
-      walk.next();
-    } else if (k == key::F10 || is_key(k, h.KEY_SAVE)) {
-      compute_formula_fields(ui, st);
-      draw_values(ui, st);
-      return save(ui, st) ? EntryEnd::Saved : EntryEnd::Escaped;
-    } else if (is_key(k, h.KEY_MACROSETUP)) {
-      record_macro_setup(ui, st);
-      redraw(ui, st);
+  // A field the loop does not stop at: a formula computed now, or a mask without an input
+  // position. True when the field was filled and shown.
+  bool fill_unedited(int g) {
+    if (has_formula(ft_, g)) {
+      const FormulaFieldOutcome out = compute_one(ui_, st_, g);
+      // ADD ONLY while changing: the field is typed like any other.
+      if (!out.store) return false;
+      st_.dta->set_field(g, RTRIM(out.text));
+    } else if (no_input_mask(ft_, g)) {
+      st_.dta->set_field(g, mask_edit(field_window(g, {})).text);
     } else {
-      switch (k) {
-        case key::UP:
-          walk.previous();
-          break;
-        case key::HOME:
-          walk.home();
-          break;
-        case key::END:
-          walk.end();
-          break;
-        case key::PGDN:
-          walk.page_down();  // on the last page the same field again
-          break;
-        case key::PGUP:
-          walk.page_up();
-          break;
-        default:
-          walk.next();
-          break;
-      }
+      return false;
+    }
+    show_value(ui_, g, st_.dta->field(g));
+    return true;
+  }
+
+  // Edits field g and acts on the key that ended the edit; an end when the record is done.
+  std::optional<EntryEnd> edit(int g) {
+    if (context_.find_key) h_.FINDREQ = false;
+    hooks_.current_page = e_.PAGE;
+    const EditResult r = edit_field(g);
+    show_edited(ui_, g, r.text);
+    if (r.key == key::ESC) return escape();
+    accept(g, r.text);
+    return on_key(r.key);
+  }
+
+  // Edits field g in the record screen's context; the accepted text has numbers formatted for
+  // the field.
+  EditResult edit_field(int g) {
+    const int16_t type = ft_.FTYPE[g];
+    LineField f = field_window(g, context_);
+    if (masked(type)) {
+      f.allowed = type == TYPE_D ? h_.DIGITS : text_chars(h_);
+      return mask_edit(f);
+    }
+    f.text = RTRIM(f.text);
+    if (numeric(type)) f.text = LTRIM(f.text);
+    f.allowed = numeric(type) ? h_.DIGITS + ".-" : text_chars(h_);
+    f.numeric = numeric(type);
+    EditResult r = edit_line(ui_, f);
+    if (numeric(type))
+      r.text = format_field_number(r.value, ft_.FLEN[g], ft_.FDEC[g], h_.DEF_NOZEROS);
+    return r;
+  }
+
+  // The editor's window on field g (at most 60 characters, and never past the screen's edge) in
+  // the context f: the field with its text offered.
+  LineField field_window(int g, LineField f) const {
+    const int col = ft_.FCOL[g] + kValueGap;
+    const int max = std::max<int16_t>(ft_.FLEN[g], 1);
+    int width = std::min(max, kShownMax);
+    if (col + width - 1 > Screen::kCols) width = std::max(1, Screen::kCols - col);
+    f.row = ft_.FROW[g];
+    f.col = col;
+    f.max = max;
+    f.width = width;
+    f.field_no = g;
+    f.text = st_.dta->field(g);
+    return f;
+  }
+
+  EditResult mask_edit(const LineField& f) {
+    const int g = f.field_no;
+    const std::string& last = e_.LASTVALUES[static_cast<size_t>(std::clamp(g, 0, FIELDSLOTS - 1))];
+    return MaskEdit(ui_, f, field_mask(ft_, g), last).run();
+  }
+
+  // Esc: the buffer as it was before the edit began. The find key while adding ends the edit as
+  // Esc with FINDREQ set.
+  EntryEnd escape() {
+    size_t at = 0;
+    for (int f = 1; f <= ft_.NFIELDS && f <= FIELDMAX; ++f) {
+      const auto len = static_cast<size_t>(std::max<int16_t>(ft_.FLEN[f], 0));
+      if (at + len > before_.size()) break;
+      st_.dta->set_field_left(f, std::string_view(before_).substr(at, len));
+      at += len;
+    }
+    if (!before_.empty()) st_.dta->set_status(before_.back());
+    if (!e_.ADDMODE) draw_values(ui_, st_);
+    return e_.ADDMODE && h_.FINDREQ ? EntryEnd::Find : EntryEnd::Escaped;
+  }
+
+  // Stores the edited text, and keeps it for the replicate key.
+  void accept(int g, const std::string& text) {
+    st_.dta->set_field(g, text);
+    e_.LASTVALUES[static_cast<size_t>(g)] = numeric(ft_.FTYPE[g]) ? TRIM(text) : text;
+  }
+
+  // The key that ended an accepted edit; an end when it saved the record.
+  std::optional<EntryEnd> on_key(int k) {
+    if (context_.label_key && !key::extended(k) && is_key(k, h_.KEY_QUICKLABEL)) {
+      quick_label();
+    } else if (k == key::F10 || is_key(k, h_.KEY_SAVE)) {
+      return save_edited();
+    } else if (is_key(k, h_.KEY_MACROSETUP)) {
+      macro_setup();
+    } else {
+      move(k);
+    }
+    return std::nullopt;
+  }
+
+  void quick_label() {
+    print_quick_label(ui_, st_);
+    PRINTKEYS(ui_, kAddLegend, 25, 3, h_.LABELCOLOR, h_.VALUECOLOR);
+    walk_.next();
+  }
+
+  // The set-up leaves the page to be redrawn.
+  void macro_setup() {
+    macro_key_setup(ui_, st_);
+    redraw(ui_, st_);
+  }
+
+  void move(int k) {
+    switch (k) {
+      case key::UP:
+        walk_.previous();
+        break;
+      case key::HOME:
+        walk_.home();
+        break;
+      case key::END:
+        walk_.end();
+        break;
+      case key::PGDN:
+        walk_.page_down();  // on the last page the same field again
+        break;
+      case key::PGUP:
+        walk_.page_up();
+        break;
+      default:
+        walk_.next();
+        break;
     }
   }
-}
+
+  EntryEnd save_edited() {
+    compute_formula_fields(ui_, st_);
+    draw_values(ui_, st_);
+    return save(ui_, st_) ? EntryEnd::Saved : EntryEnd::Escaped;
+  }
+
+  EntryEnd save_unedited() {
+    if (!save(ui_, st_)) return EntryEnd::Escaped;
+    e_.AUTOSAVED = true;
+    return EntryEnd::Saved;
+  }
+
+  Ui& ui_;
+  MainState& st_;
+  HANDOVER& h_;
+  const FIELDTABLE& ft_;
+  EntryState& e_;
+  const Pages pg_;
+  const int nfields_;
+  FieldWalk walk_;
+  EditorHooks hooks_;
+  LineField context_;   // every field's edit starts from it
+  std::string before_;  // the record as it was, for Esc
+};
+
+}  // namespace
+
+EntryEnd enter_record(Ui& ui, MainState& st) { return RecordScreen(ui, st).run(); }
 
 Place add_records(Ui& ui, MainState& st) {
   HANDOVER& h = ui.ho;

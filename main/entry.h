@@ -8,7 +8,6 @@
 #include "common/fieldtable.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
-#include "ui/editor.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -52,16 +51,7 @@ EntryEnd enter_record(Ui& ui, MainState& st);
 // values ("Deleted Record" and blank values for a deleted record), and the legend of the mode.
 void draw_record_page(Ui& ui, MainState& st);
 
-// Computes every formula field of the buffer before a save (ADD ONLY formulas only while adding).
-void compute_formula_fields(Ui& ui, MainState& st);
-
 // A date MM?DD?YY is valid; an invalid one shows "You entered an Invalid Date" and waits for a key.
 bool check_date(Ui& ui, const std::string& text);
-
-// The editor of date and mask fields: mask is the field's mask padded with blanks to its length;
-// the field gives the place, the text, the allowed characters, the record field and the record
-// screen's switches (auto_advance, show_column, label_key). The result's text is the new text
-// (empty for an untouched field), or the field's text itself after Esc.
-EditResult mask_edit(Ui& ui, MainState& st, const LineField& field, const std::string& mask);
 
 }  // namespace tc
