@@ -275,6 +275,31 @@ TEST_F(EntryTest, MaskEditingKeys) {
   EXPECT_EQ(dta().substr(0, 14), record({"(555)123-49 0"}));
 }
 
+TEST_F(EntryTest, TheCopyKeyInAMaskedFieldKeepsItsTextForThePasteKey) {
+  make_people(make_field_table({{"PHONE", TYPE_U, 5, 0, 0, "  -  "}, {"NAME", TYPE_C, 5}}));
+  add([&] {
+    con.type("1234");
+    con.press(key::alt('O'));  // stays in the field
+    con.press(key::ENTER);
+    con.press(key::alt('V'));
+    con.press(key::F10);
+  });
+  EXPECT_EQ(ui.kb.FIELDCLIP, "12-34");
+  EXPECT_EQ(dta().substr(0, 11), record({"12-34", "12-34"}));
+}
+
+TEST_F(EntryTest, TheQuickLabelKeyInAMaskedFieldKeepsItAndMovesOn) {
+  make_people(make_field_table({{"PHONE", TYPE_U, 5, 0, 0, "  -  "}, {"NAME", TYPE_C, 4}}));
+  ho.QUICKLABELS = {"F1 CR"};
+  add([&] {
+    con.type("12");
+    con.press(12);  // Ctrl-L
+    con.type("ab");
+    con.press(key::F10);
+  });
+  EXPECT_EQ(dta().substr(0, 10), record({"12-  ", "ab  "}));
+}
+
 TEST_F(EntryTest, AutoAdvanceLeavesAFullMaskAsEnter) {
   ho.AUTOADVANCE = true;
   make_people(make_field_table({{"PHONE", TYPE_U, 5, 0, 0, "  -  "}, {"NAME", TYPE_C, 4}}));
