@@ -625,6 +625,7 @@ EntryEnd enter_record(Ui& ui, MainState& st) {
     if (k == key::ESC) {
       restore_buffer(ui, st, before);
       if (!e.ADDMODE) draw_values(ui, st);
+      if (r.find) h.FINDREQ = true;
       return e.ADDMODE && h.FINDREQ ? EntryEnd::Find : EntryEnd::Escaped;
     }
     st.dta->set_field(g, text);
