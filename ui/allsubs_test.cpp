@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/handover.h"
 #include "tests/fakes/headless_console.h"
 
 namespace tc {

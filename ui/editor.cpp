@@ -383,7 +383,7 @@ class LineEditor {
             show_page(hooks_.current_page + 1);
             return false;
           }
-        } else if (ui_.ho.FT.NPAGES > hooks_.current_page) {
+        } else if (ui_.NPAGES > hooks_.current_page) {
           return true;
         }
         break;
