@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "common/fieldtable.h"
+#include "common/macros.h"
 #include "common/settings.h"
 
 namespace tc {
-
-constexpr int MACROSLOTS = 9;
-
-using MacroTextSlots = std::array<std::string, MACROSLOTS + 1>;  // 1..9
-using MacroKeySlots = std::array<int16_t, MACROSLOTS + 1>;       // 1..9
 
 // The record's own members, after the settings, as one table in hand-over order (see
 // TC_SETTINGS_MEMBERS).

@@ -37,7 +37,7 @@ void draw_record_selection(Ui& ui) {
   HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
   print_at(ui, 1, 33, "Record Selection", h.VALUECOLOR);
-  draw_field_list_panel(ui, 0, kPanelNameCentre);
+  draw_field_list_panel(ui, h.FT, h.DTAFILE, 0, kPanelNameCentre);
   // Longer lines would run on into the next row of the panel.
   std::string help[kHelpLines];
   for (size_t i = 0; i < kHelpLines && i < h.CRITERIAHELP.size(); ++i)
@@ -160,8 +160,8 @@ LblScreen record_selection(Ui& ui, LblState& st) {
   EditorHooks pages;
   pages.page_count = field_panel_pages(h.FT);
   pages.current_page = 1;
-  pages.show_page = [&ui](int page) {
-    draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS, kPanelNameCentre);
+  pages.show_page = [&ui, &h](int page) {
+    draw_field_list_panel(ui, h.FT, h.DTAFILE, (page - 1) * FIELDPANELROWS, kPanelNameCentre);
   };
   std::string text = fmt.CRITERIA;
   for (;;) {

@@ -626,7 +626,10 @@ class RecordScreen {
     hooks_.current_page = e_.PAGE;
     const EditResult r = edit_field(g);
     show_edited(ui_, g, r.text);
-    if (r.key == key::ESC) return escape();
+    if (r.key == key::ESC) {
+      if (r.find) h_.FINDREQ = true;
+      return escape();
+    }
     accept(g, r.text);
     return on_key(r.key);
   }

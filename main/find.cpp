@@ -129,13 +129,15 @@ bool enter_criteria(Ui& ui, MainState& st, std::string& text) {
   CLEARSCREEN(ui);
   print_at(ui, 1, centre_col(static_cast<int>(std::string_view(kFindRecordTitle).size())),
            kFindRecordTitle, h.VALUECOLOR);
-  draw_field_list_panel(ui, 0);
+  draw_field_list_panel(ui, h.FT, h.DTAFILE, 0);
   print_at(ui, kCriteriaRow, 2, "Find all the records where:", h.LABELCOLOR);
 
   EditorHooks pages;
   pages.page_count = field_panel_pages(h.FT);
   pages.current_page = 1;
-  pages.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * FIELDPANELROWS); };
+  pages.show_page = [&](int page) {
+    draw_field_list_panel(ui, h.FT, h.DTAFILE, (page - 1) * FIELDPANELROWS);
+  };
 
   LineField f;
   f.row = kCriteriaRow;

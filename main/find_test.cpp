@@ -664,7 +664,7 @@ TEST_F(PanelTest, PageOfFieldsCellForCell) {
   const std::string dta = "C:\\ACCOUNTS\\CUSTOMERS\\ARCHIVE\\1990\\ADDRESS.DTA";
   ho.DTAFILE = dta;
   CLEARSCREEN(ui);
-  draw_field_list_panel(ui, 20);
+  draw_field_list_panel(ui, ho.FT, ho.DTAFILE, 20);
   const std::vector<std::string> expected = {
       "  ╔═══════════════════════╗▄  ", "  ║  #  field name  len   ║█  ",
       "  ╟───────────────────────╢█  ", "  ║  21 FIELD21      21   ║█  ",

@@ -7,7 +7,7 @@
 namespace tc {
 
 void header_format_error_box(Ui& ui) {
-  HANDOVER& h = ui.ho;
+  const SETTINGS& h = ui.settings;
   BOX(ui, 9, 11, 56, 8, h.BOXCOLOR, h.BOXFRAME);
   cursor_show(ui, false);
   print_at(ui, 11, 13, "This Header File is not in the correct format.  Please", h.PROMPTCOLOR);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files.h"
+#include "common/handover.h"
 #include "common/header.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"

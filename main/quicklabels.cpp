@@ -356,7 +356,7 @@ EditResult edit_text(Ui& ui, const std::string& text, int pos) {
   HANDOVER& h = ui.ho;
   EditorHooks pages;
   pages.page_count = field_panel_pages(h.FT);
-  pages.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * 10); };
+  pages.show_page = [&](int page) { draw_field_list_panel(ui, h.FT, h.DTAFILE, (page - 1) * 10); };
   LineField f;
   f.row = kEditRow;
   f.col = 2;
@@ -408,7 +408,7 @@ void quick_label_setup(Ui& ui, MainState& st) {
   if (labels.size() > QLSLOTS) labels.resize(QLSLOTS);
   CLEARSCREEN(ui);
   print_at(ui, 1, 31, "Quick Label Setup", h.VALUECOLOR);
-  draw_field_list_panel(ui, 0);
+  draw_field_list_panel(ui, h.FT, h.DTAFILE, 0);
   show_legend(ui);
   for (;;) {
     const int count = static_cast<int>(labels.size());

@@ -156,13 +156,15 @@ bool choose_scan_fields(Ui& ui, MainState& st) {
   sc.SCANFIELDS.clear();
   CLEARSCREEN(ui);
   print_at(ui, 1, 33, kTitle, h.VALUECOLOR);
-  draw_field_list_panel(ui, 0);
+  draw_field_list_panel(ui, h.FT, h.DTAFILE, 0);
   print_at(ui, 21, 25, "Enter up to 8 fields to display", h.LABELCOLOR);
 
   // The editor pages the field list while the numbers are typed.
   EditorHooks pages;
   pages.page_count = field_panel_pages(h.FT);
-  pages.show_page = [&ui](int page) { draw_field_list_panel(ui, (page - 1) * kPanelFields); };
+  pages.show_page = [&](int page) {
+    draw_field_list_panel(ui, h.FT, h.DTAFILE, (page - 1) * kPanelFields);
+  };
   LineField f;
   f.row = 21;
   f.col = 70;

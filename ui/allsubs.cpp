@@ -136,7 +136,7 @@ int message_line(Ui& ui, const std::string& text, int row, int attr) {
 int WAITKEY(Ui& ui) {
   int k = 0;
   while ((k = GETINKEY(ui)) == 0) ui.con.wait_input(kKeyWaitMs);
-  ui.ho.KEYCODE = static_cast<int16_t>(k);
+  ui.KEYCODE = static_cast<int16_t>(k);
   return k;
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/handover.h"
 #include "tests/fakes/headless_console.h"
+#include "ui/keys.h"
 
 namespace tc {
 namespace {
@@ -147,6 +149,15 @@ TEST_F(AllsubsTest, MessageLineCentresWaitsAndBlanks) {
   EXPECT_EQ(ch(25, 1), 196);
   EXPECT_EQ(ch(25, 79), 196);
   EXPECT_EQ(attr(25, 40), 0x17);
+}
+
+TEST_F(AllsubsTest, WaitkeyLeavesItsKeyInTheHandOver) {
+  con.type("q");
+  con.press(key::F10);
+  EXPECT_EQ(WAITKEY(ui), 'q');
+  EXPECT_EQ(ho.KEYCODE, 'q');
+  EXPECT_EQ(WAITKEY(ui), key::F10);
+  EXPECT_EQ(ho.KEYCODE, key::F10);
 }
 
 TEST_F(AllsubsTest, CentreColumn) {

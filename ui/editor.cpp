@@ -53,8 +53,8 @@ void draw_field(Ui& ui, const EditRequest& ed) {
   const auto from = static_cast<size_t>(std::max(ed.EDSCROLL, 1) - 1);
   std::string shown =
       from < ed.EDTEXT.size() ? ed.EDTEXT.substr(from, static_cast<size_t>(width)) : std::string{};
-  shown.resize(static_cast<size_t>(width), static_cast<char>(ui.ho.FILLCHAR));
-  print_at(ui, ed.EDROW, ed.EDCOL, shown, ui.ho.ANSWERCOLOR);
+  shown.resize(static_cast<size_t>(width), static_cast<char>(ui.settings.FILLCHAR));
+  print_at(ui, ed.EDROW, ed.EDCOL, shown, ui.settings.ANSWERCOLOR);
 }
 
 // Offers text (cut to EDMAX) for editing with the cursor at pos, and shows it.
@@ -63,7 +63,7 @@ void offer(Ui& ui, EditRequest& ed, std::string_view text, int pos) {
   ed.EDTEXT.assign(text.substr(0, max));
   ed.EDLEN = static_cast<int>(ed.EDTEXT.size());
   ed.EDPOS = std::clamp(pos, 0, ed.EDLEN);
-  ed.EDTEXT.resize(max, static_cast<char>(ui.ho.FILLCHAR));
+  ed.EDTEXT.resize(max, static_cast<char>(ui.settings.FILLCHAR));
   ed.EDKEEP = true;
   draw_field(ui, ed);
 }
@@ -71,7 +71,7 @@ void offer(Ui& ui, EditRequest& ed, std::string_view text, int pos) {
 class LineEditor {
  public:
   LineEditor(Ui& ui, EditRequest& ed, EditorHooks& hooks, bool def)
-      : ui_(ui), ed_(ed), hooks_(hooks), ho_(ui.ho), def_(def) {}
+      : ui_(ui), ed_(ed), hooks_(hooks), settings_(ui.settings), def_(def) {}
 
   // Returns the key that ended the edit.
   int run() {
@@ -112,8 +112,11 @@ class LineEditor {
     return key_;
   }
 
+  // True when a find key ended the edit.
+  bool find_request() const { return find_; }
+
  private:
-  char fill() const { return static_cast<char>(ho_.FILLCHAR); }
+  char fill() const { return static_cast<char>(settings_.FILLCHAR); }
   int overwrite_top() const { return def_ ? kOverwriteTopDef : kOverwriteTop; }
 
   void restore_shape() {
@@ -140,7 +143,7 @@ class LineEditor {
     ed_.EDSCROLL = 1;
     if (ed_.EDWIDTH <= 0 || ed_.EDWIDTH > ed_.EDMAX) ed_.EDWIDTH = ed_.EDMAX;
     narrow_ = ed_.EDMAX > ed_.EDWIDTH;
-    if (narrow_) put_mark('+', def_ ? ho_.LABELCOLOR : ed_.EDMARKCOLOR);
+    if (narrow_) put_mark('+', def_ ? settings_.LABELCOLOR : ed_.EDMARKCOLOR);
     if (ed_.EDKEEP)
       adopt_kept_text();
     else
@@ -167,7 +170,6 @@ class LineEditor {
     ed_.EDPOS = ed_.EDLEN = ed_.EDCURSOR = 0;
     ed_.EDSCROLL = 1;
     ed_.EDTEXT.assign(static_cast<size_t>(ed_.EDMAX), fill());
-    ho_.FINDREQ = false;
     redraw();
   }
 
@@ -189,16 +191,16 @@ class LineEditor {
   }
 
   void show_column() {
-    print_at(ui_, 2, 75, " " + std::to_string(ed_.EDPOS + 1) + "  ", ho_.STATUSCOLOR);
+    print_at(ui_, 2, 75, " " + std::to_string(ed_.EDPOS + 1) + "  ", settings_.STATUSCOLOR);
   }
 
   // The field is full: the cursor waits right of the window, where only the key tables act.
   bool wait_right_of_window() {
     SETCURSOR(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDWIDTH);
     cursor_shape(ui_, kShortTop, kCursorBottom);
-    if (narrow_) put_mark(' ', ho_.LABELCOLOR);
+    if (narrow_) put_mark(' ', settings_.LABELCOLOR);
     key_ = WAITKEY(ui_);
-    if (narrow_) put_mark('+', ho_.LABELCOLOR);
+    if (narrow_) put_mark('+', settings_.LABELCOLOR);
     restore_shape();
     return handle(key_);
   }
@@ -223,7 +225,7 @@ class LineEditor {
       ++ed_.EDCURSOR;
       ed_.EDLEN = std::min(ed_.EDMAX, std::max(ed_.EDLEN + 1, ed_.EDPOS));
     } else {
-      print_at(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDCURSOR, std::string(1, c), ho_.ANSWERCOLOR);
+      print_at(ui_, ed_.EDROW, ed_.EDCOL + ed_.EDCURSOR, std::string(1, c), settings_.ANSWERCOLOR);
       ed_.EDTEXT[pos] = c;
       ++ed_.EDPOS;
       ++ed_.EDCURSOR;
@@ -327,11 +329,11 @@ class LineEditor {
       if (k == key::DOWN) k = key::PGDN;
       if (k == key::UP) k = key::PGUP;
     }
-    if (!key::extended(k) && ed_.EDNUMERIC && k == ho_.LINECHAR) {
+    if (!key::extended(k) && ed_.EDNUMERIC && k == settings_.LINECHAR) {
       erase_to_end();
       return false;
     }
-    if (def_ && k == ho_.KEY_ERASE2) {
+    if (def_ && k == settings_.KEY_ERASE2) {
       erase_to_end();
       return false;
     }
@@ -381,7 +383,7 @@ class LineEditor {
             show_page(hooks_.current_page + 1);
             return false;
           }
-        } else if (ho_.FT.NPAGES > hooks_.current_page) {
+        } else if (ui_.NPAGES > hooks_.current_page) {
           return true;
         }
         break;
@@ -403,29 +405,29 @@ class LineEditor {
   // them, with ended_ telling whether it ends the edit.
   bool handle_context_key(int k) {
     ended_ = false;
-    if (ed_.EDLABELKEY && k == ho_.KEY_QUICKLABEL) return ended_ = true;
+    if (ed_.EDLABELKEY && k == settings_.KEY_QUICKLABEL) return ended_ = true;
     // The record screen runs the macro set-up between two fields, so the key must end the edit.
-    if (ed_.EDLABELKEY && key::extended(k) && k == ho_.KEY_MACROSETUP) return ended_ = true;
+    if (ed_.EDLABELKEY && key::extended(k) && k == settings_.KEY_MACROSETUP) return ended_ = true;
     if (!key::extended(k) && k == '~' && !ed_.EDNUMERIC && ed_.EDPOS > 0 && ed_.EDPOS < ed_.EDMAX) {
       type('~');
       return true;
     }
     // Without the record screen there is no last value to copy: the key is not handled.
-    if (k == ho_.KEY_REPLICATE && hooks_.last_value) {
+    if (k == settings_.KEY_REPLICATE && hooks_.last_value) {
       replicate();
       return ended_ = true;
     }
-    if (ed_.EDFIELDKEY == 1 && k == ho_.KEY_FIELD) return ended_ = true;
-    if (k == ho_.KEY_COPYREC && hooks_.record_number_text) {
+    if (ed_.EDFIELDKEY == 1 && k == settings_.KEY_FIELD) return ended_ = true;
+    if (k == settings_.KEY_COPYREC && hooks_.record_number_text) {
       ui_.kb.RECNOCLIP = hooks_.record_number_text();
       return true;
     }
-    if (k == ho_.KEY_COPYFIELD) {
+    if (k == settings_.KEY_COPYFIELD) {
       ui_.kb.FIELDCLIP = ed_.EDTEXT.substr(0, static_cast<size_t>(std::max(ed_.EDLEN, 0)));
       return true;
     }
-    if (ed_.EDFINDKEY && (k == ho_.KEY_FIND1 || k == ho_.KEY_FIND2)) {
-      ho_.FINDREQ = true;
+    if (ed_.EDFINDKEY && (k == settings_.KEY_FIND1 || k == settings_.KEY_FIND2)) {
+      find_ = true;
       set_key(key::ESC);
       return ended_ = true;
     }
@@ -441,10 +443,11 @@ class LineEditor {
   Ui& ui_;
   EditRequest& ed_;
   EditorHooks& hooks_;
-  HANDOVER& ho_;
+  const SETTINGS& settings_;
   const bool def_;
   bool narrow_ = false;
   bool ended_ = false;
+  bool find_ = false;
   int key_ = 0;
 };
 
@@ -458,7 +461,7 @@ EditResult edit_line(Ui& ui, const LineField& f) {
   ed.EDWIDTH = f.width;
   ed.EDALLOWED = f.allowed;
   ed.EDNUMERIC = f.numeric;
-  ed.EDMARKCOLOR = f.mark_color.value_or(ui.ho.VALUECOLOR);
+  ed.EDMARKCOLOR = f.mark_color.value_or(ui.settings.VALUECOLOR);
   ed.EDFIELDNO = f.field_no;
   ed.EDSHOWCOL = f.show_column;
   ed.EDLABELKEY = f.label_key;
@@ -471,9 +474,9 @@ EditResult edit_line(Ui& ui, const LineField& f) {
   ed.EDLEADKEYS = f.lead_keys;
   if (f.offered) offer(ui, ed, f.text, f.pos);
   EditorHooks none;
-  const int key =
-      LineEditor(ui, ed, f.hooks ? *f.hooks : none, f.mode == LineMode::Definition).run();
-  return {std::move(ed.EDTEXT), ed.EDVALUE, key};
+  LineEditor editor(ui, ed, f.hooks ? *f.hooks : none, f.mode == LineMode::Definition);
+  const int key = editor.run();
+  return {std::move(ed.EDTEXT), ed.EDVALUE, key, editor.find_request()};
 }
 
 double edit_value(const std::string& text) {

@@ -40,7 +40,7 @@ struct LineField {
   int field_no = 0;              // the record field, for the replicate key
   bool show_column = false;      // the cursor's column at row 2, column 75
   bool label_key = false;        // the quick-label and macro set-up keys end the edit
-  bool find_key = false;         // the find keys end it as Esc with FINDREQ set
+  bool find_key = false;         // the find keys end it as Esc with EditResult::find set
   bool paging = false;           // PgUp/PgDn turn the hooks' pages inside the edit
   bool arrow_paging = false;     // with paging, Up and Down page as PgUp and PgDn do
   bool field_key = false;        // KEY_FIELD ends the edit
@@ -51,11 +51,13 @@ struct LineField {
 };
 
 // What the edit gave: the text cut to its length, its number (numeric fields), the ending key
-// (possibly replaced: Tab -> Down, find keys -> Esc, automatic advance -> Enter).
+// (possibly replaced: Tab -> Down, find keys -> Esc, automatic advance -> Enter) and whether a
+// find key ended it (the record screen then goes on to Find Records).
 struct EditResult {
   std::string text;
   double value = 0;
   int key = 0;
+  bool find = false;
 };
 
 // Shows the field, edits it on the screen until an ending key and returns the outcome.

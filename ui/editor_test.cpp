@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handover.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
 #include "ui/allsubs.h"
@@ -442,13 +443,24 @@ TEST_F(EditorTest, FindKeysEndAsEscAndAskForFindRecords) {
   keys({key::ALT_F});
   edit();
   EXPECT_EQ(r.key, key::ESC);
-  EXPECT_TRUE(ho.FINDREQ);
-  ho.FINDREQ = false;
-  f.find_key = true;
+  EXPECT_TRUE(r.find);
   keys({key::alt('S')});
   edit();
   EXPECT_EQ(r.key, key::ESC);
-  EXPECT_TRUE(ho.FINDREQ);
+  EXPECT_TRUE(r.find);
+  // Esc itself, or a field cleared and left, asks for nothing.
+  keys({key::ESC});
+  edit();
+  EXPECT_EQ(r.key, key::ESC);
+  EXPECT_FALSE(r.find);
+  keys({key::CTRL_HOME, key::ENTER});
+  edit();
+  EXPECT_FALSE(r.find);
+  f.find_key = false;
+  keys({key::ALT_F, key::ENTER});
+  edit();
+  EXPECT_EQ(r.key, key::ENTER);
+  EXPECT_FALSE(r.find);
 }
 
 TEST_F(EditorTest, ReplicateTakesTheLastValueOfTheField) {
@@ -581,17 +593,14 @@ TEST_F(EditorTest, OfferedTextShowsInTheWindowInAnswerColour) {
   EXPECT_EQ(con.seen[0].at({5, 14}).attr, kMark);
 }
 
-TEST_F(EditorTest, AnUnofferedFieldStartsEmptyAndDropsTheFindRequest) {
-  ho.FINDREQ = true;
+TEST_F(EditorTest, AnUnofferedFieldStartsEmpty) {
   f.text = "Old";
   keys({key::ENTER});
   edit();
-  EXPECT_TRUE(ho.FINDREQ);
   EXPECT_EQ(r.text, "Old");
   f.offered = false;
   keys({key::ENTER});
   edit();
-  EXPECT_FALSE(ho.FINDREQ);
   EXPECT_EQ(r.text, "");
   EXPECT_EQ(text_at(5, 10, 10), "__________");
 }
@@ -656,7 +665,7 @@ TEST_F(EditorTest, DefVariantRefusesTheMainProgramsKeys) {
   EXPECT_EQ(error_sounds(), 9);
   EXPECT_TRUE(ui.kb.RECNOCLIP.empty());
   EXPECT_TRUE(ui.kb.FIELDCLIP.empty());
-  EXPECT_FALSE(ho.FINDREQ);
+  EXPECT_FALSE(r.find);
 }
 
 TEST_F(EditorTest, DefVariantSecondEraseKey) {

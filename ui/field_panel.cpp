@@ -23,11 +23,11 @@ int field_panel_pages(const FIELDTABLE& ft) {
   return ft.NFIELDS < 1 ? 1 : (ft.NFIELDS - 1) / FIELDPANELROWS + 1;
 }
 
-void draw_field_list_panel(Ui& ui, int offset, int name_centre) {
-  const HANDOVER& h = ui.ho;
-  const FIELDTABLE& ft = h.FT;
+void draw_field_list_panel(Ui& ui, const FIELDTABLE& ft, const std::string& data_file, int offset,
+                           int name_centre) {
+  const SETTINGS& h = ui.settings;
   BOX(ui, kPanelTop, kPanelLeft, kPanelWidth, kPanelHeight, h.FRAMECOLOR, true);
-  std::string name = h.DTAFILE;
+  std::string name = data_file;
   if (name.size() > kNameShown) name = name.substr(name.size() - kNameShown);
   if (!name.empty())
     print_at(ui, 3, name_centre - static_cast<int>(name.size()) / 2, name, h.VALUECOLOR);

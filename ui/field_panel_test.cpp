@@ -29,9 +29,8 @@ TEST(FieldPanel, FileNameCentredAroundTheGivenColumn) {
     HeadlessConsole con;
     MemFileSystem fs;
     Ui ui(ho, con, fs);
-    ho.DTAFILE = c.dta;
     CLEARSCREEN(ui);
-    draw_field_list_panel(ui, 0, c.centre);
+    draw_field_list_panel(ui, ho.FT, c.dta, 0, c.centre);
     const std::string shown = c.dta.substr(c.dta.size() > 30 ? c.dta.size() - 30 : 0);
     EXPECT_EQ(con.text(3, c.col, static_cast<int>(shown.size())), shown)
         << c.dta << " " << c.centre;

@@ -232,7 +232,7 @@ class RecordingBox {
 void toggle_recording(Ui& ui) {
   KeyboardState& kb = ui.kb;
   if (kb.RECSLOT >= 1 && kb.RECSLOT <= MACROSLOTS) {
-    ui.ho.MACROKEY[kb.RECSLOT] = static_cast<int16_t>(314 + kb.RECSLOT);
+    ui.MACROKEY[kb.RECSLOT] = static_cast<int16_t>(314 + kb.RECSLOT);
     kb.RECSLOT = 0;
     RecordingBox box(ui, "           Recording ended");
     hold_one_second(ui);
@@ -248,7 +248,7 @@ void toggle_recording(Ui& ui) {
     }
     if (raw.ch == 0 && raw.scan >= kFirstFunctionScan && raw.scan < kFirstFunctionScan + 9) {
       kb.RECSLOT = raw.scan - kFirstFunctionScan + 1;
-      ui.ho.MACROTEXT[kb.RECSLOT].clear();
+      ui.MACROTEXT[kb.RECSLOT].clear();
       return;
     }
     error_beep(ui);
@@ -257,7 +257,7 @@ void toggle_recording(Ui& ui) {
 
 void record_key(Ui& ui, int code) {
   if (ui.settings.SOUNDON) ui.con.tone(500, 0.2);
-  std::string& text = ui.ho.MACROTEXT[ui.kb.RECSLOT];
+  std::string& text = ui.MACROTEXT[ui.kb.RECSLOT];
   std::string name = key_name(code);
   if (text.size() + name.size() > kMaxMacroText)
     error_beep(ui);
@@ -291,7 +291,7 @@ void screen_dump(Ui& ui) {
       out += cp437_to_utf8(ui.scr().row_text(r).substr(0, 79));
       out += "\r\n";
     }
-    const std::string name = ui.ho.DATAPATH + kScreenDump;
+    const std::string name = ui.DATAPATH + kScreenDump;
     const std::string path = drive_table(ui.settings).resolve(ui.fs, name);
     auto file = ui.fs.open(path, OpenMode::Append);
     file->append(out.data(), out.size());
@@ -305,7 +305,7 @@ void screen_dump(Ui& ui) {
 void shell(Ui& ui) {
   std::string dir;
   try {
-    dir = drive_table(ui.settings).resolve_dir(ui.fs, ui.ho.DATAPATH);
+    dir = drive_table(ui.settings).resolve_dir(ui.fs, ui.DATAPATH);
   } catch (const TcError&) {
     error_beep(ui);
     return;
@@ -314,9 +314,9 @@ void shell(Ui& ui) {
 }
 
 int macro_slot(const Ui& ui, int code) {
-  const int count = std::min<int>(std::max<int>(ui.ho.MACROCOUNT, 0), MACROSLOTS);
+  const int count = std::min<int>(std::max<int>(ui.MACROCOUNT, 0), MACROSLOTS);
   for (int s = 1; s <= count; ++s)
-    if (ui.ho.MACROKEY[s] == code) return s;
+    if (ui.MACROKEY[s] == code) return s;
   return 0;
 }
 
@@ -428,7 +428,7 @@ std::string key_name(int code) {
 int GETINKEY(Ui& ui, int mode) {
   const bool lookahead = mode < 0;
   KeyboardState& kb = ui.kb;
-  HANDOVER& ho = ui.ho;
+  const SETTINGS& ho = ui.settings;
 
   RawKey raw;
   if (next_raw(ui, raw)) {
@@ -467,12 +467,12 @@ int GETINKEY(Ui& ui, int mode) {
     }
     if (!kb.MACROSOFF) {
       const int slot = macro_slot(ui, k);
-      if (slot != 0 && !ho.MACROTEXT[slot].empty()) {
+      if (slot != 0 && !ui.MACROTEXT[slot].empty()) {
         if (++expansions > kMaxExpansions) {
           kb.KEYQUEUE.clear();
           return 0;
         }
-        kb.KEYQUEUE.insert(0, convert(ho.MACROTEXT[slot], ho.CTRLPREFIX, true));
+        kb.KEYQUEUE.insert(0, convert(ui.MACROTEXT[slot], ho.CTRLPREFIX, true));
         continue;
       }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/handover.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
 #include "ui/allsubs.h"

@@ -1,7 +1,7 @@
 // The suite's default keys for the roles the keyboard layer leaves open.
 #pragma once
 
-#include "common/handover.h"
+#include "common/settings.h"
 
 namespace tc {
 

@@ -160,9 +160,10 @@ void end_print_job(Ui& ui, int port) {
   }
   try {
     const std::string path =
-        !sink.file.empty() ? sink.file
-                           : drives_of(ui.settings).resolve(
-                                 ui.fs, ui.ho.DATAPATH + "LPT" + std::to_string(port + 1) + ".PRN");
+        !sink.file.empty()
+            ? sink.file
+            : drives_of(ui.settings)
+                  .resolve(ui.fs, ui.DATAPATH + "LPT" + std::to_string(port + 1) + ".PRN");
     auto f = ui.fs.open(path, OpenMode::Append);
     f->append(job.data(), job.size());
   } catch (const TcError& e) {

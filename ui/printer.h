@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "common/handover.h"
+#include "common/settings.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -28,7 +28,7 @@ int PRINTCHAR(Ui& ui, int ch, int port);
 // Adds text to the port's job in its sink's character set: code page 437 bytes unchanged, or
 // characters 128-255 as UTF-8 (codes below 128, control codes among them, stay single bytes).
 void print_text(Ui& ui, std::string_view text, int port);
-// Sends the port's job to its sink from HANDOVER.PRINTERS as one job, and empties it (also when
+// Sends the port's job to its sink from SETTINGS.PRINTERS as one job, and empties it (also when
 // sending fails). A file sink (default: LPTn.PRN in DATAPATH) is appended to; a command gets the
 // job on its standard input. Throws TcError(ERR_DEVICE_FAULT, OP_PRINT) when the sink fails, or
 // ERR_DISK_FULL when a file sink's disk is full. An empty job sends nothing.

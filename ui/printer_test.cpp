@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/errors.h"
+#include "common/handover.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
 

@@ -9,7 +9,7 @@
 
 namespace tc {
 
-TransferScreen centred_transfer(const HANDOVER& h, const std::string& text) {
+TransferScreen centred_transfer(const SETTINGS& h, const std::string& text) {
   TransferScreen s;
   s.text = text;
   const int len = static_cast<int>(text.size());
@@ -61,7 +61,7 @@ bool start_next_program(Ui& ui, ProgramSeams& seams, const TransferScreen& scree
 }
 
 bool quit_confirmed(Ui& ui, ProgramSeams& seams, bool one_is_yes) {
-  HANDOVER& h = ui.ho;
+  const SETTINGS& h = ui.settings;
   CLEARSCREEN(ui);
   BOX(ui, 5, 19, 42, 3, h.BOXCOLOR, h.BOXFRAME);
   cursor_show(ui, false);

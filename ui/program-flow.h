@@ -33,7 +33,7 @@ struct TransferScreen {
 
 // The box centred at row 10 in BOXCOLOR with its text in PROMPTCOLOR, as TC-MAIN and TC-SORT
 // show it.
-TransferScreen centred_transfer(const HANDOVER& h, const std::string& text);
+TransferScreen centred_transfer(const SETTINGS& h, const std::string& text);
 
 // "TC-SORT.EXE" or "TC-SORT" -> "tc-sort", the file in the program directory.
 std::string program_file(const std::string& program);

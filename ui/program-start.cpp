@@ -1,4 +1,4 @@
-// The start every program of the suite shares.
+// The start every program of the suite shares, and the screen layer bound to the received record.
 #include "ui/program-start.h"
 
 #include <cstdio>
@@ -9,6 +9,18 @@
 #include "ui/term-curses.h"
 
 namespace tc {
+
+Ui::Ui(HANDOVER& h, Console& c, FileSystem& f)
+    : ho(h),
+      settings(h),
+      MACROTEXT(h.MACROTEXT),
+      MACROKEY(h.MACROKEY),
+      MACROCOUNT(h.MACROCOUNT),
+      DATAPATH(h.DATAPATH),
+      NPAGES(h.FT.NPAGES),
+      KEYCODE(h.KEYCODE),
+      con(c),
+      fs(f) {}
 
 std::optional<int> begin_program(const char* name, HANDOVER& ho, std::unique_ptr<Console>& con) {
   std::string why;
@@ -31,7 +43,7 @@ std::optional<int> begin_program(const char* name, HANDOVER& ho, std::unique_ptr
 }
 
 void show_farewell(Ui& ui) {
-  const HANDOVER& h = ui.ho;
+  const SETTINGS& h = ui.settings;
   const int exit_attr = (h.EXITFG & 0x0F) + 16 * (h.EXITBG & 0x07);
   ui.scr().fill(' ', static_cast<uint8_t>(exit_attr));
   cursor_show(ui, false);

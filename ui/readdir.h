@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/dospath.h"
-#include "common/handover.h"
+#include "common/settings.h"
 #include "ui/ui.h"
 
 namespace tc {
@@ -28,7 +28,7 @@ constexpr int DOS_NO_MORE_FILES = DOS_REFUSED + 18;
 constexpr int ATTR_DIRECTORY = 0x10;
 constexpr int ATTR_ARCHIVE = 0x20;
 
-// The drive table the programs work with: HANDOVER's DRIVES and CURDRIVE.
+// The drive table the programs work with: the settings' DRIVES and CURDRIVE.
 DriveTable drives_of(const SETTINGS& h);
 // The host path of a DOS path on that drive table (TcError when its drive or directory is missing).
 std::string host_path(Ui& ui, const std::string& dos_path);

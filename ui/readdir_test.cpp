@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/errors.h"
+#include "common/handover.h"
 #include "tests/fakes/headless_console.h"
 #include "tests/fakes/mem_files.h"
 

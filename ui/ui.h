@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "common/files.h"
-#include "common/handover.h"
+#include "common/macros.h"
+#include "common/settings.h"
 #include "ui/console.h"
 
 namespace tc {
 
-// GETINKEY's module state (the macro tables themselves live in HANDOVER).
+// The record the programs hand over to one another (common/handover.h). The screen layer names it
+// only to bind its parts below: a ui/ file that does not include that header cannot reach the rest.
+struct HANDOVER;
+
+// GETINKEY's module state (the macro tables themselves live in the hand-over).
 struct KeyboardState {
   std::string
       KEYQUEUE;     // pending keystroke bytes: one per ordinary key, 0 + scan code per extended
@@ -39,12 +44,19 @@ struct DirSearchState {
 };
 
 struct Ui {
-  Ui(HANDOVER& h, Console& c, FileSystem& f) : ho(h), settings(h), con(c), fs(f) {}
+  // Binds the record's parts below to h (ui/program-start.cpp).
+  Ui(HANDOVER& h, Console& c, FileSystem& f);
 
-  // The whole record, for the programs. The screen layer reads the suite's settings through
-  // `settings`, and of the rest only the macro tables, DATAPATH and the field table.
+  // The whole record, for the programs; ui/ itself uses it only to start the next program.
   HANDOVER& ho;
+  // What the screen layer works on of the record: the suite's settings, and of the rest only these.
   const SETTINGS& settings;
+  MacroTextSlots& MACROTEXT;  // the macros GETINKEY records and plays
+  MacroKeySlots& MACROKEY;
+  const int16_t& MACROCOUNT;
+  const std::string& DATAPATH;  // where the screen dump and the default printer files go
+  const int16_t& NPAGES;        // the record screen's pages (FT.NPAGES), for the editor's PgDn
+  int16_t& KEYCODE;             // the last key WAITKEY took, handed over with the record
   Console& con;
   FileSystem& fs;
   Screen& scr() { return con.screen(); }
