@@ -127,14 +127,13 @@ void hand_over_to_main(Ui& ui, DefState& ds) {
   HANDOVER& h = ui.ho;
   ds.PLACE = PLACE_HANDOVER;
   h.HDRCHANGED = true;
-  TransferScreen screen;
-  screen.text = "Transferring to Main Menu";
-  screen.row = 11;
-  screen.col = 25;
-  screen.width = 30;
-  screen.text_col = 28;
-  screen.box_colour = h.FRAMECOLOR;
-  screen.text_colour = h.FRAMECOLOR;
+  const TransferScreen screen{.text = "Transferring to Main Menu",
+                              .row = 11,
+                              .col = 25,
+                              .width = 30,
+                              .text_col = 28,
+                              .box_colour = h.FRAMECOLOR,
+                              .text_colour = h.FRAMECOLOR};
   // Tried again, TC-MAIN is asked to open the database just defined.
   if (!start_next_program(ui, ds, screen, "TC-MAIN", [&h] { h.CREATEREQ = true; }))
     throw EndDefinition{1};

@@ -37,16 +37,15 @@ void open_database_files(Ui& ui, LblState& st, std::string& failing) {
 // the user gave up (Esc).
 void transfer(Ui& ui, LblState& st, const std::string& title, const std::string& program) {
   const HANDOVER& h = ui.ho;
-  TransferScreen screen;
-  screen.text = "Transferring to " + title + "section";
-  screen.row = 11;
-  screen.col = 20;
-  screen.width = 40;
-  screen.text_col = 25;
-  screen.box_colour = h.FRAMECOLOR;
-  screen.text_colour = h.MENUCOLOR;
-  screen.park_cursor = false;
-  screen.message_row = 24;
+  const TransferScreen screen{.text = "Transferring to " + title + "section",
+                              .row = 11,
+                              .col = 20,
+                              .width = 40,
+                              .text_col = 25,
+                              .box_colour = h.FRAMECOLOR,
+                              .text_colour = h.MENUCOLOR,
+                              .park_cursor = false,
+                              .message_row = 24};
   // Closed whether or not the program is there: the menu reopens them when the user gives up.
   st.close_files();
   start_next_program(ui, st, screen, program);

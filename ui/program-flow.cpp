@@ -10,16 +10,15 @@
 namespace tc {
 
 TransferScreen centred_transfer(const SETTINGS& h, const std::string& text) {
-  TransferScreen s;
-  s.text = text;
   const int len = static_cast<int>(text.size());
-  s.row = 10;
-  s.col = 38 - len / 2;
-  s.width = len + 2;
-  s.text_col = s.col + 2;
-  s.box_colour = h.BOXCOLOR;
-  s.text_colour = h.PROMPTCOLOR;
-  return s;
+  const int col = 38 - len / 2;
+  return {.text = text,
+          .row = 10,
+          .col = col,
+          .width = len + 2,
+          .text_col = col + 2,
+          .box_colour = h.BOXCOLOR,
+          .text_colour = h.PROMPTCOLOR};
 }
 
 std::string program_file(const std::string& program) {
