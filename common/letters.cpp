@@ -41,9 +41,4 @@ std::string key_upper(std::string_view text) {
   return out;
 }
 
-std::string ascii_upper(std::string s) {
-  for (char& c : s) c = ascii_upper(c);
-  return s;
-}
-
 }  // namespace tc

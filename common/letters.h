@@ -35,7 +35,11 @@ template <std::integral C>
 constexpr C ascii_upper(C c) {
   return c >= C{'a'} && c <= C{'z'} ? static_cast<C>(c - 'a' + 'A') : c;
 }
-std::string ascii_upper(std::string s);
+inline std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
 // A-Z lower-cased, every other code left as it is.
 template <std::integral C>
 constexpr C ascii_lower(C c) {

@@ -358,7 +358,7 @@ int key_for_name(const std::string& name, const std::string& ctrlprefix) {
   size_t b = name.find_first_not_of(' ');
   if (b == std::string::npos) return -1;
   size_t e = name.find_last_not_of(' ');
-  const std::string n = ascii_upper(name.substr(b, e - b + 1));
+  const std::string n = ascii_upper(std::string_view(name).substr(b, e - b + 1));
   const std::string_view s = n;
 
   if (int v = decimal_code(s); v >= 0) return v;
