@@ -79,25 +79,12 @@ void RecordFilter::forget_first() {
   eqf_ = 0;
 }
 
-Verdict RecordFilter::entry(std::string_view key, double pointer) {
-  if (!(pointer >= 1)) return Verdict::No;
-  if (all_) return Verdict::ReadRecord;
-  if (eqf_ != 0)
-    return key_may_match(copy_, key, eqf_, on_record_.fields[static_cast<size_t>(eqf_)].type,
-                         first_.EQTEXT)
-               ? Verdict::ReadRecord
-               : Verdict::No;
-  if (first_.SCREENSKIPPED) return Verdict::ReadRecord;
+Verdict RecordFilter::screen(std::string_view key, double pointer) {
   copy_.fill(key);
   in_index_.index_copy = copy_.values();
   in_index_.record_number = record_of(pointer);
   evaluate(ev_, cache_.compiled, in_index_, result_);
   return result_.error == 0 && result_.number == 0 ? Verdict::No : Verdict::ReadRecord;
-}
-
-Verdict RecordFilter::record(std::string_view rec, double record_number) {
-  if (deleted(rec)) return Verdict::No;
-  return judge(rec, record_number);
 }
 
 Verdict RecordFilter::judge(std::string_view rec, double record_number) {
@@ -126,10 +113,6 @@ void RecordFilter::set_table(const FIELDTABLE& ft, int16_t delmark) {
   delmark_ = static_cast<char>(delmark);
   field1_len_ = ft.NFIELDS >= 1 ? static_cast<size_t>(std::max<int>(ft.FLEN[1], 0)) : 0;
   reclen_ = ft.RECLEN;
-}
-
-bool RecordFilter::deleted(std::string_view rec) const {
-  return field1_len_ > 0 && !rec.empty() && (rec[0] == '~' || rec[0] == delmark_);
 }
 
 }  // namespace tc

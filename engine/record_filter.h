@@ -48,9 +48,22 @@ class RecordFilter {
 
   // An index entry, its key and record pointer: No or ReadRecord (the deleted mark lies in the
   // record, so no entry matches on its key alone). A pointer below 1 names no live record.
-  Verdict entry(std::string_view key, double pointer);
+  // The cheap decisions are inline: they run once for every entry of a walk.
+  Verdict entry(std::string_view key, double pointer) {
+    if (!(pointer >= 1)) return Verdict::No;
+    if (all_) return Verdict::ReadRecord;
+    if (eqf_ != 0)
+      return key_may_match(copy_, key, eqf_, on_record_.fields[static_cast<size_t>(eqf_)].type,
+                           first_.EQTEXT)
+                 ? Verdict::ReadRecord
+                 : Verdict::No;
+    if (first_.SCREENSKIPPED) return Verdict::ReadRecord;
+    return screen(key, pointer);
+  }
   // The record an entry let through, as the data file holds it: Yes, No or Invalid.
-  Verdict record(std::string_view rec, double record_number);
+  Verdict record(std::string_view rec, double record_number) {
+    return deleted(rec) ? Verdict::No : judge(rec, record_number);
+  }
   // The criteria alone, on a record that has no deleted mark to test (a merge file's record).
   Verdict judge(std::string_view rec, double record_number);
 
@@ -59,7 +72,11 @@ class RecordFilter {
 
  private:
   void set_table(const FIELDTABLE& ft, int16_t delmark);
-  bool deleted(std::string_view rec) const;
+  bool deleted(std::string_view rec) const {
+    return field1_len_ > 0 && !rec.empty() && (rec[0] == '~' || rec[0] == delmark_);
+  }
+  // The entry judged by the criteria on its index copy.
+  Verdict screen(std::string_view key, double pointer);
   int nfields() const { return static_cast<int>(on_record_.fields.size()) - 1; }
 
   bool all_ = true;
