@@ -12,6 +12,14 @@ namespace tc {
 // All operations throw TcError (common/errors.h) with the suite's error number and `operation`
 // naming what failed. Paths here are host paths; DOS paths are resolved by DriveTable first.
 
+// A file's bytes mapped for reading (File::map_for_reading); unmapped when destroyed.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  const char* data = nullptr;
+  uint64_t size = 0;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -22,6 +30,10 @@ class File {
   virtual uint64_t size() = 0;
   virtual void truncate(uint64_t len) = 0;
   virtual void sync() = 0;
+  // The file's bytes as they are now mapped for reading, seeing later writes to them through any
+  // descriptor; null where the file cannot be mapped (empty, or not on the host), and readers
+  // use read_at. A mapping never grows with the file.
+  virtual std::unique_ptr<FileMapping> map_for_reading() { return nullptr; }
 };
 
 enum class OpenMode {

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -50,6 +51,17 @@ void check_path(const char* op, const std::string& path) {
   if (path.find('\0') != std::string::npos) throw TcError(ERR_PATH_ACCESS, op, "NUL in path");
 }
 
+class HostMapping : public FileMapping {
+ public:
+  HostMapping(void* at, uint64_t n) {
+    data = static_cast<const char*>(at);
+    size = n;
+  }
+  ~HostMapping() override { ::munmap(const_cast<char*>(data), size); }
+  HostMapping(const HostMapping&) = delete;
+  HostMapping& operator=(const HostMapping&) = delete;
+};
+
 class HostFile : public File {
  public:
   HostFile(int fd, std::string path, bool appending)
@@ -94,6 +106,18 @@ class HostFile : public File {
   void sync() override {
     // Terminals and pipes cannot be synced, and need not be.
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno, OP_SYNC, path_);
+  }
+
+  std::unique_ptr<FileMapping> map_for_reading() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+    const auto n = static_cast<uint64_t>(st.st_size);
+    if (n > SIZE_MAX) return nullptr;
+    void* at = ::mmap(nullptr, static_cast<size_t>(n), PROT_READ, MAP_SHARED, fd_, 0);
+    // A file that cannot be mapped (a write-only descriptor, a file system without mappings) is
+    // read as before.
+    if (at == MAP_FAILED) return nullptr;
+    return std::make_unique<HostMapping>(at, n);
   }
 
  private:

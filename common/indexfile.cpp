@@ -77,13 +77,8 @@ std::string encode_pointer(float n, int ptrsize) {
   return {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8)};
 }
 
-float decode_pointer(std::string_view bytes) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  if (bytes.size() == static_cast<size_t>(LARGEPTRSIZE))
-    return mbf_to_float({byte(0), byte(1), byte(2), byte(3)});
-  if (bytes.size() != static_cast<size_t>(SMALLPTRSIZE))
-    throw std::invalid_argument("pointer of " + std::to_string(bytes.size()) + " bytes");
-  return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(byte(0) | byte(1) << 8)));
+void bad_pointer_size(size_t n) {
+  throw std::invalid_argument("pointer of " + std::to_string(n) + " bytes");
 }
 
 int64_t IndexEntry::record() const {

@@ -11,6 +11,7 @@
 #include "common/datafile.h"
 #include "common/fieldtable.h"
 #include "common/files.h"
+#include "common/mbf.h"
 
 namespace tc {
 
@@ -64,8 +65,14 @@ std::string_view key_part_of(const FIELDTABLE& ft, std::string_view key, int f);
 // (SMALL: outside -32768..32767 after rounding to a whole number; LARGE: no MBF form) is
 // TcError ERR_OVERFLOW with operation OP_INDEX_POINTER.
 std::string encode_pointer(float n, int ptrsize);
-// The number in 2 or 4 pointer bytes.
-float decode_pointer(std::string_view bytes);
+[[noreturn]] void bad_pointer_size(size_t n);
+// The number in 2 or 4 pointer bytes. Inline: every walk over an index decodes one per entry.
+inline float decode_pointer(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() == static_cast<size_t>(LARGEPTRSIZE)) return mbf_bytes_to_float(b);
+  if (bytes.size() != static_cast<size_t>(SMALLPTRSIZE)) bad_pointer_size(bytes.size());
+  return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8)));
+}
 
 // Whether an index can stand for a data file of RECCOUNT records.
 enum class IndexFit {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -29,5 +30,17 @@ std::optional<MbfSingle> float_to_mbf(float v);
 // The value of an MBF single; exact for exponent bytes 3 to 255, the two smallest exponents
 // (values below 2^-126) become the nearest float.
 float mbf_to_float(const MbfSingle& b);
+
+// mbf_to_float of four bytes in file order. Every record pointer has an exponent byte of 3 or
+// more, where the MBF and IEEE forms differ only in where the sign sits and the exponent's
+// bias, so the bits are moved rather than computed.
+inline float mbf_bytes_to_float(const unsigned char* p) {
+  if (p[3] < 3) return mbf_to_float({p[0], p[1], p[2], p[3]});
+  const uint32_t bits = (static_cast<uint32_t>(p[2] & 0x80) << 24) |
+                        (static_cast<uint32_t>(p[3] - 2) << 23) |
+                        (static_cast<uint32_t>(p[2] & 0x7f) << 16) |
+                        (static_cast<uint32_t>(p[1]) << 8) | p[0];
+  return std::bit_cast<float>(bits);
+}
 
 }  // namespace tc

@@ -109,5 +109,16 @@ TEST(Mbf, FloatsAcrossTheWholeRangeRoundTrip) {
   }
 }
 
+TEST(Mbf, TheBytesDecoderAgreesWithTheArithmeticOneEverywhere) {
+  // Every exponent byte with both signs and scattered mantissas, the tiny exponents included.
+  for (uint32_t bits = 0; bits < (1u << 25); bits += 37) {
+    const MbfSingle b{static_cast<uint8_t>(bits * 131), static_cast<uint8_t>(bits >> 9),
+                      static_cast<uint8_t>(bits >> 1), static_cast<uint8_t>(bits >> 17)};
+    EXPECT_EQ(std::bit_cast<uint32_t>(mbf_bytes_to_float(b.data())),
+              std::bit_cast<uint32_t>(mbf_to_float(b)))
+        << bits;
+  }
+}
+
 }  // namespace
 }  // namespace tc
