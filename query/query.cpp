@@ -18,6 +18,7 @@
 #include "common/header.h"
 #include "common/indexfile.h"
 #include "common/letters.h"
+#include "common/record_window.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 #include "engine/format.h"
@@ -56,39 +57,6 @@ std::string find_file(FileSystem& fs, const std::string& dir, const std::string&
     if (!e.is_dir && ascii_upper(e.name) == wanted) return dir + "/" + e.name;
   return {};
 }
-
-// Records read through a block of the data file, so that records in file order cost one read per
-// block rather than one per record.
-class RecordReader {
- public:
-  RecordReader(File& f, int reclen) : file_(f), reclen_(static_cast<size_t>(reclen)) {
-    block_.resize(std::max<size_t>(BLOCK / reclen_, 1) * reclen_);
-    blank_.assign(reclen_, ' ');
-  }
-  // Record n as stored; bytes beyond the end of the file read as blanks.
-  std::string_view record(int64_t n) {
-    const uint64_t off = static_cast<uint64_t>(n - 1) * reclen_;
-    if (off < start_ || off + reclen_ > start_ + got_) {
-      start_ = off;
-      got_ = file_.read_at(off, block_.data(), block_.size());
-      if (got_ < reclen_) {
-        blank_.assign(reclen_, ' ');
-        std::memcpy(blank_.data(), block_.data(), got_);
-        got_ = 0;
-        return blank_;
-      }
-    }
-    return std::string_view(block_).substr(off - start_, reclen_);
-  }
-
- private:
-  static constexpr size_t BLOCK = 256 * 1024;
-  File& file_;
-  size_t reclen_;
-  std::string block_, blank_;
-  uint64_t start_ = 0;
-  size_t got_ = 0;
-};
 
 // Lines of record numbers gathered and handed on in large pieces.
 class LineBuffer {
@@ -169,9 +137,11 @@ QueryOutcome query_eval(FileSystem& fs, const std::string& dir, const std::strin
       return failed("field " + std::to_string(field) + " is not a formula field");
     if (recno < 1 || recno > RECORDNUMBERLIMIT) return failed("no record " + std::to_string(recno));
     auto file = ro.open(db.dta, OpenMode::Read);
-    RecordReader reader(*file, db.ft.RECLEN);
+    RecordWindow reader(*file, static_cast<size_t>(db.ft.RECLEN), OP_RECORD_READ);
+    reader.add(recno);
+    reader.fetch();
     EvalInput in;
-    in.record = reader.record(recno);
+    in.record = reader.record(0);
     in.record_number = static_cast<double>(recno);
     in.now = now;
     FormulaCache cache;
@@ -268,7 +238,7 @@ class Walker {
       : s_(s),
         dta_(s.fs.open(s.db.dta, OpenMode::Read)),
         idx_(s.fs.open(s.db.idx, OpenMode::Read)),
-        records_(*dta_, s.db.ft.RECLEN),
+        records_(*dta_, static_cast<size_t>(s.db.ft.RECLEN), OP_RECORD_READ),
         entries_(*idx_, s.entrylen, s.count),
         filter_(filter) {}
 
@@ -279,17 +249,26 @@ class Walker {
   }
 
   // Walks entries from..to into lines; a record the criteria cannot be judged on stops the walk
-  // with its message.
+  // with its message. The records a stretch of entries needs are fetched together, then judged in
+  // the entries' order.
   QueryOutcome walk(int64_t from, int64_t to, LineBuffer& lines) {
-    for (int64_t e = from; e <= to; ++e) {
-      const std::string_view ent = entries_.entry(e);
-      const float p = decode_pointer(ent.substr(s_.keylen));
-      if (!(p >= 1) || p > static_cast<float>(s_.count)) continue;
-      if (filter_.entry(ent.substr(0, s_.keylen), p) == Verdict::No) continue;
-      const auto recno = static_cast<int64_t>(p);
-      const Verdict v = filter_.record(records_.record(recno), static_cast<double>(recno));
-      if (v == Verdict::Invalid) return {QUERY_REFUSED, filter_.message()};
-      if (v == Verdict::Yes) lines.add(recno);
+    const auto count = static_cast<float>(s_.count);
+    for (int64_t e = from; e <= to;) {
+      records_.clear();
+      for (; e <= to && !records_.full(); ++e) {
+        const std::string_view ent = entries_.entry(e);
+        const float p = decode_pointer(ent.substr(s_.keylen));
+        if (!(p >= 1) || p > count) continue;
+        if (filter_.entry(ent.substr(0, s_.keylen), p) == Verdict::No) continue;
+        records_.add(static_cast<int64_t>(p));
+      }
+      records_.fetch();
+      for (size_t k = 0; k < records_.size(); ++k) {
+        const int64_t recno = records_.number(k);
+        const Verdict v = filter_.record(records_.record(k), static_cast<double>(recno));
+        if (v == Verdict::Invalid) return {QUERY_REFUSED, filter_.message()};
+        if (v == Verdict::Yes) lines.add(recno);
+      }
     }
     return {};
   }
@@ -297,7 +276,7 @@ class Walker {
  private:
   const Search& s_;
   std::unique_ptr<File> dta_, idx_;
-  RecordReader records_;
+  RecordWindow records_;
   EntryReader entries_;
   RecordFilter& filter_;
 };
