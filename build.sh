@@ -104,12 +104,14 @@ case "${1:-}" in
     if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
     ;;
   bench)
-    # The search comparison's other tools, wanted only here.
+    # The comparisons' other tools, wanted only here.
     PACKAGES+=(sqlite3 mawk)
     install_missing
     configure_and_build build-bench -DTC_BENCH=ON
     for b in build-bench/bin/bench_*; do [ -x "$b" ] && "$b"; done
     bench/compare-search.sh build-bench
+    bench/compare-recalc.sh build-bench
+    bench/compare-labels.sh build-bench
     ;;
   *)
     echo "usage: $0 demo|test|bench" >&2

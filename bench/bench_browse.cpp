@@ -1,5 +1,6 @@
 // Browsing a large database in TC-MAIN: opening it, showing a record by number, and finds whose
-// criteria the index decides, to the first match and through every entry.
+// criteria the index decides, to the first match and through every entry; the finds on the index
+// in record order and sorted on NAME.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,13 +27,15 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Kept out of line, as are the deletes: inlined, GCC pairs malloc and free with the standard
+// operators and reports a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tc {
 namespace {
@@ -43,7 +46,7 @@ constexpr int64_t RECORDS = MainOnSearch::RECORDS;
 
 // TC-MAIN's search and browse on the SEARCH database.
 struct Browser : MainOnSearch {
-  Browser() : MainOnSearch("browse") {
+  explicit Browser(IndexOrder order) : MainOnSearch("browse", order) {
     h.MSGSUFFIX = "  Press any key";
     h.SOUNDON = false;
     con.idle_limit = 5;
@@ -58,12 +61,22 @@ struct Browser : MainOnSearch {
     st.search.STARTENTRY = 1;
     return start_search(ui, st);
   }
-
 };
 
-Browser& browser() {
-  static Browser b;
-  return b;
+Browser& browser(IndexOrder order = IndexOrder::Records) {
+  if (order == IndexOrder::Records) {
+    static Browser b(IndexOrder::Records);
+    return b;
+  }
+  static Browser sorted(IndexOrder::SortedOnName);
+  return sorted;
+}
+
+// The browser of the benchmark's index order (argument 0: record order, 1: sorted on NAME).
+Browser& browser(benchmark::State& state) {
+  const auto order = static_cast<IndexOrder>(state.range(0));
+  state.SetLabel(index_order_name(order));
+  return browser(order);
 }
 
 void BM_OpenDatabase(benchmark::State& state) {
@@ -91,17 +104,17 @@ BENCHMARK(BM_ShowRecordByNumber)->Unit(benchmark::kMicrosecond);
 
 // The first SMITH ROBERT in index order: the index passes only names that begin SMITH RO.
 void BM_FindFirstMatch(benchmark::State& state) {
-  Browser& b = browser();
+  Browser& b = browser(state);
   for (auto _ : state)
     if (b.find("NAME = \"SMITH ROBERT\"", "R") != BrowseEnd::Research)
       state.SkipWithError("no match");
   state.counters["entry"] = b.st.cursor.entry;
 }
-BENCHMARK(BM_FindFirstMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindFirstMatch)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Criteria that match nothing, decided on the index: every entry of the million is looked at.
 void BM_FindToTheEndOnTheIndex(benchmark::State& state) {
-  Browser& b = browser();
+  Browser& b = browser(state);
   b.find("NAME = ZZZ", "x");  // warms the walk's scratch
   const uint64_t before = g_allocations.load();
   for (auto _ : state)
@@ -111,12 +124,16 @@ void BM_FindToTheEndOnTheIndex(benchmark::State& state) {
   state.counters["allocs_per_run"] = static_cast<double>(g_allocations.load() - before) / runs;
   state.SetItemsProcessed(state.iterations() * RECORDS);
 }
-BENCHMARK(BM_FindToTheEndOnTheIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindToTheEndOnTheIndex)
+    ->ArgName("order")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The same walk over the pre-screen (STATE > "WY" decides on the index without a direct
 // comparison).
 void BM_FindToTheEndOnThePrescreen(benchmark::State& state) {
-  Browser& b = browser();
+  Browser& b = browser(state);
   b.find("STATE > WY", "x");
   const uint64_t before = g_allocations.load();
   for (auto _ : state)
@@ -125,16 +142,24 @@ void BM_FindToTheEndOnThePrescreen(benchmark::State& state) {
   state.counters["allocs_per_run"] = static_cast<double>(g_allocations.load() - before) / runs;
   state.SetItemsProcessed(state.iterations() * RECORDS);
 }
-BENCHMARK(BM_FindToTheEndOnThePrescreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindToTheEndOnThePrescreen)
+    ->ArgName("order")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // For comparison: criteria the index cannot decide, so every record is read and judged.
 void BM_FindToTheEndReadingRecords(benchmark::State& state) {
-  Browser& b = browser();
+  Browser& b = browser(state);
   for (auto _ : state)
     if (b.find("NAME CONTAINS ZZZ", "x") != BrowseEnd::FindScreen) state.SkipWithError("a match");
   state.SetItemsProcessed(state.iterations() * RECORDS);
 }
-BENCHMARK(BM_FindToTheEndReadingRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindToTheEndReadingRecords)
+    ->ArgName("order")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tc

@@ -1,4 +1,5 @@
-// tc-query's search loop on a million records: an index-decided search and two that read records.
+// tc-query's search loop on a million records: an index-decided search and two that read records,
+// the index in record order or sorted on NAME.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,29 +18,35 @@ constexpr int64_t RECORDS = 1000000;
 
 // A generated database in a directory of its own, made once for every benchmark of the run.
 struct SearchDatabase {
-  SearchDatabase() {
-    dir = fs::temp_directory_path() / ("tc-bench-query-" + std::to_string(getpid()));
+  explicit SearchDatabase(IndexOrder order) {
+    dir = fs::temp_directory_path() / ("tc-bench-query-" + std::to_string(getpid()) + "-" +
+                                       std::to_string(static_cast<int>(order)));
     fs::create_directories(dir);
-    write_search_data(dir.string(), RECORDS, false);
+    write_search_data(dir.string(), RECORDS, false, order);
   }
   ~SearchDatabase() { fs::remove_all(dir); }
   fs::path dir;
 };
 
-SearchDatabase& database() {
-  static SearchDatabase db;
-  return db;
+SearchDatabase& database(IndexOrder order) {
+  if (order == IndexOrder::Records) {
+    static SearchDatabase db(IndexOrder::Records);
+    return db;
+  }
+  static SearchDatabase sorted(IndexOrder::SortedOnName);
+  return sorted;
 }
 
 const char* const CRITERIA[] = {"NAME = SMITH", "NAME SOUNDS LIKE SMITH AND STATE IS NOT NY",
                                 "PRICE TIMES QTY > 100"};
 
 void BM_Find(benchmark::State& state) {
-  SearchDatabase& db = database();
+  const auto order = static_cast<IndexOrder>(state.range(2));
+  SearchDatabase& db = database(order);
   const char* criteria = CRITERIA[state.range(0)];
   FindOptions options;
   options.threads = static_cast<int>(state.range(1));
-  state.SetLabel(criteria);
+  state.SetLabel(std::string(criteria) + ", " + index_order_name(order));
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
@@ -51,10 +58,11 @@ void BM_Find(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(RECORDS);
   state.counters["output_bytes"] = static_cast<double>(bytes);
 }
-// threads 1: one walker; 0: one per processor.
+// threads 1: one walker; 0: one per processor. order 0: the index in record order; 1: sorted on
+// NAME.
 BENCHMARK(BM_Find)
-    ->ArgNames({"search", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"search", "threads", "order"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

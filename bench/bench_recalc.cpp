@@ -1,17 +1,16 @@
 // Recalculate entire database over a million records on the host file system: one formula field
-// (PRICE TIMES QTY) computed, formatted and written back with every index entry.
+// (PRICE TIMES QTY) computed, formatted and written back with every index entry, the index in
+// record order or sorted on NAME.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/shop_data.h"
 #include "common/handover.h"
 #include "common/header.h"
-#include "common/indexfile.h"
 #include "main/ctc.h"
 #include "main/recalc.h"
 #include "tests/fakes/headless_console.h"
@@ -22,49 +21,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// TC_RECALC_RECORDS overrides the count; bench/compare-recalc.sh builds the same rows for sqlite3
-// (price = (n x 37 mod 100000) / 100, qty = n mod 50 + 1).
+// TC_RECALC_RECORDS overrides the count.
 int64_t record_count() {
   const char* e = std::getenv("TC_RECALC_RECORDS");
   return e != nullptr ? std::atoll(e) : 1000000;
 }
 
-// SHOP: NAME C 20 (key 4), PRICE N 8.2, QTY N 5, TOTAL = PRICE TIMES QTY (F 10.2), LARGE index.
 struct Shop {
-  Shop() : ui(h, con, host_files()) {
+  explicit Shop(IndexOrder order) : ui(h, con, host_files()) {
     dir = fs::temp_directory_path() / ("tc-bench-recalc-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    h.FT = make_field_table({{"NAME", TYPE_C, 20, 4},
-                             {"PRICE", TYPE_N, 8, 0, 2},
-                             {"QTY", TYPE_N, 5},
-                             {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"}},
-                            LARGEPTRSIZE);
-    const int64_t n = record_count();
-    {
-      std::ofstream hdr(dir / "SHOP.HDR", std::ios::binary);
-      hdr << format_header(h.FT);
-      std::ofstream dta(dir / "SHOP.DTA", std::ios::binary);
-      std::ofstream idx(dir / "SHOP.IDX", std::ios::binary);
-      char line[64];
-      for (int64_t r = 1; r <= n; ++r) {
-        const int64_t cents = r * 37 % 100000;
-        std::snprintf(line, sizeof line, "ITEM%07lld         %5lld.%02lld%5lld          \r",
-                      static_cast<long long>(r), static_cast<long long>(cents / 100),
-                      static_cast<long long>(cents % 100), static_cast<long long>(r % 50 + 1));
-        dta << line;
-        idx << "ITEM" << encode_pointer(static_cast<float>(r), LARGEPTRSIZE);
-      }
-      dta << "\\" << std::string(h.FT.RECLEN - 2, ' ') << "\r";
-    }
+    write_shop_data(dir.string(), record_count(), order);
+    h.FT = shop_table();
     h.DRIVES = {"C=" + dir.string()};
     h.CURDRIVE = "C";
     h.DATAPATH = "C:";
-    h.DBNAME = "SHOP";
+    h.DBNAME = SHOP_DB;
     h.DELMARK = '~';
     h.MENUCOLOR = 0x1F;
     h.FRAMECOLOR = 0x1B;
     rebuild_file_names(h);
-    h.RECCOUNT = static_cast<float>(n);
+    h.RECCOUNT = static_cast<float>(record_count());
     h.DBOPEN = true;
   }
   ~Shop() { fs::remove_all(dir); }
@@ -78,8 +55,11 @@ struct Shop {
   MainState st;
 };
 
+// order 0: the index in record order; 1: sorted on NAME.
 void BM_RecalculateDatabase(benchmark::State& state) {
-  Shop shop;
+  const auto order = static_cast<IndexOrder>(state.range(0));
+  Shop shop(order);
+  state.SetLabel(index_order_name(order));
   // The run ends on its closing message; with no key to answer it the script is used up there.
   shop.con.idle_limit = 0;
   for (auto _ : state) {
@@ -90,7 +70,12 @@ void BM_RecalculateDatabase(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * record_count());
 }
-BENCHMARK(BM_RecalculateDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecalculateDatabase)
+    ->ArgName("order")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tc

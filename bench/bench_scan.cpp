@@ -1,4 +1,5 @@
-// Quick scan on a large database: each redraw reads only the twenty entries and records it shows.
+// Quick scan on a large database: each redraw reads only the twenty entries and records it shows,
+// the index in record order or sorted on NAME.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ constexpr int64_t RECORDS = MainOnSearch::RECORDS;
 
 // The quick scan's table on the SEARCH database.
 struct Scanner : MainOnSearch {
-  Scanner() : MainOnSearch("scan") {
+  explicit Scanner(IndexOrder order) : MainOnSearch("scan", order) {
     h.LABELCOLOR = 0x17;
     h.VALUECOLOR = 0x1E;
     h.STATUSCOLOR = 0x30;
@@ -33,14 +34,21 @@ struct Scanner : MainOnSearch {
   }
 };
 
-Scanner& scanner() {
-  static Scanner s;
-  return s;
+// The scanner of the benchmark's index order (argument 0: record order, 1: sorted on NAME).
+Scanner& scanner(benchmark::State& state) {
+  const auto order = static_cast<IndexOrder>(state.range(0));
+  state.SetLabel(index_order_name(order));
+  if (order == IndexOrder::Records) {
+    static Scanner s(IndexOrder::Records);
+    return s;
+  }
+  static Scanner sorted(IndexOrder::SortedOnName);
+  return sorted;
 }
 
 // PgDn and the redraw that follows, through the whole database; Home at the end starts again.
 void BM_ScanPgDn(benchmark::State& state) {
-  Scanner& s = scanner();
+  Scanner& s = scanner(state);
   if (whole_count(s.h.RECCOUNT) != RECORDS) state.SkipWithError("wrong record count");
   s.st.scan.SCANTOP = 0;
   s.st.scan.SCANSHOWDEL = false;
@@ -54,11 +62,11 @@ void BM_ScanPgDn(benchmark::State& state) {
   state.counters["redraws/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScanPgDn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanPgDn)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The thousand-record key forward through the database: each screen lies far from the last.
 void BM_ScanThousandForward(benchmark::State& state) {
-  Scanner& s = scanner();
+  Scanner& s = scanner(state);
   s.st.scan.SCANTOP = 0;
   s.st.scan.SCANSHOWDEL = false;
   for (auto _ : state) {
@@ -68,7 +76,7 @@ void BM_ScanThousandForward(benchmark::State& state) {
     draw_scan_table(s.ui, s.st);
   }
 }
-BENCHMARK(BM_ScanThousandForward)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanThousandForward)->ArgName("order")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tc

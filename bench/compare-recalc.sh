@@ -1,65 +1,70 @@
 #!/usr/bin/env bash
-# Times Recalculate entire database (bench_recalc) against sqlite3 updating one computed column
-# on the same rows, in the same temporary directory's file system (best of three runs each).
+# Times Recalculate entire database (tc_bench_run recalc) on the index in record order and sorted
+# on NAME, sqlite3 updating one computed column, mawk rewriting the CSV with the column computed,
+# and bench/c_recalc.c rewriting the field in place in the data file, all on the same rows; prints
+# one table of median CPU (user + system) and wall seconds.
 #
 # Usage: bench/compare-recalc.sh [BUILD_DIR] (default build-bench; needs -DTC_BENCH=ON).
-# Environment: TC_RECALC_RECORDS (default 1000000).
+# Environment: TC_RECALC_RECORDS (default 1000000), TC_BENCH_RUNS (default 5).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 records=${TC_RECALC_RECORDS:-1000000}
-export TC_RECALC_RECORDS=$records
-command -v sqlite3 >/dev/null || { echo "compare-recalc: sqlite3 is not installed" >&2; exit 2; }
-[ -x "$build/bin/bench_recalc" ] || { echo "compare-recalc: $build/bin/bench_recalc missing" >&2; exit 2; }
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$root/bench/compare-lib.sh"
+need_tools sqlite3 mawk
+need_built tc_bench_run c_recalc
 
-# The rows bench_recalc writes into its data file: price = (n x 37 mod 100000) / 100, qty = n mod 50 + 1.
+mkdir "$work/rec" "$work/sorted" "$work/c"
+"$build/bin/tc_bench_run" shop "$work/rec" "$records"
+"$build/bin/tc_bench_run" shop "$work/sorted" "$records" --sorted
+cp "$work/rec/SHOP.DTA" "$work/c/SHOP.DTA"
+# The rows of bench/shop_data.h: NAME ITEM and eight digits of n x 7919 mod 10000019,
+# price = (n x 37 mod 100000 + 1) / 100, qty = n mod 50 + 1, total empty.
 awk -v n="$records" 'BEGIN { for (r = 1; r <= n; r++) {
-  c = (r * 37) % 100000
-  printf "%d,ITEM%07d,%d.%02d,%d,\n", r, r, int(c / 100), c % 100, r % 50 + 1 } }' >"$work/shop.csv"
+  c = (r * 37) % 100000 + 1
+  printf "%d,ITEM%08d,%d.%02d,%d,\n", r, (r * 7919) % 10000019, int(c / 100), c % 100, r % 50 + 1 } }' >"$work/shop.csv"
 sqlite3 "$work/shop.db" <<SQL
 CREATE TABLE t(recno INTEGER PRIMARY KEY, name TEXT, price REAL, qty INTEGER, total REAL);
 .mode csv
 .import $work/shop.csv t
 SQL
+cp "$work/shop.db" "$work/shop-fast.db"
 
-# Prints the best wall-clock and the best processor (user + system) seconds of three runs; on a busy
-# machine the processor time is the steadier of the two.
-best_of() {
-  local out times
-  out=$(for _ in 1 2 3; do
-    times=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null; } 2>&1 )
-    echo "$times"
-  done)
-  awk 'NR == 1 || $1 < r { r = $1 } NR == 1 || $2 + $3 < c { c = $2 + $3 } END { printf "%.3f %.3f", r, c }' <<<"$out"
-}
+tools=(tc-rec tc-sorted sqlite3 sqlite3-fast mawk c_recalc)
+labels=("tc, record order" "tc, sorted on NAME" "sqlite3 UPDATE" "sqlite3 UPDATE, journal+sync off"
+        "mawk rewriting the CSV" "c_recalc in place")
+for _ in $(seq "$runs"); do
+  run_timed tc-rec "$build/bin/tc_bench_run" recalc "$work/rec"
+  run_timed tc-sorted "$build/bin/tc_bench_run" recalc "$work/sorted"
+  run_timed sqlite3 sqlite3 "$work/shop.db" "UPDATE t SET total = price * qty;"
+  run_timed sqlite3-fast sqlite3 "$work/shop-fast.db" \
+    "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; UPDATE t SET total = price * qty;"
+  run_timed mawk mawk -F, -v OFS=, '{ $5 = sprintf("%.2f", $3 * $4); print }' "$work/shop.csv"
+  run_timed c_recalc "$build/bin/c_recalc" "$work/c/SHOP.DTA"
+done
 
-# bench_recalc's own timing of one whole run (its set-up is not counted): real and CPU seconds.
-tc_best=$(for _ in 1 2 3; do
-  TMPDIR="$work" "$build/bin/bench_recalc" --benchmark_format=csv 2>/dev/null |
-    awk -F, '/BM_RecalculateDatabase/ { printf "%.3f %.3f\n", $3 / 1000, $4 / 1000 }'
-done | awk 'NR == 1 || $1 < r { r = $1 } NR == 1 || $2 < c { c = $2 } END { printf "%.3f %.3f", r, c }')
-sql_default=$(best_of sqlite3 "$work/shop.db" "UPDATE t SET total = price * qty;")
-sql_fast=$(best_of sqlite3 "$work/shop.db" \
-  "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; UPDATE t SET total = price * qty;")
+# The totals each tool left, one a line in record order with two decimals (the data file's .74 is
+# 0.74).
+totals_of_data() { fold -b -w 44 "$1" | head -n "$records" | cut -c34-43 | awk '{ printf "%.2f\n", $1 }'; }
+totals_of_data "$work/rec/SHOP.DTA" >"$work/ref"
+check() { cat >"$work/totals"; cmp -s "$work/totals" "$work/ref" && echo yes || echo DIFFER; }
+declare -A same
+same[tc-rec]=yes
+same[tc-sorted]=$(totals_of_data "$work/sorted/SHOP.DTA" | check)
+same[sqlite3]=$(sqlite3 "$work/shop.db" "SELECT printf('%.2f', total) FROM t ORDER BY recno" | check)
+same[sqlite3-fast]=$(sqlite3 "$work/shop-fast.db" "SELECT printf('%.2f', total) FROM t ORDER BY recno" | check)
+same[mawk]=$(cut -d, -f5 "$work/out.mawk" | check)
+same[c_recalc]=$(cmp -s "$work/c/SHOP.DTA" "$work/rec/SHOP.DTA" && echo "yes, same file" || echo DIFFER)
 
-row() {  # label, "real cpu" of the row, and "real cpu" of tc to compare with, if any
-  local real cpu tc_real tc_cpu
-  read -r real cpu <<<"$2"
-  printf '%-48s %8s %8s' "$1" "$real" "$cpu"
-  if [ -n "${3:-}" ]; then
-    read -r tc_real tc_cpu <<<"$3"
-    awk -v a="$real" -v b="$tc_real" -v c="$cpu" -v d="$tc_cpu" \
-      'BEGIN { printf "  (%.2f x tc real, %.2f x tc cpu)", a / b, c / d }'
-  fi
-  echo
-}
-
-echo "recalculate $records records, one formula field (seconds, best of 3)"
-printf '%-48s %8s %8s\n' "" "real" "cpu"
-row "tc recalculate_database" "$tc_best"
-row "sqlite3 UPDATE (default journal, synchronous)" "$sql_default" "$tc_best"
-row "sqlite3 UPDATE (journal off, synchronous off)" "$sql_fast" "$tc_best"
+echo "recalculate $records records, one formula field: median of $runs interleaved runs, seconds"
+echo "same: the totals equal those tc wrote on record order"
+printf '%-34s %8s %8s %8s %8s %s\n' tool cpu wall "cpu/tc" "wall/tc" same
+read -r tc_cpu tc_wall <<<"$(medians tc-rec)"
+for k in "${!tools[@]}"; do
+  read -r cpu wall <<<"$(medians "${tools[$k]}")"
+  printf '%-34s %8s %8s %8s %8s %s\n' "${labels[$k]}" "$cpu" "$wall" "$(ratio "$cpu" "$tc_cpu")" \
+    "$(ratio "$wall" "$tc_wall")" "${same[${tools[$k]}]}"
+done

@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
-# Times the three benchmark searches with tc-query, sqlite3 and mawk on the same million records
-# and prints how much longer the others take (best of three runs each).
+# Times the three benchmark searches with tc-query on the index in record order and sorted on NAME,
+# sqlite3 (a table without an index), mawk on the CSV and bench/c_search.c on the mapped data file,
+# all on the same records; prints one table of median CPU (user + system) and wall seconds.
 #
 # Usage: bench/compare-search.sh [BUILD_DIR] (default build-bench; needs -DTC_BENCH=ON).
-# Environment: TC_SEARCH_RECORDS (default 1000000).
+# Environment: TC_SEARCH_RECORDS (default 1000000), TC_BENCH_RUNS (default 5).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 records=${TC_SEARCH_RECORDS:-1000000}
-for tool in sqlite3 mawk; do
-  command -v "$tool" >/dev/null || { echo "compare-search: $tool is not installed" >&2; exit 2; }
-done
-for exe in tc-query gen_search_data; do
-  [ -x "$build/bin/$exe" ] || { echo "compare-search: $build/bin/$exe missing" >&2; exit 2; }
-done
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bin/gen_search_data" "$work" "$records"
+. "$root/bench/compare-lib.sh"
+need_tools sqlite3 mawk
+need_built tc-query gen_search_data c_search
+
+mkdir "$work/rec" "$work/sorted"
+"$build/bin/gen_search_data" "$work/rec" "$records"
+"$build/bin/gen_search_data" --sorted "$work/sorted" "$records"
+cmp -s "$work/rec/SEARCH.DTA" "$work/sorted/SEARCH.DTA" || { echo "compare-search: data differ" >&2; exit 1; }
 sqlite3 "$work/search.db" <<SQL
-CREATE TABLE t(recno INTEGER PRIMARY KEY, name TEXT, state TEXT, price REAL, qty INTEGER);
+CREATE TABLE t(recno INTEGER PRIMARY KEY, name TEXT, state TEXT, price REAL, qty INTEGER,
+               city TEXT, zip TEXT, phone TEXT);
 .mode csv
-.import $work/search.csv t
+.import $work/rec/search.csv t
 SQL
 
 # The suite's sound code in awk: letters only, the first letter's digit always, later vowels
@@ -60,29 +62,34 @@ sql=("SELECT recno FROM t WHERE name LIKE 'SMITH%'"
 awk=("toupper(substr(\$2, 1, 5)) == \"SMITH\" { print \$1 }"
      "like(code(\$2), want) && \$3 != \"NY\" { print \$1 }"
      "\$4 * \$5 > 100 { print \$1 }")
+tools=(tc-rec tc-sorted sqlite3 mawk c_search)
+labels=("tc-query, record order" "tc-query, sorted on NAME" "sqlite3, no index" "mawk on the CSV"
+        "c_search on the mapped .DTA")
 
-# best_of CMD...: the shortest wall time of three runs in seconds; output in $work/out.
-best_of() {
-  local best="" t
-  for _ in 1 2 3; do
-    t=$( { TIMEFORMAT=%R; time "$@" >"$work/out"; } 2>&1 )
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  echo "$best"
-}
-
-echo "search over $records records (seconds, best of 3; ratio = other / tc-query)"
-echo "SOUNDS LIKE in sqlite3: $sounds_note"
-printf '%-44s %8s %8s %8s %9s %9s %s\n' criteria tc-query sqlite3 mawk sqlite/tc mawk/tc rows
+# Every tool in turn, then again, so that a busy moment falls on all of them alike.
 for i in 0 1 2; do
-  t_tc=$(best_of "$build/bin/tc-query" find "$work" search "${names[$i]}")
-  rows_tc=$(wc -l <"$work/out"); sort -n "$work/out" >"$work/tc.sorted"
-  t_sql=$(cd "$work" && best_of sqlite3 search.db "${sql[$i]}")
-  rows_sql=$(wc -l <"$work/out"); sort -n "$work/out" | cmp -s - "$work/tc.sorted" && same_sql=same || same_sql=DIFFER
-  t_awk=$(best_of mawk "$awk_sound ${awk[$i]}" "$work/search.csv")
-  rows_awk=$(wc -l <"$work/out"); sort -n "$work/out" | cmp -s - "$work/tc.sorted" && same_awk=same || same_awk=DIFFER
-  printf '%-44s %8s %8s %8s %9s %9s %s\n' "${names[$i]}" "$t_tc" "$t_sql" "$t_awk" \
-    "$(awk -v a="$t_sql" -v b="$t_tc" 'BEGIN { printf "%.2f", a / b }')" \
-    "$(awk -v a="$t_awk" -v b="$t_tc" 'BEGIN { printf "%.2f", a / b }')" \
-    "tc $rows_tc, sqlite3 $rows_sql ($same_sql), mawk $rows_awk ($same_awk)"
+  for _ in $(seq "$runs"); do
+    run_timed "$i.tc-rec" "$build/bin/tc-query" find "$work/rec" search "${names[$i]}"
+    run_timed "$i.tc-sorted" "$build/bin/tc-query" find "$work/sorted" search "${names[$i]}"
+    run_timed "$i.sqlite3" sqlite3 "$work/search.db" "${sql[$i]}"
+    run_timed "$i.mawk" mawk "$awk_sound ${awk[$i]}" "$work/rec/search.csv"
+    run_timed "$i.c_search" "$build/bin/c_search" "$work/rec/SEARCH.DTA" "$i"
+  done
+done
+
+echo "search over $records records: median of $runs interleaved runs, seconds"
+echo "SOUNDS LIKE in sqlite3: $sounds_note"
+echo "rows: records found; same: the same record numbers as tc-query on record order (in any order)"
+printf '%-44s %-28s %8s %8s %8s %8s %8s %s\n' criteria tool cpu wall "cpu/tc" "wall/tc" rows same
+for i in 0 1 2; do
+  sort -n "$work/out.$i.tc-rec" >"$work/ref"
+  read -r tc_cpu tc_wall <<<"$(medians "$i.tc-rec")"
+  for k in "${!tools[@]}"; do
+    name="$i.${tools[$k]}"
+    read -r cpu wall <<<"$(medians "$name")"
+    sort -n "$work/out.$name" | cmp -s - "$work/ref" && same=yes || same=DIFFER
+    printf '%-44s %-28s %8s %8s %8s %8s %8s %s\n' "$([ "$k" = 0 ] && echo "${names[$i]}")" \
+      "${labels[$k]}" "$cpu" "$wall" "$(ratio "$cpu" "$tc_cpu")" "$(ratio "$wall" "$tc_wall")" \
+      "$(wc -l <"$work/out.$name")" "$same"
+  done
 done

@@ -1,5 +1,6 @@
 // TC-MAIN's state on the SEARCH database (bench/search_data.h) with a million records and a LARGE
-// index, in a temporary directory mapped as drive C:, drawing on a headless screen.
+// index in record order or sorted on NAME, in a temporary directory mapped as drive C:, drawing on
+// a headless screen.
 #pragma once
 
 #include <unistd.h>
@@ -21,11 +22,12 @@ namespace tc {
 struct MainOnSearch {
   static constexpr int64_t RECORDS = 1000000;
 
-  explicit MainOnSearch(const std::string& tag) : ui(h, con, host_files()) {
+  MainOnSearch(const std::string& tag, IndexOrder order) : ui(h, con, host_files()) {
     dir = std::filesystem::temp_directory_path() /
-          ("tc-bench-" + tag + "-" + std::to_string(getpid()));
+          ("tc-bench-" + tag + "-" + std::to_string(getpid()) + "-" +
+           std::to_string(static_cast<int>(order)));
     std::filesystem::create_directories(dir);
-    write_search_data(dir.string(), RECORDS, false);
+    write_search_data(dir.string(), RECORDS, false, order);
     h.DRIVES = {"C=" + dir.string()};
     h.CURDRIVE = "C";
     h.DATAPATH = "C:";

@@ -1,0 +1,77 @@
+// The comparison scripts' driver for runs that have no command line of their own:
+//   tc_bench_run shop DIR RECORDS [--sorted]   writes the SHOP database (bench/shop_data.h)
+//   tc_bench_run recalc DIR                    Recalculate entire database on DIR's SHOP
+//   tc_bench_run labels DIR                    the label run on DIR's SEARCH to DIR/LABELS.TXT
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "bench/labels_on_search.h"
+#include "bench/shop_data.h"
+#include "common/datafile.h"
+#include "common/handover.h"
+#include "main/ctc.h"
+#include "main/recalc.h"
+#include "tests/fakes/headless_console.h"
+#include "ui/ui.h"
+
+namespace tc {
+namespace {
+
+void recalc(const std::string& dir) {
+  HANDOVER h;
+  HeadlessConsole con;
+  Ui ui(h, con, host_files());
+  MainState st;
+  h.FT = shop_table();
+  h.DRIVES = {"C=" + dir};
+  h.CURDRIVE = "C";
+  h.DATAPATH = "C:";
+  h.DBNAME = SHOP_DB;
+  h.DELMARK = '~';
+  h.MENUCOLOR = 0x1F;
+  h.FRAMECOLOR = 0x1B;
+  rebuild_file_names(h);
+  {
+    DataFile dta(host_files(), h.FT, dir + "/SHOP.DTA");
+    dta.open_data_file();
+    dta.count_records(h);
+  }
+  h.DBOPEN = true;
+  // The run ends on its closing message; with no key to answer it the script is used up there.
+  con.idle_limit = 0;
+  try {
+    recalculate_database(ui, st);
+  } catch (const ScriptExhausted&) {
+  }
+}
+
+}  // namespace
+}  // namespace tc
+
+int main(int argc, char** argv) {
+  const std::string cmd = argc > 1 ? argv[1] : "";
+  try {
+    if (cmd == "shop" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--sorted") == 0))) {
+      tc::write_shop_data(argv[2], std::atoll(argv[3]),
+                          argc == 5 ? tc::IndexOrder::SortedOnName : tc::IndexOrder::Records);
+      return 0;
+    }
+    if (cmd == "recalc" && argc == 3) {
+      tc::recalc(argv[2]);
+      return 0;
+    }
+    if (cmd == "labels" && argc == 3) {
+      tc::LabelsOnSearch run(argv[2]);
+      run.print();
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tc_bench_run: %s\n", e.what());
+    return 1;
+  }
+  std::fputs("usage: tc_bench_run shop DIR RECORDS [--sorted] | recalc DIR | labels DIR\n", stderr);
+  return 2;
+}
