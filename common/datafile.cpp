@@ -77,6 +77,17 @@ void DataFile::read_record(int64_t n) {
   std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(got), buf_.end(), ' ');
 }
 
+void DataFile::set_record(std::string_view bytes) {
+  const size_t n = std::min(bytes.size(), buf_.size());
+  std::copy_n(bytes.data(), n, buf_.data());
+  std::fill(buf_.begin() + static_cast<std::ptrdiff_t>(n), buf_.end(), ' ');
+}
+
+File& DataFile::file() {
+  need_open();
+  return *file_;
+}
+
 void DataFile::write_record(int64_t n) {
   need_open();
   write_buffer_at(n);

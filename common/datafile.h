@@ -65,6 +65,10 @@ class DataFile {
 
   // Fills the buffer from record n; bytes beyond the end of the file read as blanks.
   void read_record(int64_t n);
+  // The buffer set to a record as stored (RECLEN bytes), as read_record would leave it.
+  void set_record(std::string_view bytes);
+  // The open file, for reading many records at a time (RecordWindow).
+  File& file();
   // Writes the whole buffer as record n.
   void write_record(int64_t n);
 

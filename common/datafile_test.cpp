@@ -79,6 +79,11 @@ TEST_F(DataFileTest, RecordsAreWrittenAndReadByNumber) {
   // Past the end of the file a record reads as blanks.
   d.read_record(3);
   EXPECT_EQ(d.record(), std::string(15, ' '));
+  // A record's bytes from elsewhere fill the buffer as reading it does; fewer leave blanks.
+  d.set_record(rec("Jones", "1"));
+  EXPECT_EQ(d.record(), rec("Jones", "1"));
+  d.set_record("Ab");
+  EXPECT_EQ(d.record(), "Ab" + std::string(13, ' '));
 }
 
 TEST_F(DataFileTest, RecordNumbersBelowOneAreRefused) {

@@ -142,6 +142,21 @@ IndexEntry IndexFile::read_entry(int64_t e) {
   return parse_entry(bytes);
 }
 
+int64_t IndexFile::read_entries(int64_t first, int64_t count, std::string& bytes) {
+  need_open();
+  const auto len = static_cast<size_t>(entry_length());
+  const uint64_t off = record_offset(first, entry_length(), OP_INDEX_READ);
+  bytes.resize(static_cast<size_t>(std::max<int64_t>(count, 0)) * len);
+  if (bytes.empty()) return 0;
+  size_t got = 0;
+  try {
+    got = file_->read_at(off, bytes.data(), bytes.size());
+  } catch (const TcError& err) {
+    rethrow_as(err, OP_INDEX_READ);
+  }
+  return static_cast<int64_t>(got / len);
+}
+
 void IndexFile::write_entry(int64_t e, float n, std::string_view key) {
   need_open();
   std::string bytes(key.substr(0, std::min<size_t>(key.size(), keylen_)));

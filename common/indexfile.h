@@ -109,6 +109,9 @@ class IndexFile {
   // Entry e; an entry beyond the end of the file (or cut short by it) reads as blank key parts
   // with pointer 0.
   IndexEntry read_entry(int64_t e);
+  // Entries first.. (count of them) as stored, entry_length() bytes each, into bytes; returns
+  // how many of them the file holds whole. Passes in index order read entries this way.
+  int64_t read_entries(int64_t first, int64_t count, std::string& bytes);
   // Stores the key (cut or blank-padded to the key length) and pointer n as entry e. Nothing is
   // written when n does not fit the pointer.
   void write_entry(int64_t e, float n, std::string_view key);

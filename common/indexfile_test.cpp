@@ -139,6 +139,12 @@ TEST_F(IndexFileTest, EntriesAreKeyPartsThenThePointer) {
   mem.put(IDX, mem.get(IDX) + "XYZ");
   idx.open_index_file();
   EXPECT_EQ(idx.read_entry(4).pointer, 0);
+
+  // Many at once: only the entries the file holds whole count.
+  std::string many;
+  EXPECT_EQ(idx.read_entries(2, 5, many), 2);
+  EXPECT_EQ(many.substr(0, 16), mem.get(IDX).substr(8, 16));
+  EXPECT_EQ(idx.read_entries(5, 3, many), 0);
 }
 
 TEST_F(IndexFileTest, LargeEntriesAndEntriesWithoutKeys) {
@@ -214,6 +220,13 @@ TEST_F(IndexFileTest, IndexFailuresCarryTheirOperation) {
   } catch (const TcError& e) {
     EXPECT_EQ(e.number(), ERR_DISK_FULL);
     EXPECT_EQ(e.operation(), OP_INDEX_WRITE);
+  }
+  std::string many;
+  try {
+    idx.read_entries(1, 4, many);
+    FAIL();
+  } catch (const TcError& e) {
+    EXPECT_EQ(e.operation(), OP_INDEX_READ);
   }
   try {
     idx.find_entry(1, 10);
@@ -373,8 +386,8 @@ TEST_F(IndexFileTest, APointerBeyondTheRecordsNamesNone) {
   struct Case {
     float pointer, kept;
     bool within;
-  } cases[] = {{50, 50, true}, {-50, -50, true}, {0, 0, true}, {51, 0, false}, {-51, 0, false},
-               {1001, 0, false}};
+  } cases[] = {{50, 50, true}, {-50, -50, true}, {0, 0, true},
+               {51, 0, false}, {-51, 0, false},  {1001, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pointer);
     h.REINDEX = false;

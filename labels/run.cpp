@@ -2,8 +2,10 @@
 // sent row by row through LabelOutput.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
+#include "common/record_window.h"
 #include "engine/record_filter.h"
 #include "labels/lbl.h"
 #include "ui/allsubs.h"
@@ -53,7 +55,10 @@ class Run {
   void when_printer_ready();
   // --- The records.
   void record_loop();
-  bool select_database_record(int64_t position);
+  // Entries first..first+n-1 read at once, and the records of those the filter lets through
+  // fetched together into the window; then each is taken in index order by take_entry.
+  void read_batch(RecordWindow& window, int64_t first, int64_t n);
+  void take_entry(const RecordWindow& window, size_t i);
   bool selected(Verdict v);
   void take_record(int64_t record_number);
   void prepare(int64_t record_number);
@@ -114,6 +119,16 @@ class Run {
 
   RecordFilter filter_;
   std::vector<std::string> items_;
+
+  // The batch of entries read ahead: the index bytes, and for each entry its window slot (or
+  // kNoRecord) and whether its pointer lay beyond the records.
+  static constexpr uint32_t kNoRecord = UINT32_MAX;
+  struct Ahead {
+    uint32_t slot = kNoRecord;
+    bool beyond = false;
+  };
+  std::string entry_bytes_;
+  std::vector<Ahead> ahead_;
 };
 
 LblScreen Run::go() {
@@ -236,25 +251,60 @@ void Run::record_loop() {
     return;
   }
   const int64_t count = whole_count(h_.RECCOUNT);
-  for (int64_t position = 1; position <= count; ++position) {
-    select_database_record(position);
-    if (cancelled_) return;
-    poll_keyboard();
-    if (cancelled_) return;
+  RecordWindow window(st_.dta->file(), static_cast<size_t>(st_.dta->reclen()), OP_RECORD_READ);
+  const auto batch = static_cast<int64_t>(window.capacity());
+  for (int64_t first = 1; first <= count; first += batch) {
+    const int64_t n = std::min(batch, count - first + 1);
+    read_batch(window, first, n);
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+      take_entry(window, i);
+      if (cancelled_) return;
+      poll_keyboard();
+      if (cancelled_) return;
+    }
   }
 }
 
-bool Run::select_database_record(int64_t position) {
-  IndexEntry entry;
-  guarded_read([&] { entry = st_.idx->read_entry(position); });
-  within_records(entry, h_);
-  // A pointer below 1 names no live record (negative: deleted; 0: none at all).
-  if (filter_.entry(entry.key, entry.pointer) == Verdict::No) return false;
-  const int64_t recno = entry.record();
-  guarded_read([&] { st_.dta->read_record(recno); });
-  if (!selected(filter_.record(st_.dta->record(), static_cast<double>(recno)))) return false;
+// A batch holds no more entries than the window holds records, so every record fits.
+void Run::read_batch(RecordWindow& window, int64_t first, int64_t n) {
+  int64_t whole = 0;
+  guarded_read([&] { whole = st_.idx->read_entries(first, n, entry_bytes_); });
+  const auto len = static_cast<size_t>(st_.idx->entry_length());
+  const auto keylen = static_cast<size_t>(st_.idx->key_length());
+  const std::string_view bytes(entry_bytes_);
+  const int64_t count = whole_count(h_.RECCOUNT);
+  // An entry the file lacks (or holds in part) reads as blank key parts with no record.
+  const std::string blank_key(keylen, ' ');
+  window.clear();
+  ahead_.assign(static_cast<size_t>(n), Ahead{});
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    IndexEntry e;
+    std::string_view key = blank_key;
+    if (static_cast<int64_t>(i) < whole) {
+      key = bytes.substr(i * len, keylen);
+      e.pointer = decode_pointer(bytes.substr(i * len + keylen, len - keylen));
+    }
+    // Such an entry counts as one without a record, as within_records makes it; the index is
+    // marked for rebuilding only when the run reaches it.
+    if (e.record() > count) {
+      e.pointer = 0.0f;
+      ahead_[i].beyond = true;
+    }
+    // A pointer below 1 names no live record (negative: deleted; 0: none at all).
+    if (filter_.entry(key, e.pointer) == Verdict::No) continue;
+    ahead_[i].slot = static_cast<uint32_t>(window.add(e.record()));
+  }
+  if (window.size() > 0) guarded_read([&] { window.fetch(); });
+}
+
+void Run::take_entry(const RecordWindow& window, size_t i) {
+  const Ahead& a = ahead_[i];
+  if (a.beyond) h_.REINDEX = true;
+  if (a.slot == kNoRecord) return;
+  const int64_t recno = window.number(a.slot);
+  st_.dta->set_record(window.record(a.slot));
+  if (!selected(filter_.record(st_.dta->record(), static_cast<double>(recno)))) return;
   take_record(recno);
-  return true;
 }
 
 bool Run::selected(Verdict v) {

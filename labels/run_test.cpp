@@ -1,4 +1,8 @@
 // The printing run, checked on the bytes of its output file and on the screen.
+#include <algorithm>
+#include <random>
+
+#include "common/record_window.h"
 #include "labels/test_harness.h"
 
 namespace tc {
@@ -507,7 +511,11 @@ TEST_F(RunTest, AFailedDiskRunLeavesAnEarlierFileWholeOrNoneAndSaysWhich) {
     uint64_t room;   // bytes free: the output needs 12
     std::string op;  // or this step fails
     int number = ERR_DISK_FULL;
-  } faults[] = {{0, ""}, {5, ""}, {11, ""}, {1000, OP_SYNC}, {1000, OP_REPLACE},
+  } faults[] = {{0, ""},
+                {5, ""},
+                {11, ""},
+                {1000, OP_SYNC},
+                {1000, OP_REPLACE},
                 {1000, OP_WRITE, ERR_DISK_NOT_READY}};
   for (const bool earlier : {true, false}) {
     for (const Fault& f : faults) {
@@ -528,8 +536,10 @@ TEST_F(RunTest, AFailedDiskRunLeavesAnEarlierFileWholeOrNoneAndSaysWhich) {
       fs.clear();
       mem.set_free_bytes(1'000'000);
       EXPECT_EQ(mem.list("/data").size(), files);  // nothing begun is left behind
-      if (earlier) EXPECT_EQ(file("/data/OUT.TXT"), "earlier labels");
-      else EXPECT_FALSE(mem.exists("/data/OUT.TXT"));
+      if (earlier)
+        EXPECT_EQ(file("/data/OUT.TXT"), "earlier labels");
+      else
+        EXPECT_FALSE(mem.exists("/data/OUT.TXT"));
     }
   }
   // With room the run replaces the earlier file.
@@ -546,6 +556,117 @@ TEST_F(RunTest, FullDiskEndsAtTheMenu) {
   EXPECT_EQ(print(), std::nullopt);
   EXPECT_TRUE(on_row(25, "Sorry, the Data Disk is full, can't save"));
   EXPECT_EQ(beeps(), 1);
+}
+
+// A database of many windows' worth of records behind an index far from record order: record r
+// holds NAME "N<r>" (indexed) and CITY, every 11th record is deleted, every 13th entry is a
+// deleted one and every 97th points beyond the records. Returns the index order.
+class ShuffledRunTest : public RunTest {
+ protected:
+  std::vector<int> shuffled_db() {
+    // NOTE makes the records long, so that a window holds a few thousand of them.
+    const FIELDTABLE ft = make_field_table(
+        {{"NAME", TYPE_C, 8, 4}, {"CITY", TYPE_C, 8, 0}, {"NOTE", TYPE_C, 250, 0}});
+    const auto scratch = mem.open("/data/PEOPLE.DTA", OpenMode::Create);
+    const size_t window = RecordWindow(*scratch, static_cast<size_t>(ft.RECLEN), "").capacity();
+    records_ = static_cast<int>(2 * window + 100);
+    std::vector<std::vector<std::string>> recs;
+    for (int r = 1; r <= records_ + 3; ++r)
+      recs.push_back(
+          {(r % 11 == 0 ? "~N" : "N") + std::to_string(r), r % 3 == 0 ? "BOSTON" : "DENVER", "X"});
+    std::vector<int> order;
+    for (int r = 1; r <= records_; ++r) order.push_back(r);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (size_t e = 0; e < order.size(); ++e) {
+      if (e % 13 == 5) order[e] = -order[e];
+      if (e % 97 == 50) order[e] = records_ + 1 + static_cast<int>(e % 3);
+    }
+    make_db("PEOPLE", {{"NAME", TYPE_C, 8, 4}, {"CITY", TYPE_C, 8, 0}, {"NOTE", TYPE_C, 250, 0}},
+            recs, order);
+    open_files();
+    ho.RECCOUNT = static_cast<float>(records_);
+    sizes(1, 30, 1);
+    layout({0, 1, 2});
+    return order;
+  }
+
+  // What reading entry by entry prints: "<record> <name> <city>" for each entry in turn whose
+  // record is live and passes keep.
+  template <typename Keep>
+  std::string expected(const std::vector<int>& order, Keep keep, int* count) {
+    std::string out;
+    *count = 0;
+    for (const int n : order) {
+      if (n < 1 || n > records_ || n % 11 == 0) continue;
+      const std::string name = "N" + std::to_string(n), city = n % 3 == 0 ? "BOSTON" : "DENVER";
+      if (!keep(name, city)) continue;
+      out += pad(std::to_string(n) + " " + name + " " + city + " ", 30) + "\r\n";
+      ++*count;
+    }
+    return out;
+  }
+
+  int records_ = 0;
+};
+
+TEST_F(ShuffledRunTest, LabelsComeInIndexOrderAcrossWindows) {
+  const std::vector<int> order = shuffled_db();
+  struct Case {
+    std::string criteria;  // empty: every record
+    bool (*keep)(const std::string& name, const std::string& city);
+  };
+  const Case cases[] = {
+      {"", [](const std::string&, const std::string&) { return true; }},
+      // Judged on the record: every live entry's record is read.
+      {"CITY = BOSTON", [](const std::string&, const std::string& c) { return c == "BOSTON"; }},
+      // Screened on the key first: only some records are read.
+      {"NAME = N12",
+       [](const std::string& n, const std::string&) { return n.rfind("N12", 0) == 0; }},
+  };
+  for (const Case& c : cases) {
+    st.run.SELMODE = c.criteria.empty() ? SelMode::All : SelMode::Criteria;
+    st.fmt.CRITERIA = c.criteria;
+    ho.REINDEX = false;
+    int count = 0;
+    const std::string want = expected(order, c.keep, &count);
+    print();
+    EXPECT_EQ(body(), want) << c.criteria;
+    EXPECT_TRUE(count_shown(count)) << c.criteria;
+    // The entries that point beyond the records were reached.
+    EXPECT_TRUE(ho.REINDEX) << c.criteria;
+  }
+}
+
+TEST_F(ShuffledRunTest, AFailedReadInALaterWindowIsRetriedToTheSameLabels) {
+  shuffled_db();
+  // Every run below replaces an earlier output file, so their operations come alike.
+  print();
+  // The second read of each file: the next window's entries, or its records.
+  for (const std::string name : {"PEOPLE.IDX", "PEOPLE.DTA"}) {
+    const size_t start = fs.log.size();
+    print();
+    const std::string clean = body();
+    size_t nth = 0, seen = 0;
+    for (size_t i = start; i < fs.log.size() && seen < 2; ++i)
+      if (fs.log[i] == "read /data/" + name && ++seen == 2) nth = i - start + 1;
+    ASSERT_NE(nth, 0u) << name;
+    const auto reads = [&](size_t from) {
+      return std::count(fs.log.begin() + static_cast<std::ptrdiff_t>(from), fs.log.end(),
+                        "read /data/" + name);
+    };
+    const auto clean_reads = reads(start);
+
+    const size_t failing = fs.log.size();
+    fs.fail_nth(static_cast<int>(nth), ERR_DISK_NOT_READY);
+    // Keys from the queue, which the polling between labels leaves alone: the ready box's, then
+    // the retry question's.
+    ui.kb.KEYQUEUE = "  ";
+    screen(print_run);
+    EXPECT_EQ(body(), clean) << name;
+    // The failed read was made again (with those of its window before it).
+    EXPECT_GT(reads(failing), clean_reads) << name;
+    EXPECT_TRUE(count_shown(static_cast<int>(std::count(clean.begin(), clean.end(), '\n'))));
+  }
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/datafile.h"
 #include "common/indexfile.h"
+#include "common/record_window.h"
 #include "main/ctc.h"
 #include "main/find.h"
 #include "main/open.h"
@@ -63,28 +66,59 @@ void discard_typeahead(Ui& ui) {
   }
 }
 
-// One row of the table for index entry e.
-std::string table_row(Ui& ui, MainState& st, int64_t e) {
+// The rows of the table for entries first..first+rows-1: the entries read in one piece, the
+// records they show fetched together, whatever order the index is in.
+std::vector<std::string> table_rows(Ui& ui, MainState& st, int64_t first, int rows) {
   const HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
-  IndexEntry entry;
-  guarded(ui, st, Op::IndexRead, [&] { entry = st.idx->read_entry(e); });
-  within_records(entry, ui.ho);
-  const int64_t rec = entry.record();
-  // An entry without a record (pointer 0) has nothing to read: its columns stay dashes.
-  bool dashes = rec < 1 || (entry.pointer < 0 && !st.scan.SCANSHOWDEL);
-  if (!dashes) {
-    guarded(ui, st, Op::RecordRead, [&] { st.dta->read_record(rec); });
-    const bool deleted = entry.pointer < 0 || st.dta->is_deleted(h.DELMARK);
-    dashes = deleted && !st.scan.SCANSHOWDEL;
+  if (rows < 1) return {};
+  std::string bytes;
+  int64_t whole = 0;
+  // Entries not read (the trap let the screen go on without them) are entries without a record.
+  guarded(ui, st, Op::IndexRead, [&] { whole = st.idx->read_entries(first, rows, bytes); });
+  const auto len = static_cast<size_t>(st.idx->entry_length());
+  const auto keylen = static_cast<size_t>(st.idx->key_length());
+  constexpr size_t kNone = SIZE_MAX;
+  std::vector<IndexEntry> entries(static_cast<size_t>(rows));
+  std::vector<size_t> slots(static_cast<size_t>(rows), kNone);
+  RecordWindow window(st.dta->file(), static_cast<size_t>(st.dta->reclen()), OP_RECORD_READ);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    IndexEntry& entry = entries[i];
+    if (static_cast<int64_t>(i) < whole)
+      entry.pointer =
+          decode_pointer(std::string_view(bytes).substr(i * len + keylen, len - keylen));
+    within_records(entry, ui.ho);
+    // An entry without a record (pointer 0) has nothing to read: its columns stay dashes.
+    if (entry.record() >= 1 && !(entry.pointer < 0 && !st.scan.SCANSHOWDEL))
+      slots[i] = window.add(entry.record());
   }
-  std::string line = right_aligned(std::to_string(rec), number_width(ui)) + kBar;
-  for (int f : st.scan.SCANFIELDS) {
-    if (line.size() >= kRowWidth) break;
-    append_cut(line, dashes ? std::string(static_cast<size_t>(ft.FLEN[f]), '-') : st.dta->field(f));
-    append_cut(line, std::string(1, kBar));
+  // Not fetched: the rows show the buffer as it was, as a record read skipped left it.
+  bool fetched = false;
+  if (window.size() > 0)
+    guarded(ui, st, Op::RecordRead, [&] {
+      window.fetch();
+      fetched = true;
+    });
+  std::vector<std::string> lines;
+  lines.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& entry = entries[i];
+    bool dashes = slots[i] == kNone;
+    if (!dashes) {
+      if (fetched) st.dta->set_record(window.record(slots[i]));
+      const bool deleted = entry.pointer < 0 || st.dta->is_deleted(h.DELMARK);
+      dashes = deleted && !st.scan.SCANSHOWDEL;
+    }
+    std::string line = right_aligned(std::to_string(entry.record()), number_width(ui)) + kBar;
+    for (int f : st.scan.SCANFIELDS) {
+      if (line.size() >= kRowWidth) break;
+      append_cut(line,
+                 dashes ? std::string(static_cast<size_t>(ft.FLEN[f]), '-') : st.dta->field(f));
+      append_cut(line, std::string(1, kBar));
+    }
+    lines.push_back(std::move(line));
   }
-  return line;
+  return lines;
 }
 
 void clamp_row(Ui& ui, ScanState& sc) {
@@ -228,10 +262,11 @@ void draw_scan_table(Ui& ui, MainState& st) {
   print_at(ui, 2, 1, heading.substr(0, kRowWidth), h.VALUECOLOR);
   print_at(ui, 3, 1, rule.substr(0, kRowWidth), h.VALUECOLOR);
 
-  for (int r = 1; r <= rows; ++r) {
-    const std::string line = table_row(ui, st, static_cast<int64_t>(sc.SCANTOP) + r);
-    print_at(ui, 3 + r, 1, line, r == sc.SCANROW ? h.STATUSCOLOR : h.LABELCOLOR);
-  }
+  const std::vector<std::string> lines =
+      table_rows(ui, st, static_cast<int64_t>(sc.SCANTOP) + 1, rows);
+  for (int r = 1; r <= rows; ++r)
+    print_at(ui, 3 + r, 1, lines[static_cast<size_t>(r - 1)],
+             r == sc.SCANROW ? h.STATUSCOLOR : h.LABELCOLOR);
 
   print_at(ui, 24, 10, "To view record, move cursor to desired line and press ", h.LABELCOLOR);
   PRINT_VALUE(ui, "<Enter>");

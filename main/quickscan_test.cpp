@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "main/open.h"
@@ -473,19 +475,99 @@ TEST_F(QuickScanTest, ARedrawReadsOnlyTheEntriesAndRecordsShown) {
   const auto reads = [&](const std::string& file) {
     return std::count(fs.log.begin(), fs.log.end(), "read /data/" + file);
   };
-  EXPECT_EQ(reads("SCAN.IDX"), 20);
-  EXPECT_EQ(reads("SCAN.DTA"), 20);
+  // The twenty entries in one read, and their records, which lie together, in another.
+  EXPECT_EQ(reads("SCAN.IDX"), 1);
+  EXPECT_EQ(reads("SCAN.DTA"), 1);
   EXPECT_EQ(shown_records(), range(501, 520));
 }
 
 TEST_F(QuickScanTest, DeletedEntriesAreNotReadWhileTheirDashesShow) {
-  make_scan_db(seven_fields(), 20, {1, 2, 3});
+  make_scan_db(seven_fields(), 20,
+               {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
   open_data(ui, st);
   open_index(ui, st);
   st.scan.SCANFIELDS = {1};
   fs.log.clear();
   draw_scan_table(ui, st);
-  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "read /data/SCAN.DTA"), 17);
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "read /data/SCAN.DTA"), 0);
+  EXPECT_TRUE(shows(4, 1, "     1│--------│"));
+
+  st.scan.SCANSHOWDEL = true;
+  draw_scan_table(ui, st);
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "read /data/SCAN.DTA"), 1);
+  EXPECT_TRUE(shows(4, 1, "     1│*.1     │"));
+}
+
+// Entries far from record order, deleted ones among them: each row shows what reading its entry
+// and record alone shows, screen after screen.
+TEST_F(QuickScanTest, AShuffledIndexShowsEachEntrysOwnRecord) {
+  const int records = 95;
+  std::set<int> deleted;
+  for (int n = 4; n <= records; n += 7) deleted.insert(n);
+  make_scan_db(seven_fields(), records, deleted);
+  std::vector<int> order = range(1, records);
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  std::string idx, dta = mem.get("/data/SCAN.DTA");
+  const FIELDTABLE& ft = ho.FT;
+  const auto reclen = static_cast<size_t>(ft.RECLEN);
+  for (int n : order)
+    idx += build_key(ft, dta.substr(static_cast<size_t>(n - 1) * reclen, reclen)) +
+           encode_pointer(static_cast<float>(deleted.count(n) ? -n : n), SMALLPTRSIZE);
+  mem.put("/data/SCAN.IDX", idx);
+  open_data(ui, st);
+  open_index(ui, st);
+  st.scan.SCANFIELDS = {1, 3};
+  for (const bool show_deleted : {false, true}) {
+    st.scan.SCANSHOWDEL = show_deleted;
+    for (int top = 0; top < records; top += 20) {
+      st.scan.SCANTOP = top;
+      draw_scan_table(ui, st);
+      for (int r = 1; r <= std::min(20, records - top); ++r) {
+        const int n = order[static_cast<size_t>(top + r - 1)];
+        const bool dashes = deleted.count(n) && !show_deleted;
+        const auto cell = [&](int f) {
+          std::string c = std::to_string(n) + "." + std::to_string(f);
+          if (deleted.count(n) && f == 1) c[0] = '*';
+          c.resize(8, ' ');
+          return dashes ? std::string("--------") : c;
+        };
+        std::string number = std::to_string(n);
+        number.insert(0, 6 - number.size(), ' ');
+        EXPECT_TRUE(shows(3 + r, 1, number + "│" + cell(1) + "│" + cell(3) + "│"))
+            << "top " << top << " row " << r;
+      }
+    }
+  }
+}
+
+// A failed read of a screen goes through the trap: the records' asks for the disk and reads again
+// to the same screen; the entries' is a disk error, which leaves for the main menu.
+TEST_F(QuickScanTest, AFailedReadOfAScreenGoesThroughTheTrap) {
+  make_scan_db(seven_fields(), 40, {}, {}, /*reversed=*/true);
+  open_data(ui, st);
+  open_index(ui, st);
+  st.scan.SCANFIELDS = {1, 2};
+  st.scan.SCANTOP = 20;
+  draw_scan_table(ui, st);
+  std::vector<std::string> clean;
+  for (int r = 1; r <= 25; ++r) clean.push_back(con.row(r));
+
+  // The entries are the first read of a redraw, the records the second.
+  fs.fail_nth(2, ERR_DISK_NOT_READY);
+  EXPECT_THROW(draw_scan_table(ui, st), ScriptExhausted);
+  EXPECT_TRUE(on_row(25, "Disk not ready or write protected"));
+  fs.fail_nth(2, ERR_DISK_NOT_READY);
+  con.type("x");
+  draw_scan_table(ui, st);
+  EXPECT_TRUE(con.keys.empty());
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(con.row(r), clean[static_cast<size_t>(r - 1)]) << r;
+
+  fs.fail_nth(1, ERR_DISK_NOT_READY);
+  EXPECT_THROW(draw_scan_table(ui, st), ScriptExhausted);
+  EXPECT_TRUE(on_row(25, "Disk error has occurred"));
+  fs.fail_nth(1, ERR_DISK_NOT_READY);
+  con.type("x");
+  EXPECT_THROW(draw_scan_table(ui, st), ResumeAt);
 }
 
 TEST_F(QuickScanTest, EntryWithoutARecordShowsDashesAndEnterBeeps) {
