@@ -1,5 +1,5 @@
-// Recalculate entire database: every live record's formula fields computed again in index order,
-// zero numbers written out, and the index keys rebuilt in place.
+// Recalculate entire database: every live record's formula fields computed again, zero numbers
+// written out, and the index keys rebuilt in place.
 #include "main/recalc.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/indexfile.h"
 #include "common/letters.h"
+#include "common/record_window.h"
 #include "engine/compiler.h"
 #include "engine/formula_field.h"
 #include "engine/evaluator.h"
@@ -28,9 +29,9 @@ namespace tc {
 
 namespace {
 
-// Records and entries are moved in chunks of about this size: one read and one write each.
-constexpr size_t kChunkBytes = 256 * 1024;
-constexpr int64_t kChunkEntriesMax = 4096;
+// The data file and the index are moved in pieces of about this size: one read each, and one
+// write for each run of changed neighbours.
+constexpr size_t kPieceBytes = 256 * 1024;
 // The terminal is brought up to date this often; the screen itself changes every record.
 constexpr int64_t kPresentEvery = 1024;
 
@@ -78,6 +79,25 @@ bool plainly_nonzero(std::string_view t) {
   return nonzero;
 }
 
+// Each run of set flags in [0, n) handed to write(first, count).
+template <class Write>
+void write_runs(const std::vector<char>& dirty, int64_t n, Write write) {
+  for (int64_t a = 0; a < n;) {
+    if (!dirty[static_cast<size_t>(a)]) {
+      ++a;
+      continue;
+    }
+    int64_t b = a;
+    while (b < n && dirty[static_cast<size_t>(b)]) ++b;
+    write(a, b - a);
+    a = b;
+  }
+}
+
+// The work goes in three passes so that the records are read and written in file order whatever
+// the order of the index: the records the entries name are marked, the marked ones computed in
+// record order, then the entries' keys rebuilt from what was written. Each step can be repeated
+// after a failure without doing any record's work twice.
 class Recalc {
  public:
   Recalc(Ui& ui, MainState& st) : ui_(ui), h_(ui.ho), st_(st) {}
@@ -117,43 +137,73 @@ class Recalc {
       formulas_.push_back({f, compile_formula(ft.FMASK[f], CTX_FORMULA_FIELD, ft, d)});
     }
     reccount_ = whole_count(h_.RECCOUNT);
-    chunk_ = std::clamp<int64_t>(static_cast<int64_t>(kChunkBytes / std::max(reclen_, entlen_)), 1,
-                                 kChunkEntriesMax);
-    ibuf_.resize(static_cast<size_t>(chunk_) * entlen_);
-    pointers_.resize(static_cast<size_t>(chunk_));
-    idirty_.resize(static_cast<size_t>(chunk_));
-    rbuf_.resize(reclen_);
+    limit_ = reccount_;
+    marked_.assign(static_cast<size_t>(reccount_ / 64 + 1), 0);
+    rpiece_ = std::max<int64_t>(static_cast<int64_t>(kPieceBytes / reclen_), 1);
+    ipiece_ = std::max<int64_t>(static_cast<int64_t>(kPieceBytes / entlen_), 1);
     in_.now = ui_.con.clock().now();
     adding_ = st_.entry.ADDMODE;
   }
 
-  void open_data() { dta_ = ui_.fs.open(host_path(ui_, h_.DTAFILE), OpenMode::ReadWrite); }
+  void open_data() {
+    window_.reset();
+    dta_ = ui_.fs.open(host_path(ui_, h_.DTAFILE), OpenMode::ReadWrite);
+    window_ = std::make_unique<RecordWindow>(*dta_, reclen_, OP_RECORD_READ);
+    // A piece of entries has its records fetched in one window.
+    kpiece_ = std::min<int64_t>(ipiece_, static_cast<int64_t>(window_->capacity()));
+  }
   void open_index() { idx_ = ui_.fs.open(host_path(ui_, h_.IDXFILE), OpenMode::ReadWrite); }
 
   // Runs on from where it stopped; a failed step is repeated when the trap asks for a retry.
   void run() {
     notice_drawn_ = false;  // the error trap may have drawn over it
     while (phase_ != Phase::Done) {
-      if (phase_ == Phase::Load) {
-        if (next_ > reccount_) {
-          phase_ = Phase::Done;
+      switch (phase_) {
+        case Phase::Mark:
+          if (next_ > reccount_) {
+            next_ = 1;
+            phase_ = Phase::Load;
+            break;
+          }
+          next_ += mark();
           break;
-        }
-        load();
-        phase_ = Phase::Work;
-      }
-      if (phase_ == Phase::Work) {
-        while (at_ < count_ && !stop_) {
-          work(at_);
-          ++at_;
-          poll();
-        }
-        phase_ = Phase::Flush;
-      }
-      if (phase_ == Phase::Flush) {
-        flush();
-        next_ += count_;
-        phase_ = stop_ ? Phase::Done : Phase::Load;
+        case Phase::Load:
+          if (next_ > reccount_) {
+            next_ = 1;
+            phase_ = Phase::Keys;
+            break;
+          }
+          load();
+          phase_ = Phase::Work;
+          break;
+        case Phase::Work:
+          while (at_ < count_ && !stop_) {
+            work(at_);
+            ++at_;
+            poll();
+          }
+          phase_ = Phase::Flush;
+          break;
+        case Phase::Flush:
+          flush_records();
+          if (stop_) {
+            // Only the records up to here were computed; their entries still get their keys.
+            limit_ = next_ + at_ - 1;
+            next_ = reccount_ + 1;
+          } else {
+            next_ += count_;
+          }
+          phase_ = Phase::Load;
+          break;
+        case Phase::Keys:
+          if (next_ > reccount_) {
+            phase_ = Phase::Done;
+            break;
+          }
+          next_ += rebuild_keys();
+          break;
+        case Phase::Done:
+          break;
       }
     }
     ui_.con.present();
@@ -164,85 +214,137 @@ class Recalc {
   int64_t recalculated() const { return recalculated_; }
 
  private:
-  enum class Phase { Load, Work, Flush, Done };
+  // Mark: the index read for the records its entries name. Load, Work, Flush: a piece of the
+  // data file read, its marked records computed, the changed ones written. Keys: a piece of the
+  // index read, the keys of the entries whose record was computed rebuilt and written.
+  enum class Phase { Mark, Load, Work, Flush, Keys, Done };
 
-  // The next chunk of entries, and the records they point to when those lie close together.
-  void load() {
-    notice_drawn_ = false;
-    count_ = std::min(chunk_, reccount_ - next_ + 1);
-    at_ = 0;
-    const size_t ibytes = static_cast<size_t>(count_) * entlen_;
+  bool marked(int64_t r) const { return (marked_[static_cast<size_t>(r >> 6)] >> (r & 63)) & 1u; }
+  void set_mark(int64_t r, bool on) {
+    const uint64_t bit = uint64_t{1} << (r & 63);
+    uint64_t& w = marked_[static_cast<size_t>(r >> 6)];
+    w = on ? w | bit : w & ~bit;
+  }
+  bool any_marked(int64_t first, int64_t count) const {
+    for (int64_t r = first; r < first + count; ++r) {
+      if ((r & 63) == 0 && r + 64 <= first + count) {
+        if (marked_[static_cast<size_t>(r >> 6)] != 0) return true;
+        r += 63;
+        continue;
+      }
+      if (marked(r)) return true;
+    }
+    return false;
+  }
+
+  // Entries [next_, next_ + n) into ibuf_; those past the end of the file hold no record.
+  int64_t read_entries(int64_t n) {
+    n = std::min(n, reccount_ - next_ + 1);
+    const size_t bytes = static_cast<size_t>(n) * entlen_;
+    if (ibuf_.size() < bytes) ibuf_.resize(bytes);
     size_t got = 0;
     try {
-      got = idx_->read_at(static_cast<uint64_t>(next_ - 1) * entlen_, ibuf_.data(), ibytes);
+      got = idx_->read_at(static_cast<uint64_t>(next_ - 1) * entlen_, ibuf_.data(), bytes);
     } catch (const TcError& e) {
       rethrow_as(e, OP_INDEX_READ);
     }
-    // Entries past the end of the file hold no record.
     std::fill(ibuf_.begin() + static_cast<std::ptrdiff_t>(got),
-              ibuf_.begin() + static_cast<std::ptrdiff_t>(ibytes), '\0');
-    std::fill(idirty_.begin(), idirty_.end(), 0);
-    int64_t lo = 0, hi = 0;
-    for (int64_t j = 0; j < count_; ++j) {
-      const char* p = ibuf_.data() + j * entlen_ + keylen_;
-      const float v = decode_pointer(std::string_view(p, ptrsize_));
-      // Negative: deleted; 0: no record; past the count: not a record of this file.
-      int64_t r = v >= 1.0f && v <= static_cast<float>(reccount_) ? static_cast<int64_t>(v) : 0;
-      pointers_[static_cast<size_t>(j)] = r;
-      if (r == 0) continue;
-      if (lo == 0 || r < lo) lo = r;
-      if (r > hi) hi = r;
-    }
-    span_first_ = 0;
-    span_count_ = 0;
-    if (lo != 0 && hi - lo + 1 <= 2 * count_) {
-      span_first_ = lo;
-      span_count_ = hi - lo + 1;
-      const size_t dbytes = static_cast<size_t>(span_count_) * reclen_;
-      if (dbuf_.size() < dbytes) dbuf_.resize(dbytes);
-      ddirty_.assign(static_cast<size_t>(span_count_), 0);
-      size_t dgot = 0;
-      try {
-        dgot = dta_->read_at(static_cast<uint64_t>(lo - 1) * reclen_, dbuf_.data(), dbytes);
-      } catch (const TcError& e) {
-        rethrow_as(e, OP_RECORD_READ);
-      }
-      std::fill(dbuf_.begin() + static_cast<std::ptrdiff_t>(dgot),
-                dbuf_.begin() + static_cast<std::ptrdiff_t>(dbytes), ' ');
-    }
+              ibuf_.begin() + static_cast<std::ptrdiff_t>(bytes), '\0');
+    return n;
   }
 
-  // Entry j of the chunk: its record computed and its key rebuilt.
-  void work(int64_t j) {
-    show_progress(next_ + j);
-    const int64_t r = pointers_[static_cast<size_t>(j)];
-    if (r == 0) return;
-    char* rec = nullptr;
-    if (span_count_ > 0) {
-      rec = dbuf_.data() + (r - span_first_) * reclen_;
-    } else {
-      rec = rbuf_.data();
-      size_t got = 0;
-      try {
-        got = dta_->read_at(static_cast<uint64_t>(r - 1) * reclen_, rec, reclen_);
-      } catch (const TcError& e) {
-        rethrow_as(e, OP_RECORD_READ);
-      }
-      std::fill(rec + got, rec + reclen_, ' ');
+  // The record entry j of ibuf_ names, or 0: negative is deleted, 0 no record, and past the
+  // count not a record of this file.
+  int64_t pointer(int64_t j) const {
+    const char* p = ibuf_.data() + j * entlen_ + keylen_;
+    const float v = decode_pointer(std::string_view(p, ptrsize_));
+    return v >= 1.0f && v <= static_cast<float>(reccount_) ? static_cast<int64_t>(v) : 0;
+  }
+
+  // A piece of the index: the records its entries name marked. Returns the entries taken.
+  int64_t mark() {
+    const int64_t n = read_entries(ipiece_);
+    for (int64_t j = 0; j < n; ++j)
+      if (const int64_t r = pointer(j); r != 0) set_mark(r, true);
+    return n;
+  }
+
+  // The next piece of the data file, when a record in it is marked.
+  void load() {
+    notice_drawn_ = false;
+    count_ = std::min(rpiece_, reccount_ - next_ + 1);
+    at_ = 0;
+    loaded_ = any_marked(next_, count_);
+    if (!loaded_) return;
+    const size_t bytes = static_cast<size_t>(count_) * reclen_;
+    if (dbuf_.size() < bytes) dbuf_.resize(bytes);
+    ddirty_.assign(static_cast<size_t>(count_), 0);
+    size_t got = 0;
+    try {
+      got = dta_->read_at(static_cast<uint64_t>(next_ - 1) * reclen_, dbuf_.data(), bytes);
+    } catch (const TcError& e) {
+      rethrow_as(e, OP_RECORD_READ);
     }
-    // A record marked deleted in the data file is left alone whatever its entry says.
-    if (first_len_ > 0 && (rec[0] == static_cast<char>(h_.DELMARK) || rec[0] == TILDE_MARK)) return;
-    compute(rec, r);
-    build_key(rec, ibuf_.data() + j * entlen_);
-    idirty_[static_cast<size_t>(j)] = 1;
-    if (span_count_ > 0) {
-      ddirty_[static_cast<size_t>(r - span_first_)] = 1;
-      ++recalculated_;
+    std::fill(dbuf_.begin() + static_cast<std::ptrdiff_t>(got),
+              dbuf_.begin() + static_cast<std::ptrdiff_t>(bytes), ' ');
+  }
+
+  // Record j of the piece computed, if an entry names it. One marked in the data file as deleted
+  // is left alone whatever its entry says, and loses its mark so that no key is built from it.
+  void work(int64_t j) {
+    const int64_t r = next_ + j;
+    show_progress(r);
+    if (!loaded_ || !marked(r)) return;
+    char* rec = dbuf_.data() + j * reclen_;
+    if (first_len_ > 0 && (rec[0] == static_cast<char>(h_.DELMARK) || rec[0] == TILDE_MARK)) {
+      set_mark(r, false);
       return;
     }
-    write_data(r, rec, 1);
-    // Counted once written: a write the trap repeats runs this entry again.
+    compute(rec, r);
+    ddirty_[static_cast<size_t>(j)] = 1;
     ++recalculated_;
+  }
+
+  void flush_records() {
+    if (!loaded_) return;
+    write_runs(ddirty_, count_, [&](int64_t a, int64_t n) {
+      try {
+        dta_->write_at(static_cast<uint64_t>(next_ - 1 + a) * reclen_, dbuf_.data() + a * reclen_,
+                       static_cast<size_t>(n) * reclen_);
+      } catch (const TcError& e) {
+        rethrow_as(e, OP_RECORD_WRITE);
+      }
+    });
+  }
+
+  // A piece of the index: each entry whose record was computed gets its key from the record as
+  // written. Returns the entries taken. Repeating it writes the same bytes.
+  int64_t rebuild_keys() {
+    const int64_t n = read_entries(kpiece_);
+    idirty_.assign(static_cast<size_t>(n), 0);
+    window_->clear();
+    slots_.clear();
+    for (int64_t j = 0; j < n; ++j) {
+      const int64_t r = pointer(j);
+      if (r == 0 || r > limit_ || !marked(r)) continue;
+      window_->add(r);
+      slots_.push_back(j);
+    }
+    if (slots_.empty()) return n;
+    window_->fetch();
+    for (size_t s = 0; s < slots_.size(); ++s) {
+      build_key(window_->record(s).data(), ibuf_.data() + slots_[s] * entlen_);
+      idirty_[static_cast<size_t>(slots_[s])] = 1;
+    }
+    write_runs(idirty_, n, [&](int64_t a, int64_t m) {
+      try {
+        idx_->write_at(static_cast<uint64_t>(next_ - 1 + a) * entlen_, ibuf_.data() + a * entlen_,
+                       static_cast<size_t>(m) * entlen_);
+      } catch (const TcError& e) {
+        rethrow_as(e, OP_INDEX_WRITE);
+      }
+    });
+    return n;
   }
 
   // Every formula field of the record, then the zero numbers written out.
@@ -252,7 +354,7 @@ class Recalc {
     for (const FormulaSlot& s : formulas_) {
       const FieldPlace& p = fields_[static_cast<size_t>(s.field)];
       // Nothing shows the screen between the notice and its removal, so after the first time in a
-      // chunk only the removal's cells matter, and they are already there.
+      // piece only the removal's cells matter, and they are already there.
       if (!notice_drawn_) put_cells(24, 34, calculating_, h_.VALUECOLOR);
       in_.number_text = p.type != TYPE_F;  // a formula field's number is FORMAT's to write
       evaluate(ev_, s.compiled, in_, out_);
@@ -331,44 +433,6 @@ class Recalc {
     }
   }
 
-  void write_data(int64_t first, const char* bytes, int64_t records) {
-    try {
-      dta_->write_at(static_cast<uint64_t>(first - 1) * reclen_, bytes,
-                     static_cast<size_t>(records) * reclen_);
-    } catch (const TcError& e) {
-      rethrow_as(e, OP_RECORD_WRITE);
-    }
-  }
-
-  // The changed records and entries of the chunk, each run of neighbours in one write.
-  void flush() {
-    for (int64_t a = 0; a < span_count_;) {
-      if (!ddirty_[static_cast<size_t>(a)]) {
-        ++a;
-        continue;
-      }
-      int64_t b = a;
-      while (b < span_count_ && ddirty_[static_cast<size_t>(b)]) ++b;
-      write_data(span_first_ + a, dbuf_.data() + a * reclen_, b - a);
-      a = b;
-    }
-    for (int64_t a = 0; a < count_;) {
-      if (!idirty_[static_cast<size_t>(a)]) {
-        ++a;
-        continue;
-      }
-      int64_t b = a;
-      while (b < count_ && idirty_[static_cast<size_t>(b)]) ++b;
-      try {
-        idx_->write_at(static_cast<uint64_t>(next_ - 1 + a) * entlen_, ibuf_.data() + a * entlen_,
-                       static_cast<size_t>(b - a) * entlen_);
-      } catch (const TcError& e) {
-        rethrow_as(e, OP_INDEX_WRITE);
-      }
-      a = b;
-    }
-  }
-
   // Straight into the cells, with no drawing routine's work around them.
   void put_cells(int row, int col, std::string_view text, int attr) {
     Screen& s = ui_.scr();
@@ -405,17 +469,23 @@ class Recalc {
   int ptrsize_ = SMALLPTRSIZE;
   bool adding_ = false;
 
-  int64_t reccount_ = 0, chunk_ = 1;
-  Phase phase_ = Phase::Load;
-  int64_t next_ = 1;  // the chunk's first entry
+  int64_t reccount_ = 0;
+  // Piece sizes: records computed, entries marked, entries whose keys are rebuilt.
+  int64_t rpiece_ = 1, ipiece_ = 1, kpiece_ = 1;
+  Phase phase_ = Phase::Mark;
+  int64_t next_ = 1;  // the piece's first entry or record
   int64_t count_ = 0, at_ = 0;
+  bool loaded_ = false;  // the data piece was read: some record in it is marked
   bool stop_ = false;
+  int64_t limit_ = 0;          // the last record computed or passed over
   int64_t recalculated_ = 0;   // live records computed so far
-  bool notice_drawn_ = false;  // "Calculating..." has come and gone since the chunk began
-  std::vector<char> ibuf_, dbuf_, rbuf_;
-  std::vector<int64_t> pointers_;
+  bool notice_drawn_ = false;  // "Calculating..." has come and gone since the piece began
+  // Bit r: an entry names record r; after its piece is computed, record r was computed.
+  std::vector<uint64_t> marked_;
+  std::vector<char> ibuf_, dbuf_;
   std::vector<char> idirty_, ddirty_;
-  int64_t span_first_ = 0, span_count_ = 0;  // the chunk's records read in one piece, if any
+  std::unique_ptr<RecordWindow> window_;
+  std::vector<int64_t> slots_;  // the entry of the piece each window slot is for
 
   const std::string calculating_ = "Calculating...";
   const std::string calculating_off_ = std::string(14, ' ');
@@ -464,8 +534,8 @@ void recalculate_database(Ui& ui, MainState& st) {
   run.reset();
   close_database_files(st);
   if (!finished) return;
-  // The progress count names index entries; what the user wants to know is how many records
-  // now hold new values.
+  // The progress count names records passed, deleted and unnamed ones too; what the user wants
+  // to know is how many now hold new values.
   const std::string records = std::to_string(count) + (count == 1 ? " record" : " records");
   message_line(ui,
                (stopped ? "Recalculation stopped after " : "Recalculated ") + records + h.MSGSUFFIX,

@@ -8,10 +8,11 @@ namespace tc {
 
 struct MainState;
 
-// Maintenance row 4: nothing without masks or formulas; otherwise every live record in index
-// order gets its formula fields computed (ADD ONLY ones only while adding), its zero numbers
-// written out when zeros are shown, and its index key rebuilt in place. Esc stops after the
-// record in hand.
+// Maintenance row 4: nothing without masks or formulas; otherwise every live record an index
+// entry names gets, in record order, its formula fields computed (ADD ONLY ones only while
+// adding) and its zero numbers written out when zeros are shown; then every entry whose record
+// was computed gets its key rebuilt in place. Progress counts the records passed. Esc stops after
+// the record in hand, and the keys of the records done are still rebuilt.
 void recalculate_database(Ui& ui, MainState& st);
 
 // Sets HASMASKS: whether some field has a mask or formula.

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/header.h"
 #include "engine/format.h"
+#include "main/errtrap.h"
 #include "main/test_harness.h"
 
 namespace tc {
@@ -158,13 +162,17 @@ TEST_F(RecalcTest, SaysHowManyRecordsWereRecalculated) {
   }
 }
 
-// Index order, not record order: entry 1 points to record 3.
-TEST_F(RecalcTest, RecordsTakenInIndexOrder) {
+// Records are computed in record order whatever the index says: Esc at the first record leaves
+// record 1 done, and of the entries only the one naming it rebuilt.
+TEST_F(RecalcTest, EscStopsInRecordOrderWithTheKeysOfTheRecordsDone) {
   make({stale1, stale2, stale3}, {3, 1, 2});
+  const std::string idx_before = idx();
   con.press(key::ESC);
   recalc();
-  EXPECT_EQ(dta().substr(0, 3 * ft.RECLEN), stale1 + stale2 + fresh3);
-  EXPECT_EQ(entry(1), entry_for(fresh3, 3));
+  EXPECT_EQ(dta().substr(0, 3 * ft.RECLEN), fresh1 + stale2 + stale3);
+  EXPECT_EQ(entry(2), entry_for(fresh1, 1));
+  EXPECT_EQ(entry(1) + entry(3),
+            idx_before.substr(0, ft.IDXENTRYLEN) + idx_before.substr(2 * ft.IDXENTRYLEN));
 }
 
 // A negative pointer, or a record marked deleted in the data file, is neither computed nor
@@ -264,6 +272,152 @@ TEST_F(RecalcTest, ThroughTheMaintenanceMenu) {
     EXPECT_EQ(run(), Ending::ScriptRanOut) << k;
     EXPECT_EQ(dta().substr(0, 2 * ft.RECLEN), fresh1 + fresh2) << k;
     EXPECT_TRUE(shows(3, 32, "Maintenance Menu")) << k;
+  }
+}
+
+// A database big enough for several pieces of the data file and of the index, with an index
+// in another order than the records: shuffled or descending, with an entry deleted, one without
+// a record, one past the count and two naming the same record (whose own record then has no
+// entry). The expectation comes from the same records under the same entries put in record
+// order: what the run gives there is what it must give here.
+class RecalcOrderTest : public RecalcTest {
+ protected:
+  static constexpr int kRecords = 20000;
+
+  RecalcOrderTest() {
+    for (int n = 1; n <= kRecords; ++n) {
+      const std::string name = n % 97 == 0 ? "*GONE" : "R" + std::to_string(n);
+      const std::string price = n % 13 == 0 ? "" : std::to_string(n % 89) + ".25";
+      records.push_back(rec(name, price, std::to_string(n % 11), "?", n % 5 ? "" : "9"));
+    }
+  }
+
+  std::vector<int> shuffled() {
+    std::vector<int> p;
+    for (int n = 1; n <= kRecords; ++n) p.push_back(n);
+    std::mt19937 g(7);
+    std::shuffle(p.begin(), p.end(), g);
+    return odd_entries(p);
+  }
+  std::vector<int> descending() {
+    std::vector<int> p;
+    for (int n = kRecords; n >= 1; --n) p.push_back(n);
+    return odd_entries(p);
+  }
+  static std::vector<int> odd_entries(std::vector<int> p) {
+    p[4] = -p[4];
+    p[9] = 0;
+    p[14] = p[15];
+    p[19] = kRecords + 5;
+    return p;
+  }
+
+  // The data file and index a run leaves with these entries, from their record-order run.
+  void expect_for(const std::vector<int>& pointers) {
+    std::vector<int> in_order = pointers;
+    std::sort(in_order.begin(), in_order.end());
+    make(records, in_order);
+    const std::string before = dta();
+    recalc();
+    want_dta = dta();
+    ASSERT_NE(want_dta, before);
+    const std::string done = idx();
+    const size_t elen = ft.IDXENTRYLEN;
+    std::map<int, std::string> by_pointer;
+    for (size_t e = 0; e < in_order.size(); ++e)
+      by_pointer[in_order[e]] = done.substr(e * elen, elen);
+    want_idx.clear();
+    for (int p : pointers) want_idx += by_pointer[p];
+    make(records, pointers);
+  }
+
+  std::vector<std::string> records;
+  std::string want_dta, want_idx;
+};
+
+TEST_F(RecalcOrderTest, SameBytesWhateverTheIndexOrder) {
+  for (const auto& pointers : {shuffled(), descending()}) {
+    expect_for(pointers);
+    recalc();
+    EXPECT_EQ(dta(), want_dta);
+    EXPECT_EQ(idx(), want_idx);
+    EXPECT_TRUE(shows(11, 46, " 20000 "));
+  }
+}
+
+// A failing read or write in each pass goes to the error trap. Where it offers a retry (a drive
+// not ready under a record's read or write) the run finishes with the same bytes as one without
+// the failure; otherwise it leaves for the main menu and running it again finishes them. One key
+// for each record's look at the keyboard and one for the trap.
+TEST_F(RecalcOrderTest, FailureInEachPassThroughTheTrap) {
+  const std::vector<int> pointers = shuffled();
+  expect_for(pointers);
+  fs.log.clear();
+  recalc();
+  const std::vector<std::string> clean = fs.log;
+  const struct {
+    std::string op;
+    bool last;  // the last such operation of the run, else the second (the first for the index)
+    bool retried;
+  } cases[] = {
+      {"read /data/SHOP.IDX", false, false},   // marking the records named
+      {"read /data/SHOP.DTA", false, true},    // computing
+      {"write /data/SHOP.DTA", false, true},   // computing
+      {"read /data/SHOP.DTA", true, true},     // the records for the keys
+      {"read /data/SHOP.IDX", true, false},    // the keys
+      {"write /data/SHOP.IDX", false, false},  // the keys
+  };
+  for (const auto& c : cases) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < clean.size(); ++i)
+      if (clean[i] == c.op) at.push_back(i);
+    ASSERT_GE(at.size(), 2u) << c.op;
+    const size_t nth = c.last ? at.back() : c.op.find("IDX") != std::string::npos ? at[0] : at[1];
+    make(records, pointers);
+    fs.log.clear();
+    fs.fail_nth(static_cast<int>(nth) + 1, ERR_DISK_NOT_READY);
+    con.keys.clear();
+    con.type(std::string(kRecords + 1, 'x'));
+    if (c.retried) {
+      recalc();
+      EXPECT_TRUE(con.keys.empty()) << c.op;
+      EXPECT_GT(fs.log.size(), clean.size()) << c.op;  // the failed step was repeated
+      EXPECT_TRUE(on_row(24, "Recalculated")) << c.op;
+    } else {
+      EXPECT_THROW(recalculate_database(ui, st), ResumeAt) << c.op;
+      con.keys.clear();
+      recalc();
+    }
+    EXPECT_EQ(dta(), want_dta) << c.op << (c.last ? " last" : "");
+    EXPECT_EQ(idx(), want_idx) << c.op << (c.last ? " last" : "");
+  }
+}
+
+// Esc in the middle: the records before it in record order are new, the others as they were,
+// and every entry's key is that of its record as it now is.
+TEST_F(RecalcOrderTest, EscMidwayLeavesEachRecordOldOrNewWithItsKey) {
+  const std::vector<int> pointers = shuffled();
+  expect_for(pointers);
+  const std::string old_dta = dta(), old_idx = idx();
+  constexpr int kDone = 12345;
+  con.type(std::string(kDone - 1, 'x'));
+  con.press(key::ESC);
+  recalc();
+  const size_t len = ft.RECLEN, elen = ft.IDXENTRYLEN;
+  const std::string now_dta = dta(), now_idx = idx();
+  EXPECT_EQ(now_dta.substr(0, kDone * len), want_dta.substr(0, kDone * len));
+  EXPECT_EQ(now_dta.substr(kDone * len), old_dta.substr(kDone * len));
+  // Deleted records, and those no live entry names, keep their bytes; every other one changes.
+  int computed = 0;
+  for (int r = 1; r <= kDone; ++r)
+    computed += now_dta.compare((r - 1) * len, len, old_dta, (r - 1) * len, len) != 0;
+  EXPECT_TRUE(on_row(24, "Recalculation stopped after " + std::to_string(computed) + " records"))
+      << row(24);
+  for (size_t e = 0; e < pointers.size(); ++e) {
+    const bool done = pointers[e] >= 1 && pointers[e] <= kDone;
+    const std::string& from = done ? want_idx : old_idx;
+    ASSERT_EQ(now_idx.substr(e * elen, elen), from.substr(e * elen, elen))
+        << e << " -> " << pointers[e];
   }
 }
 
