@@ -18,6 +18,7 @@ inline void set_number(Value& v, double n) {
   v.kind = ResultKind::NUMBER;
   v.number = n;
   v.stale = true;
+  v.borrowed = false;
   v.len = 0;
   v.field = -1;
   v.exact = v.omitted = false;
@@ -27,6 +28,7 @@ inline void set_number(Value& v, double n) {
 inline void settle(Value& v) {
   if (!v.stale) return;
   v.text = number_string(v.number);
+  v.borrowed = false;
   v.len = static_cast<int>(v.text.size());
   v.stale = false;
 }
@@ -35,6 +37,7 @@ inline void settle(Value& v) {
 inline void set_text(Value& v) {
   v.kind = ResultKind::TEXT;
   v.stale = false;
+  v.borrowed = false;
   v.number = text_value(v.text);
   v.len = static_cast<int>(v.text.size());
   v.field = -1;
@@ -44,6 +47,7 @@ inline void set_text(Value& v) {
 inline void set_truth(Value& v, bool t) {
   v.kind = ResultKind::TRUTH;
   v.stale = false;
+  v.borrowed = false;
   v.number = t ? -1 : 0;
   v.text.clear();
   v.len = 0;
@@ -52,12 +56,15 @@ inline void set_truth(Value& v, bool t) {
 }
 
 inline bool is_true(const Value& v) {
-  if (v.kind == ResultKind::TEXT) return !v.text.empty();
+  if (v.kind == ResultKind::TEXT) return !v.str().empty();
   return v.number != 0;
 }
 
 // Field f of the current record (or of the index copy), exactly as stored.
 std::string_view field_view(const Compiled& c, const EvalInput& in, int f);
+
+// key_upper of every byte, for loops that upper-case character by character.
+const char* upper_table();
 
 // Trims blanks at both ends.
 std::string_view trim_blanks(std::string_view s);
