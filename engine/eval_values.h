@@ -1,6 +1,7 @@
 // Values of the evaluator as its operators and functions build them.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ inline void set_number(Value& v, double n) {
   v.number = n;
   v.stale = true;
   v.borrowed = false;
+  v.unread = false;
   v.len = 0;
   v.field = -1;
   v.exact = v.omitted = false;
@@ -33,12 +35,12 @@ inline void settle(Value& v) {
   v.stale = false;
 }
 
-// A text result: its number is the value the text reads as.
+// A text result: its number is the value the text reads as, read when asked (number_of).
 inline void set_text(Value& v) {
   v.kind = ResultKind::TEXT;
   v.stale = false;
   v.borrowed = false;
-  v.number = text_value(v.text);
+  v.unread = true;
   v.len = static_cast<int>(v.text.size());
   v.field = -1;
   v.exact = v.omitted = false;
@@ -48,11 +50,21 @@ inline void set_truth(Value& v, bool t) {
   v.kind = ResultKind::TRUTH;
   v.stale = false;
   v.borrowed = false;
+  v.unread = false;
   v.number = t ? -1 : 0;
   v.text.clear();
   v.len = 0;
   v.field = -1;
   v.exact = v.omitted = false;
+}
+
+// Most texts are only compared, so reading them as numbers waits for a reader of the number.
+inline double number_of(Value& v) {
+  if (v.unread) {
+    v.number = text_value(v.str());
+    v.unread = false;
+  }
+  return v.number;
 }
 
 inline bool is_true(const Value& v) {
@@ -61,13 +73,24 @@ inline bool is_true(const Value& v) {
 }
 
 // Field f of the current record (or of the index copy), exactly as stored.
-std::string_view field_view(const Compiled& c, const EvalInput& in, int f);
+inline std::string_view field_view(const Compiled& c, const EvalInput& in, int f) {
+  if (f < 1 || static_cast<size_t>(f) >= c.fields.size()) return {};
+  const FieldSlot& s = c.fields[static_cast<size_t>(f)];
+  const size_t off = static_cast<size_t>(s.offset);
+  if (off >= in.record.size()) return {};
+  return in.record.substr(off, std::min(static_cast<size_t>(s.len), in.record.size() - off));
+}
 
 // key_upper of every byte, for loops that upper-case character by character.
 const char* upper_table();
 
 // Trims blanks at both ends.
-std::string_view trim_blanks(std::string_view s);
+inline std::string_view trim_blanks(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return s.substr(a, b - a);
+}
 
 // What a function may read besides its arguments.
 struct FunctionContext {

@@ -107,7 +107,10 @@ class Run {
       if (n == 2 && is_binary(in.op)) {
         s = binary(in.op, args[0], args[1], r);
       } else {
-        for (int i = 0; i < n; ++i) settle(args[i]);
+        for (int i = 0; i < n; ++i) {
+          settle(args[i]);
+          number_of(args[i]);
+        }
         FunctionContext fx{c_, in_, ev_};
         s = call_function(in.op, args, r, fx);
       }
@@ -161,6 +164,7 @@ class Run {
     to.omitted = from.omitted;
     to.field = from.field;
     to.stale = from.stale;
+    to.unread = from.unread;
   }
 
   // The left operand of a comparison, for OR: its text is copied only when it owns one.
@@ -183,8 +187,9 @@ class Run {
       const FieldSlot& f = c_.fields[static_cast<size_t>(in.value)];
       v.view = trim_blanks(field_view(c_, in_, in.value));
       v.borrowed = true;
-      v.number = text_value(v.view);
       v.kind = f.type <= TYPE_U ? ResultKind::TEXT : ResultKind::NUMBER;
+      v.unread = v.kind == ResultKind::TEXT;
+      if (!v.unread) v.number = text_value(v.view);
       v.len = f.len;
       v.field = in.value;
       v.exact = in.exact;
@@ -195,13 +200,14 @@ class Run {
       const Constant& k = c_.consts[static_cast<size_t>(a > 200 ? a - 200 : a - 100)];
       v.view = k.text;
       v.borrowed = true;
-      v.number = text_value(v.view);
+      v.unread = true;
       v.kind = ResultKind::TEXT;
       v.len = static_cast<int>(v.view.size());
     } else {
       const Constant& k = c_.consts[static_cast<size_t>(a)];
       v.view = k.text;
       v.borrowed = true;
+      v.unread = false;
       v.number = k.number;
       v.kind = ResultKind::NUMBER;
       v.len = static_cast<int>(v.view.size());
@@ -275,7 +281,7 @@ class Run {
       set_truth(r, t);
       return STEP_OK;
     }
-    const double a = l.number, b = rv.number;
+    const double a = number_of(l), b = number_of(rv);
     bool t = false;
     switch (op) {
       case EQ:
@@ -443,7 +449,7 @@ class Run {
       set_text(r);
       return STEP_OK;
     }
-    return arithmetic(op, l.number, rv.number, r);
+    return arithmetic(op, number_of(l), number_of(rv), r);
   }
 
   Evaluator& ev_;
@@ -545,20 +551,6 @@ const char* upper_table() {
   return table.data();
 }
 
-std::string_view trim_blanks(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string_view field_view(const Compiled& c, const EvalInput& in, int f) {
-  if (f < 1 || static_cast<size_t>(f) >= c.fields.size()) return {};
-  const FieldSlot& s = c.fields[static_cast<size_t>(f)];
-  const size_t off = static_cast<size_t>(s.offset);
-  if (off >= in.record.size()) return {};
-  return in.record.substr(off, std::min(static_cast<size_t>(s.len), in.record.size() - off));
-}
-
 void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult& out,
               FormulaCache* cache) {
   out.error = 0;
@@ -629,7 +621,7 @@ void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult&
     return;
   }
   out.kind = v.kind;
-  out.number = v.number;
+  out.number = number_of(v);
   if (text) {
     out.text.assign(v.str());
     out.width = v.len;

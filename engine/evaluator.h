@@ -39,6 +39,7 @@ struct Value {
   bool omitted = false;  // the reserved constant OMITTED
   int field = -1;        // the field it was read from (0 the record number), -1 none
   bool stale = false;    // a computed number whose text and len are not yet written
+  bool unread = false;   // a text whose number is read from it only when asked (number_of)
   std::string_view str() const { return borrowed ? view : std::string_view(text); }
 };
 
