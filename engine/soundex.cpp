@@ -1,7 +1,7 @@
 // The sound code: letter values, skipped letters and the four-digit limit.
 #include "engine/soundex.h"
 
-#include "common/letters.h"
+#include "engine/eval_values.h"
 
 namespace tc {
 namespace {
@@ -12,11 +12,12 @@ constexpr size_t kCodeLength = 4;
 // The code written into out, its length returned: SOUNDS LIKE runs once per record, and a
 // string for four characters would be most of its cost.
 size_t code_into(std::string_view text, char (&out)[kCodeLength]) {
+  const char* const up = upper_table();
   size_t n = 0;
   char before = 0;  // the previous character upper-cased
   for (size_t i = 0; i < text.size() && n < kCodeLength; ++i) {
     // Accented letters count as their plain letter (key_upper), so Zoë sounds like Zoe.
-    const char c = key_upper(text[i]);
+    const char c = up[static_cast<unsigned char>(text[i])];
     const char prev = before;
     before = c;
     if (c < 'A' || c > 'Z') continue;
