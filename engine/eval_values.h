@@ -1,6 +1,7 @@
 // Values of the evaluator as its operators and functions build them.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ inline void set_number(Value& v, double n) {
   v.kind = ResultKind::NUMBER;
   v.number = n;
   v.stale = true;
+  v.borrowed = false;
+  v.unread = false;
   v.len = 0;
   v.field = -1;
   v.exact = v.omitted = false;
@@ -27,15 +30,17 @@ inline void set_number(Value& v, double n) {
 inline void settle(Value& v) {
   if (!v.stale) return;
   v.text = number_string(v.number);
+  v.borrowed = false;
   v.len = static_cast<int>(v.text.size());
   v.stale = false;
 }
 
-// A text result: its number is the value the text reads as.
+// A text result: its number is the value the text reads as, read when asked (number_of).
 inline void set_text(Value& v) {
   v.kind = ResultKind::TEXT;
   v.stale = false;
-  v.number = text_value(v.text);
+  v.borrowed = false;
+  v.unread = true;
   v.len = static_cast<int>(v.text.size());
   v.field = -1;
   v.exact = v.omitted = false;
@@ -44,6 +49,8 @@ inline void set_text(Value& v) {
 inline void set_truth(Value& v, bool t) {
   v.kind = ResultKind::TRUTH;
   v.stale = false;
+  v.borrowed = false;
+  v.unread = false;
   v.number = t ? -1 : 0;
   v.text.clear();
   v.len = 0;
@@ -51,16 +58,39 @@ inline void set_truth(Value& v, bool t) {
   v.exact = v.omitted = false;
 }
 
+// Most texts are only compared, so reading them as numbers waits for a reader of the number.
+inline double number_of(Value& v) {
+  if (v.unread) {
+    v.number = text_value(v.str());
+    v.unread = false;
+  }
+  return v.number;
+}
+
 inline bool is_true(const Value& v) {
-  if (v.kind == ResultKind::TEXT) return !v.text.empty();
+  if (v.kind == ResultKind::TEXT) return !v.str().empty();
   return v.number != 0;
 }
 
 // Field f of the current record (or of the index copy), exactly as stored.
-std::string_view field_view(const Compiled& c, const EvalInput& in, int f);
+inline std::string_view field_view(const Compiled& c, const EvalInput& in, int f) {
+  if (f < 1 || static_cast<size_t>(f) >= c.fields.size()) return {};
+  const FieldSlot& s = c.fields[static_cast<size_t>(f)];
+  const size_t off = static_cast<size_t>(s.offset);
+  if (off >= in.record.size()) return {};
+  return in.record.substr(off, std::min(static_cast<size_t>(s.len), in.record.size() - off));
+}
+
+// key_upper of every byte, for loops that upper-case character by character.
+const char* upper_table();
 
 // Trims blanks at both ends.
-std::string_view trim_blanks(std::string_view s);
+inline std::string_view trim_blanks(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return s.substr(a, b - a);
+}
 
 // What a function may read besides its arguments.
 struct FunctionContext {

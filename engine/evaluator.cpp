@@ -2,6 +2,7 @@
 #include "engine/evaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -20,14 +21,50 @@ constexpr int UNEXPECTED_FAILURE = 51;
 
 bool wild(const Value& v) {
   // The text of a number never carries "..", so a computed one need not be written to tell.
-  return !v.stale && (v.text.starts_with("..") || v.text.ends_with(".."));
+  if (v.stale) return false;
+  const std::string_view t = v.str();
+  return t.starts_with("..") || t.ends_with("..");
 }
 
-void upper_trim(std::string& s) {
-  const std::string_view t = trim_blanks(s);
-  if (t.size() != s.size()) s.assign(t.begin(), t.end());
-  for (char& ch : s) ch = key_upper(ch);
-}
+// How a text rule compares two texts: upper-cased character by character through key_upper's
+// table, or as they are (EXACTLY). Neither text is copied.
+struct TextRule {
+  const char* up = nullptr;  // the upper-casing table, null for EXACTLY
+
+  unsigned char at(std::string_view s, size_t i) const {
+    const char c = s[i];
+    return static_cast<unsigned char>(up ? up[static_cast<unsigned char>(c)] : c);
+  }
+  bool equal(std::string_view a, std::string_view b) const {
+    if (!up) return a == b;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (at(a, i) != at(b, i)) return false;
+    return true;
+  }
+  // As std::string::compare orders the upper-cased texts: bytes unsigned, then length.
+  int compare(std::string_view a, std::string_view b) const {
+    if (!up) return a.compare(b);
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+      if (const int d = at(a, i) - at(b, i); d != 0) return d;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  }
+  bool contains(std::string_view hay, std::string_view needle) const {
+    if (!up) return hay.find(needle) != std::string_view::npos;
+    if (needle.size() > hay.size()) return false;
+    for (size_t p = 0; p + needle.size() <= hay.size(); ++p)
+      if (equal(hay.substr(p, needle.size()), needle)) return true;
+    return false;
+  }
+  // The upper-cased text, for what is kept beyond the comparison.
+  std::string copy(std::string_view t) const {
+    std::string out(t);
+    if (up)
+      for (char& c : out) c = up[static_cast<unsigned char>(c)];
+    return out;
+  }
+};
 
 class Run {
  public:
@@ -70,13 +107,16 @@ class Run {
       if (n == 2 && is_binary(in.op)) {
         s = binary(in.op, args[0], args[1], r);
       } else {
-        for (int i = 0; i < n; ++i) settle(args[i]);
+        for (int i = 0; i < n; ++i) {
+          settle(args[i]);
+          number_of(args[i]);
+        }
         FunctionContext fx{c_, in_, ev_};
         s = call_function(in.op, args, r, fx);
       }
       if (s != STEP_OK) return s;
       sp_ -= static_cast<size_t>(n);
-      std::swap(ev_.stack[sp_++], r);
+      put(ev_.stack[sp_++], r);
       ++pc;
     }
     if (sp_ != 1) return fail(MSG_NOT_VALID);
@@ -103,6 +143,36 @@ class Run {
     return ev_.stack[sp_++];
   }
 
+  // A step's result into its stack slot. Only a text result has a buffer worth trading; a number
+  // (its text not yet written) or a truth (no text) is a few scalars.
+  static void put(Value& slot, Value& r) {
+    if (r.kind == ResultKind::TEXT) {
+      std::swap(slot, r);
+      return;
+    }
+    copy_scalars(slot, r);
+    slot.text.clear();
+  }
+
+  static void copy_scalars(Value& to, const Value& from) {
+    to.number = from.number;
+    to.view = from.view;
+    to.borrowed = from.borrowed;
+    to.len = from.len;
+    to.kind = from.kind;
+    to.exact = from.exact;
+    to.omitted = from.omitted;
+    to.field = from.field;
+    to.stale = from.stale;
+    to.unread = from.unread;
+  }
+
+  // The left operand of a comparison, for OR: its text is copied only when it owns one.
+  void remember(const Value& l) {
+    copy_scalars(ev_.remembered, l);
+    if (!l.borrowed && !l.stale) ev_.remembered.text.assign(l.text);
+  }
+
   void resolve(const Instr& in, Value& v) {
     v.exact = in.exact;
     v.omitted = false;
@@ -115,10 +185,11 @@ class Run {
         return;
       }
       const FieldSlot& f = c_.fields[static_cast<size_t>(in.value)];
-      const std::string_view t = trim_blanks(field_view(c_, in_, in.value));
-      v.text.assign(t.begin(), t.end());
-      v.number = text_value(v.text);
+      v.view = trim_blanks(field_view(c_, in_, in.value));
+      v.borrowed = true;
       v.kind = f.type <= TYPE_U ? ResultKind::TEXT : ResultKind::NUMBER;
+      v.unread = v.kind == ResultKind::TEXT;
+      if (!v.unread) v.number = text_value(v.view);
       v.len = f.len;
       v.field = in.value;
       v.exact = in.exact;
@@ -127,50 +198,56 @@ class Run {
     const int a = in.value;
     if (a > 100) {
       const Constant& k = c_.consts[static_cast<size_t>(a > 200 ? a - 200 : a - 100)];
-      v.text = k.text;
-      v.number = text_value(v.text);
+      v.view = k.text;
+      v.borrowed = true;
+      v.unread = true;
       v.kind = ResultKind::TEXT;
-      v.len = static_cast<int>(v.text.size());
+      v.len = static_cast<int>(v.view.size());
     } else {
       const Constant& k = c_.consts[static_cast<size_t>(a)];
-      v.text = k.text;
+      v.view = k.text;
+      v.borrowed = true;
+      v.unread = false;
       v.number = k.number;
       v.kind = ResultKind::NUMBER;
-      v.len = static_cast<int>(v.text.size());
+      v.len = static_cast<int>(v.view.size());
       v.omitted = a == SLOT_OMITTED;
     }
     v.exact = in.exact;
   }
 
-  // Both texts prepared for a text rule: trimmed and upper-cased unless EXACTLY was given.
+  // Both texts prepared for a text rule: trimmed and compared upper-cased unless EXACTLY was
+  // given.
   void prepare(const Value& l, const Value& rv) {
-    ta_ = l.text;
-    tb_ = rv.text;
+    ta_ = l.str();
+    tb_ = rv.str();
+    rule_.up = nullptr;
     if (!exact_) {
-      upper_trim(ta_);
-      upper_trim(tb_);
+      ta_ = trim_blanks(ta_);
+      tb_ = trim_blanks(tb_);
+      rule_.up = upper_table();
     }
     exact_ = false;
   }
 
   bool text_equal() {
+    std::string_view a = ta_, b = tb_;
     for (int side = 0; side < 2; ++side) {
-      std::string& s = side == 0 ? ta_ : tb_;
-      std::string& o = side == 0 ? tb_ : ta_;
-      if (s.size() >= 4 && s.starts_with("..") && s.ends_with("..")) {
-        return o.find(std::string_view(s).substr(2, s.size() - 4)) != std::string::npos;
-      }
+      std::string_view& s = side == 0 ? a : b;
+      std::string_view& o = side == 0 ? b : a;
+      if (s.size() >= 4 && s.starts_with("..") && s.ends_with(".."))
+        return rule_.contains(o, s.substr(2, s.size() - 4));
       if (s.starts_with("..")) {
-        s.erase(0, 2);
-        if (o.size() > s.size()) o.erase(0, o.size() - s.size());
+        s.remove_prefix(2);
+        if (o.size() > s.size()) o.remove_prefix(o.size() - s.size());
       } else if (s.ends_with("..")) {
-        s.resize(s.size() - 2);
-        if (o.size() > s.size()) o.resize(s.size());
+        s.remove_suffix(2);
+        if (o.size() > s.size()) o = o.substr(0, s.size());
       }
     }
     // Equality of text is a begins-with test: the left text is cut to the right one's length.
-    if (!tb_.empty() && tb_.size() < ta_.size()) ta_.resize(tb_.size());
-    return ta_ == tb_;
+    if (!b.empty() && b.size() < a.size()) a = a.substr(0, b.size());
+    return rule_.equal(a, b);
   }
 
   StepResult compare(int op, Value& l, Value& rv, Value& r) {
@@ -187,16 +264,16 @@ class Run {
           t = !text_equal();
           break;
         case GT:
-          t = ta_ > tb_;
+          t = rule_.compare(ta_, tb_) > 0;
           break;
         case LT:
-          t = ta_ < tb_;
+          t = rule_.compare(ta_, tb_) < 0;
           break;
         case GE:
-          t = ta_ >= tb_;
+          t = rule_.compare(ta_, tb_) >= 0;
           break;
         case LE:
-          t = ta_ <= tb_;
+          t = rule_.compare(ta_, tb_) <= 0;
           break;
         default:
           break;
@@ -204,7 +281,7 @@ class Run {
       set_truth(r, t);
       return STEP_OK;
     }
-    const double a = l.number, b = rv.number;
+    const double a = number_of(l), b = number_of(rv);
     bool t = false;
     switch (op) {
       case EQ:
@@ -281,8 +358,8 @@ class Run {
         if (left) r.text.append(pad, ' ');
       }
     } else {
-      r.text = l.text;
-      r.text += rv.text;
+      r.text.assign(l.str());
+      r.text.append(rv.str());
     }
     set_text(r);
     return STEP_OK;
@@ -295,7 +372,7 @@ class Run {
       settle(rv);
     }
     if (is_comparison(op)) {
-      ev_.remembered = l;
+      remember(l);
       ev_.remembered_op = op;
     }
     switch (op) {
@@ -305,9 +382,9 @@ class Run {
           return STEP_OK;
         }
         r.text.clear();
-        if (l.kind != ResultKind::TRUTH) r.text = l.text;
+        if (l.kind != ResultKind::TRUTH) r.text.assign(l.str());
         r.text += ' ';
-        if (rv.kind != ResultKind::TRUTH) r.text += rv.text;
+        if (rv.kind != ResultKind::TRUTH) r.text.append(rv.str());
         set_text(r);
         r.len = l.len + rv.len + 1;
         return STEP_OK;
@@ -332,7 +409,7 @@ class Run {
       case CONTAINS:
       case NOTCONTAINS:
         prepare(l, rv);
-        set_truth(r, (ta_.find(tb_) != std::string::npos) == (op == CONTAINS));
+        set_truth(r, rule_.contains(ta_, tb_) == (op == CONTAINS));
         return STEP_OK;
       case SOUNDSLIKE:
         prepare(l, rv);
@@ -344,7 +421,7 @@ class Run {
         if (ta_.size() < 8 || tb_.size() < 8) {
           // In a search a record whose date field is blank or short lies before and after
           // nothing; a constant or a computed text that is no date stays invalid.
-          const auto record_date = [](const std::string& t, const Value& v) {
+          const auto record_date = [](std::string_view t, const Value& v) {
             return t.size() >= 8 || v.field > 0;
           };
           if (c_.context > CTX_FIND_RECORD || !record_date(ta_, l) || !record_date(tb_, rv))
@@ -352,8 +429,9 @@ class Run {
           set_truth(r, false);
           return STEP_OK;
         }
-        auto ymd = [](const std::string& d) {
-          return d.substr(6, 2) + d.substr(0, 2) + d.substr(3, 2);
+        auto ymd = [&](std::string_view d) {
+          return rule_.copy(
+              std::string(d.substr(6, 2)).append(d.substr(0, 2)).append(d.substr(3, 2)));
         };
         const std::string a = ymd(ta_), b = ymd(tb_);
         set_truth(r, op == BEFORE ? a < b : a > b);
@@ -366,12 +444,12 @@ class Run {
     if (op == PLUS && (l.kind == ResultKind::TEXT || wild(l) || wild(rv))) {
       settle(l);
       settle(rv);
-      r.text = l.text;
-      r.text += rv.text;
+      r.text.assign(l.str());
+      r.text.append(rv.str());
       set_text(r);
       return STEP_OK;
     }
-    return arithmetic(op, l.number, rv.number, r);
+    return arithmetic(op, number_of(l), number_of(rv), r);
   }
 
   Evaluator& ev_;
@@ -382,8 +460,8 @@ class Run {
   bool exact_ = false;
   Value& scratch_ = ev_.scratch;
   Value& spare_ = ev_.spare;
-  std::string& ta_ = ev_.ta;
-  std::string& tb_ = ev_.tb;
+  std::string_view ta_, tb_;  // the texts of the current text rule
+  TextRule rule_;
   std::string message_;
 };
 
@@ -396,10 +474,11 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
   // The index holds upper-cased keys, so a comparison that minds case cannot be decided on it.
   if (code[0].exact || code[1].exact) return false;
   struct Side {
-    std::string text;
+    std::string_view text;
     bool number = false;
     int field = -1;  // field number, 0 the record number, -1 a constant
   } s[2];
+  std::string recno;
   for (int i = 0; i < 2; ++i) {
     const Instr& k = code[static_cast<size_t>(i)];
     if (k.kind == 1) {
@@ -407,16 +486,16 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
       if (k.value == 0) {
         // Without the entry's record number the index cannot judge it; the first evaluation
         // only asks whether the shortcut applies.
-        if (in.record_number >= 1)
-          s[i].text = number_string(in.record_number);
-        else if (!in.first_of_search)
+        if (in.record_number >= 1) {
+          recno = number_string(in.record_number);
+          s[i].text = recno;
+        } else if (!in.first_of_search)
           return false;
         s[i].number = true;
       } else {
         const size_t f = static_cast<size_t>(k.value);
-        const std::string_view t =
-            f < in.index_copy->size() ? trim_blanks((*in.index_copy)[f]) : std::string_view{};
-        s[i].text.assign(t.begin(), t.end());
+        s[i].text =
+            f < in.index_copy->size() ? std::string_view((*in.index_copy)[f]) : std::string_view{};
         s[i].number = c.fields[f].type >= TYPE_N;
       }
     } else {
@@ -426,37 +505,36 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
     }
   }
   // The record check ignores case and blanks on both sides, whichever side the field is on.
-  upper_trim(s[0].text);
-  upper_trim(s[1].text);
-  std::string& l = s[0].text;
-  std::string& r = s[1].text;
+  const TextRule rule{upper_table()};
+  std::string_view l = trim_blanks(s[0].text);
+  std::string_view r = trim_blanks(s[1].text);
   const bool first = in.first_of_search;
   if (!first && (l.empty() || r.empty() || (s[0].field >= 0 && s[1].field >= 0))) return false;
   // A number on the left is compared as a number by the record check, never as text.
   if (s[0].number && op != EQ && op != NE) return false;
   // SMI.. asks for a begins-with match, which the literal text in the index cannot answer.
-  auto dotted = [](const std::string& t) { return t.starts_with("..") || t.ends_with(".."); };
+  auto dotted = [](std::string_view t) { return t.starts_with("..") || t.ends_with(".."); };
   if (dotted(l) || dotted(r) || op == NE) return false;
   if (!first && !l.empty() && !r.empty()) {
     const size_t n = std::min(l.size(), r.size());
-    l.resize(n);
-    r.resize(n);
+    l = l.substr(0, n);
+    r = r.substr(0, n);
   }
   if (op == EQ) {
     if (s[0].field > 0 && s[1].field < 0) {
       if (s[0].field == c.first_key_field) {
-        p.SEEKKEY = r;
+        p.SEEKKEY = rule.copy(r);
         p.SEEKFIELD = r.empty() ? 0 : s[0].field;
       }
       if (!r.empty()) {
         p.EQFIELD = s[0].field;
-        p.EQTEXT = r;
+        p.EQTEXT = rule.copy(r);
       }
     }
-    result = l == r || l.empty() || r.empty();
+    result = rule.equal(l, r) || l.empty() || r.empty();
   } else {
     // Equal beginnings decide nothing: SMITHSON > SMITH although both keys read SMI.
-    const int cmp = l.compare(r);
+    const int cmp = rule.compare(l, r);
     result = op == GT || op == GE ? cmp >= 0 : cmp <= 0;
   }
   return true;
@@ -464,18 +542,13 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
 
 }  // namespace
 
-std::string_view trim_blanks(std::string_view s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string_view field_view(const Compiled& c, const EvalInput& in, int f) {
-  if (f < 1 || static_cast<size_t>(f) >= c.fields.size()) return {};
-  const FieldSlot& s = c.fields[static_cast<size_t>(f)];
-  const size_t off = static_cast<size_t>(s.offset);
-  if (off >= in.record.size()) return {};
-  return in.record.substr(off, std::min(static_cast<size_t>(s.len), in.record.size() - off));
+const char* upper_table() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (size_t c = 0; c < t.size(); ++c) t[c] = key_upper(static_cast<char>(c));
+    return t;
+  }();
+  return table.data();
 }
 
 void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult& out,
@@ -548,9 +621,9 @@ void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult&
     return;
   }
   out.kind = v.kind;
-  out.number = v.number;
+  out.number = number_of(v);
   if (text) {
-    out.text = v.text;
+    out.text.assign(v.str());
     out.width = v.len;
   } else {
     out.text.clear();

@@ -26,16 +26,21 @@ struct EvalInput {
   DateTime now;
 };
 
-// One operand or intermediate value.
+// One operand or intermediate value. An operand read from the record or a constant borrows its
+// text (view) instead of copying it: the record and the program outlive the evaluation.
 struct Value {
   double number = 0;
-  std::string text;
+  std::string text;       // the text when not borrowed
+  std::string_view view;  // the text when borrowed
+  bool borrowed = false;
   int len = 0;
   ResultKind kind = ResultKind::NUMBER;
   bool exact = false;    // carries the EXACTLY flag
   bool omitted = false;  // the reserved constant OMITTED
   int field = -1;        // the field it was read from (0 the record number), -1 none
   bool stale = false;    // a computed number whose text and len are not yet written
+  bool unread = false;   // a text whose number is read from it only when asked (number_of)
+  std::string_view str() const { return borrowed ? view : std::string_view(text); }
 };
 
 // What an evaluation in CTX_FIND on the index copy tells the search loop.
@@ -66,7 +71,6 @@ struct Evaluator {
   Value remembered;  // the left operand of the last comparison (for OR)
   int remembered_op = 0;
   Value scratch, spare;  // a step's result; the put-back left operand of OR
-  std::string ta, tb;    // the two texts of a text rule
   uint64_t random_state = 0x2545F4914F6CDD1Dull;
   bool BLANKLINEFLAG = false, NEWPAGEFLAG = false, NOLFFLAG = false, NOPRINTFLAG = false;
 };

@@ -147,6 +147,36 @@ TEST(Evaluator, AccentedLettersCompareAsTheirPlainCapital) {
   for (const Case& k : cases) EXPECT_EQ(run(k.text, CTX_FIND_RECORD, zoe), k.expected) << k.text;
 }
 
+// Text order: bytes upper-cased and unsigned, then the shorter first; a text read as a number
+// wherever a number is asked of it.
+TEST(Evaluator, TextOrderAndTextsReadAsNumbers) {
+  struct Row {
+    const char* name;
+    const char* text;
+    int ctx;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"SMITH", "NAME > SMIT", CTX_FIND_RECORD, "True"},
+      {"SMITH", "NAME < smithson", CTX_FIND_RECORD, "True"},
+      {"smith", "NAME >= SMITH", CTX_FIND_RECORD, "True"},
+      {"smith", "NAME <= SMITH", CTX_FIND_RECORD, "True"},
+      {"SMITH", "NAME < EXACTLY \"a\"", CTX_FIND_RECORD, "True"},
+      {"\xE1x", "NAME > Z", CTX_FIND_RECORD, "True"},  // ß sorts after the letters
+      {"Smith", "NAME CONTAINS SMITHSONIAN", CTX_FIND_RECORD, "False"},
+      {"Smith", "NAME = ..ith", CTX_FIND_RECORD, "True"},
+      {"12.5", "NAME * 2", CTX_FORMULA_FIELD, "25"},
+      {"12.5", "AMOUNT = NAME", CTX_FIND_RECORD, "True"},
+      {"12.5", "QTY = \"3\"", CTX_FIND_RECORD, "True"},
+      {"12.5", "ROUND(NAME, 0)", CTX_FORMULA_FIELD, "13"},
+  };
+  for (const Row& k : rows) {
+    std::vector<std::string> values = SMITH;
+    values[0] = k.name;
+    EXPECT_EQ(run(k.text, k.ctx, values), k.expected) << k.text;
+  }
+}
+
 TEST(Evaluator, Values) {
   const Case cases[] = {
       {"PRICE TIMES QTY", "12"},
@@ -387,6 +417,13 @@ TEST(Evaluator, ResultsCarryTheirKind) {
   evaluate(ev, compile_formula("NAME", CTX_FORMULA_FIELD, ft, {}), in, out);
   EXPECT_EQ(out.kind, ResultKind::TEXT);
   EXPECT_EQ(out.width, 20);
+  // A text result's number is what its text reads as.
+  evaluate(ev, compile_formula("\"7kg\"", CTX_FORMULA_FIELD, ft, {}), in, out);
+  EXPECT_EQ(out.kind, ResultKind::TEXT);
+  EXPECT_EQ(out.number, 7);
+  evaluate(ev, compile_formula("LEFT(\"12.5x\", 4)", CTX_FORMULA_FIELD, ft, {}), in, out);
+  EXPECT_EQ(out.text, "12.5");
+  EXPECT_EQ(out.number, 12.5);
   evaluate(ev, compile_formula("1 / 0", CTX_FORMULA_FIELD, ft, {}), in, out);
   EXPECT_EQ(out.error, 2);
   EXPECT_EQ(out.number, 0);

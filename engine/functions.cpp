@@ -40,7 +40,7 @@ bool read_date(const Value& a, const EvalInput& in, Date& d) {
     d = Date{in.now.month, in.now.day, in.now.year - 1900};
     return true;
   }
-  const std::string& s = a.text;
+  const std::string_view s = a.str();
   if (s.size() < 8) return false;
   d.month = static_cast<int>(text_value(s.substr(0, 2)));
   d.day = static_cast<int>(text_value(s.substr(3, 2)));
@@ -92,7 +92,7 @@ size_t width_arg(const Value& w, const Compiled& c) {
 StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) {
   const EvalInput& in = fx.in;
   const double n = a[0].number;
-  const std::string& s = a[0].text;
+  const std::string_view s = a[0].str();
   auto number = [&](double x) {
     if (!std::isfinite(x)) return STEP_ERROR;
     set_number(r, x);
@@ -248,7 +248,7 @@ StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) 
       return text();
     }
     case FN_INSTR: {
-      const size_t p = s.find(a[1].text);
+      const size_t p = s.find(a[1].str());
       return number(p == std::string::npos ? 0 : static_cast<double>(p + 1));
     }
     case FN_LJUST:
@@ -268,7 +268,7 @@ StepResult call_function(int op, const Value* a, Value& r, FunctionContext& fx) 
       return text();
     }
     case FN_REPEAT: {
-      const std::string& unit = a[1].text.empty() ? a[0].text : a[1].text;
+      const std::string_view unit = a[1].str().empty() ? a[0].str() : a[1].str();
       const size_t times = whole(n, TEXTMAX);
       for (size_t i = 0; i < times && !unit.empty() && r.text.size() < TEXTMAX; ++i) r.text += unit;
       return text();

@@ -1,7 +1,7 @@
 // The sound code: letter values, skipped letters and the four-digit limit.
 #include "engine/soundex.h"
 
-#include "common/letters.h"
+#include "engine/eval_values.h"
 
 namespace tc {
 namespace {
@@ -9,28 +9,39 @@ namespace {
 constexpr std::string_view kLetterValues = "01230120022455012623010202";  // A to Z
 constexpr size_t kCodeLength = 4;
 
+// The code written into out, its length returned: SOUNDS LIKE runs once per record, and a
+// string for four characters would be most of its cost.
+size_t code_into(std::string_view text, char (&out)[kCodeLength]) {
+  const char* const up = upper_table();
+  size_t n = 0;
+  char before = 0;  // the previous character upper-cased
+  for (size_t i = 0; i < text.size() && n < kCodeLength; ++i) {
+    // Accented letters count as their plain letter (key_upper), so Zoë sounds like Zoe.
+    const char c = up[static_cast<unsigned char>(text[i])];
+    const char prev = before;
+    before = c;
+    if (c < 'A' || c > 'Z') continue;
+    // The repeat test looks at the neighbouring character, not at its code.
+    if (n > 0 && i > 0 && prev == c) continue;
+    const char digit = kLetterValues[static_cast<size_t>(c - 'A')];
+    if (n > 0 && digit == '0') continue;
+    out[n++] = digit;
+  }
+  return n;
+}
+
 }  // namespace
 
 std::string sound_code(std::string_view text) {
-  std::string code;
-  for (size_t i = 0; i < text.size() && code.size() < kCodeLength; ++i) {
-    // Accented letters count as their plain letter (key_upper), so Zoë sounds like Zoe.
-    const char c = key_upper(text[i]);
-    if (c < 'A' || c > 'Z') continue;
-    // The repeat test looks at the neighbouring character, not at its code.
-    if (!code.empty() && i > 0 && key_upper(text[i - 1]) == c) continue;
-    const char digit = kLetterValues[static_cast<size_t>(c - 'A')];
-    if (!code.empty() && digit == '0') continue;
-    code += digit;
-  }
-  return code;
+  char code[kCodeLength];
+  return std::string(code, code_into(text, code));
 }
 
 bool sounds_like(std::string_view a, std::string_view b) {
-  const std::string ca = sound_code(a);
-  const std::string cb = sound_code(b);
-  if (ca.empty() || cb.empty()) return false;
-  return ca.find(cb) != std::string::npos || cb.find(ca) != std::string::npos;
+  char ca[kCodeLength], cb[kCodeLength];
+  const std::string_view va(ca, code_into(a, ca)), vb(cb, code_into(b, cb));
+  if (va.empty() || vb.empty()) return false;
+  return va.find(vb) != std::string_view::npos || vb.find(va) != std::string_view::npos;
 }
 
 }  // namespace tc
