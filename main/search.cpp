@@ -30,12 +30,13 @@ enum class Walk { Match, NoMore, NoneFound, Escaped };
 constexpr size_t CHUNKBYTES = 64 * 1024;
 // The walk shows the entry number on the terminal this often.
 constexpr int64_t PRESENTEVERY = 4096;
-// Records in a walk's first window, so that a match near its start is shown at once; each
-// window after it takes twice as many, up to the window's capacity.
+// Entries screened ahead for a walk's first window, so that a match near its start costs about
+// what it did when each entry was judged as it was reached; each window after it screens twice
+// as many, up to AHEADMAX, and takes the records of as many as the window holds.
 constexpr size_t FIRSTWINDOW = 64;
-// Entries screened ahead for a window at most: this many for each record it may take, and in all.
-constexpr size_t AHEADPERRECORD = 16;
 constexpr size_t AHEADMAX = 65536;
+// Records screened ahead that are read one by one rather than through the window.
+constexpr size_t DIRECTMAX = 32;
 // Marks of an entry screened ahead in place of a window slot.
 constexpr int32_t KEYSAYSNO = -1;   // its key decided: no match
 constexpr int32_t READDIRECT = -2;  // its record is read into the buffer when reached
@@ -207,25 +208,23 @@ RecordWindow* record_window(Ui& ui, MainState& st) {
 }
 
 // Screens the entries from e on in the walk's direction, to the end of the index at most, and
-// fetches the records of those whose key cannot decide as one window.
+// fetches the records of those whose key cannot decide as one window; a few are left to be read
+// into the buffer as the walk reaches them, which costs less than opening the window.
 void look_ahead(Ui& ui, MainState& st, int64_t e, int64_t last) {
   SearchState& s = st.search;
   WalkAhead& a = s.ahead;
-  RecordWindow* window = record_window(ui, st);
   a.first = e;
   a.dir = s.DIRECTION;
   a.pointer.clear();
   a.slot.clear();
-  a.direct = window == nullptr;
-  if (window != nullptr) window->clear();
-  const size_t records =
-      std::min(std::max(a.next_size, FIRSTWINDOW), window ? window->capacity() : FIRSTWINDOW);
-  const size_t entries = std::min(records * AHEADPERRECORD, AHEADMAX);
-  a.next_size = records * 2;
+  a.records.clear();
+  a.direct = true;
+  const size_t entries = std::min(std::max(a.next_size, FIRSTWINDOW), AHEADMAX);
+  const size_t most = a.window != nullptr ? a.window->capacity() : entries;
+  a.next_size = entries * 2;
   const FIELDTABLE& ft = ui.ho.FT;
   const auto keylen = static_cast<size_t>(key_length(ft));
-  size_t wanted = 0;
-  for (int64_t x = e; x >= 1 && x <= last && a.slot.size() < entries && wanted < records;
+  for (int64_t x = e; x >= 1 && x <= last && a.slot.size() < entries && a.records.size() < most;
        x += a.dir) {
     std::string_view bytes;
     try {
@@ -244,18 +243,32 @@ void look_ahead(Ui& ui, MainState& st, int64_t e, int64_t last) {
     c.to_entry(x, ie);
     int32_t slot = KEYSAYSNO;
     if (s.filter.entry(bytes.substr(0, keylen), c.pointer()) != Verdict::No) {
-      slot = window != nullptr && c.record >= 1 ? static_cast<int32_t>(window->add(c.record))
-                                                : READDIRECT;
-      ++wanted;
+      slot = READDIRECT;
+      if (c.record >= 1) {
+        slot = static_cast<int32_t>(a.records.size());
+        a.records.push_back(c.record);
+      }
     }
     a.slot.push_back(slot);
   }
-  if (window == nullptr || window->size() == 0) return;
+  if (a.records.size() <= DIRECTMAX) return;
+  RecordWindow* window = record_window(ui, st);
+  if (window == nullptr) return;
+  if (a.records.size() > window->capacity()) {
+    // Screened before the window's size was known: the entries past its last record go.
+    const auto cut = std::find(a.slot.begin(), a.slot.end(),
+                               static_cast<int32_t>(window->capacity()));
+    a.pointer.resize(static_cast<size_t>(cut - a.slot.begin()));
+    a.slot.erase(cut, a.slot.end());
+    a.records.resize(window->capacity());
+  }
+  window->clear();
+  for (const int64_t n : a.records) window->add(n);
   try {
     window->fetch();
+    a.direct = false;
   } catch (const TcError&) {
     // Read one by one instead, so that a failure comes on the entry whose record fails.
-    a.direct = true;
   }
 }
 

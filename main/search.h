@@ -29,13 +29,15 @@ struct WalkAhead {
   int dir = 0;
   std::vector<float> pointer;  // as stored in the entry
   std::vector<int32_t> slot;   // its record's window slot, or one of the walk's marks
-  size_t next_size = 0;        // records the next window takes
+  std::vector<int64_t> records;  // the records of the slots, in order
+  size_t next_size = 0;        // entries the next window screens
   bool direct = false;         // the window could not be read: its records are read one by one
 
   void forget() {
     first = 0;
     pointer.clear();
     slot.clear();
+    records.clear();
     next_size = 0;
     direct = false;
   }

@@ -934,6 +934,9 @@ TEST_F(OrderedWalkTest, AMatchNearTheStartReadsASmallWindow) {
   put_table_db(ft, recs, order);
   ReadCounter counter(mem, "ADDRESS.DTA");
   Ui cui(ho, con, counter);
+  close_database_files(st);
+  open_data(cui, st);
+  open_index(cui, st);
   st.search.mode = BrowseMode::Criteria;
   st.search.criteria = "NAME CONTAINS MIT";
   st.search.STARTENTRY = 1;
@@ -968,7 +971,9 @@ TEST_F(OrderedWalkTest, EscDuringALongWalkOnAShuffledIndexEndsAtOnce) {
 // A record changed in the browse is judged as changed by the next walk, though an earlier walk
 // had it in its window.
 TEST_F(OrderedWalkTest, AnEditIsSeenByTheNextWalk) {
-  put_db({"Adams", "Smith", "Jones", "Kent", "Smith"});
+  std::vector<std::string> names(100, "Jones");
+  names[1] = names[99] = "Smith";
+  put_db(names);
   st.search.edit_record = [&](Ui&, MainState& s) {
     s.dta->set_field(1, "Smithers");
     s.dta->write_record(s.cursor.record);
@@ -984,8 +989,8 @@ TEST_F(OrderedWalkTest, AnEditIsSeenByTheNextWalk) {
 
 // A record that cannot be read stops the walk as a record read does: the disk may be made ready.
 TEST_F(OrderedWalkTest, ARecordReadFailureIsTheTrapsRecordRead) {
-  put_table_db(make_field_table({{"NAME", TYPE_C, 10, 4}}), {"Jones     ", "Smith     "},
-               {2, 1});
+  put_table_db(make_field_table({{"NAME", TYPE_C, 10, 4}}),
+               std::vector<std::string>(100, "Jones     "), strided(100, 37));
   fs.fail_matching(OP_READ, "ADDRESS.DTA", ERR_DISK_NOT_READY);
   EXPECT_EQ(search_from(1, "NAME CONTAINS MIT", ""), std::nullopt);
   EXPECT_TRUE(on_row(25, "Disk not ready")) << row(25);
