@@ -256,8 +256,8 @@ void look_ahead(Ui& ui, MainState& st, int64_t e, int64_t last) {
   if (window == nullptr) return;
   if (a.records.size() > window->capacity()) {
     // Screened before the window's size was known: the entries past its last record go.
-    const auto cut = std::find(a.slot.begin(), a.slot.end(),
-                               static_cast<int32_t>(window->capacity()));
+    const auto cut =
+        std::find(a.slot.begin(), a.slot.end(), static_cast<int32_t>(window->capacity()));
     a.pointer.resize(static_cast<size_t>(cut - a.slot.begin()));
     a.slot.erase(cut, a.slot.end());
     a.records.resize(window->capacity());

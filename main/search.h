@@ -27,11 +27,12 @@ struct WalkAhead {
   bool opened = false;  // the opening was tried
   int64_t first = 0;    // entry first + k x dir is pointer[k], slot[k]; 0: none screened
   int dir = 0;
-  std::vector<float> pointer;  // as stored in the entry
-  std::vector<int32_t> slot;   // its record's window slot, or one of the walk's marks
+  std::vector<float> pointer;    // as stored in the entry
+  std::vector<int32_t> slot;     // its record's window slot, or one of the walk's marks
   std::vector<int64_t> records;  // the records of the slots, in order
-  size_t next_size = 0;        // entries the next window screens
-  bool direct = false;         // the window could not be read: its records are read one by one
+  size_t next_size = 0;          // entries the next window screens
+  // The records are read into the buffer one by one: a few of them, or the window failed.
+  bool direct = false;
 
   void forget() {
     first = 0;
