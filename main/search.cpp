@@ -30,6 +30,16 @@ enum class Walk { Match, NoMore, NoneFound, Escaped };
 constexpr size_t CHUNKBYTES = 64 * 1024;
 // The walk shows the entry number on the terminal this often.
 constexpr int64_t PRESENTEVERY = 4096;
+// Entries screened ahead for a walk's first window, so that a match near its start costs about
+// what it did when each entry was judged as it was reached; each window after it screens twice
+// as many, up to AHEADMAX, and takes the records of as many as the window holds.
+constexpr size_t FIRSTWINDOW = 64;
+constexpr size_t AHEADMAX = 65536;
+// Records screened ahead that are read one by one rather than through the window.
+constexpr size_t DIRECTMAX = 32;
+// Marks of an entry screened ahead in place of a window slot.
+constexpr int32_t KEYSAYSNO = -1;   // its key decided: no match
+constexpr int32_t READDIRECT = -2;  // its record is read into the buffer when reached
 
 int64_t reccount(const Ui& ui) { return whole_count(ui.ho.RECCOUNT); }
 bool fb_active(const SearchState& s) { return s.mode != BrowseMode::RecordNumber; }
@@ -81,7 +91,14 @@ class EntryReader {
   }
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
-  void forget() { s_.chunk_first = s_.chunk_count = 0; }
+  void forget() {
+    s_.chunk_first = s_.chunk_count = 0;
+    // The data file is opened for the window when a walk first needs it.
+    s_.ahead.forget();
+    s_.ahead.window.reset();
+    s_.ahead.data.reset();
+    s_.ahead.opened = false;
+  }
 
  private:
   SearchState& s_;
@@ -172,6 +189,122 @@ bool select_filter(Ui& ui, SearchState& s) {
   return false;
 }
 
+// The window over the data file, opened for reading the first time a walk of the browse needs
+// it; none when it cannot be, and the walk reads each record into the buffer as it reaches it.
+RecordWindow* record_window(Ui& ui, MainState& st) {
+  WalkAhead& a = st.search.ahead;
+  if (!a.opened) {
+    a.opened = true;
+    try {
+      a.data = ui.fs.open(host_path(ui, ui.ho.DTAFILE), OpenMode::Read);
+      a.window = std::make_unique<RecordWindow>(*a.data, static_cast<size_t>(st.dta->reclen()),
+                                                OP_RECORD_READ);
+    } catch (const TcError&) {
+      a.window.reset();
+      a.data.reset();
+    }
+  }
+  return a.window.get();
+}
+
+// Screens the entries from e on in the walk's direction, to the end of the index at most, and
+// fetches the records of those whose key cannot decide as one window; a few are left to be read
+// into the buffer as the walk reaches them, which costs less than opening the window.
+void look_ahead(Ui& ui, MainState& st, int64_t e, int64_t last) {
+  SearchState& s = st.search;
+  WalkAhead& a = s.ahead;
+  a.first = e;
+  a.dir = s.DIRECTION;
+  a.pointer.clear();
+  a.slot.clear();
+  a.records.clear();
+  a.direct = true;
+  const size_t entries = std::min(std::max(a.next_size, FIRSTWINDOW), AHEADMAX);
+  const size_t most = a.window != nullptr ? a.window->capacity() : entries;
+  a.next_size = entries * 2;
+  const FIELDTABLE& ft = ui.ho.FT;
+  const auto keylen = static_cast<size_t>(key_length(ft));
+  for (int64_t x = e; x >= 1 && x <= last && a.slot.size() < entries && a.records.size() < most;
+       x += a.dir) {
+    std::string_view bytes;
+    try {
+      bytes = entry_bytes(s, ft, x, a.dir, last);
+    } catch (const TcError&) {
+      // Left for the walk to read again when it gets there, so that it fails on that entry.
+      if (x == e) throw;
+      break;
+    }
+    IndexEntry ie;
+    ie.pointer = decode_pointer(bytes.substr(keylen));
+    a.pointer.push_back(ie.pointer);
+    // The pointer as the walk will see it; within_records sets REINDEX only once it is reached.
+    if (ie.record() > last) ie.pointer = 0;
+    RecordCursor c;
+    c.to_entry(x, ie);
+    int32_t slot = KEYSAYSNO;
+    if (s.filter.entry(bytes.substr(0, keylen), c.pointer()) != Verdict::No) {
+      slot = READDIRECT;
+      if (c.record >= 1) {
+        slot = static_cast<int32_t>(a.records.size());
+        a.records.push_back(c.record);
+      }
+    }
+    a.slot.push_back(slot);
+  }
+  if (a.records.size() <= DIRECTMAX) return;
+  RecordWindow* window = record_window(ui, st);
+  if (window == nullptr) return;
+  if (a.records.size() > window->capacity()) {
+    // Screened before the window's size was known: the entries past its last record go.
+    const auto cut =
+        std::find(a.slot.begin(), a.slot.end(), static_cast<int32_t>(window->capacity()));
+    a.pointer.resize(static_cast<size_t>(cut - a.slot.begin()));
+    a.slot.erase(cut, a.slot.end());
+    a.records.resize(window->capacity());
+  }
+  window->clear();
+  for (const int64_t n : a.records) window->add(n);
+  try {
+    window->fetch();
+    a.direct = false;
+  } catch (const TcError&) {
+    // Read one by one instead, so that a failure comes on the entry whose record fails.
+  }
+}
+
+// The screened entry e's place ahead, after screening from it when it has none.
+size_t ahead_index(Ui& ui, MainState& st, int64_t e, int64_t last) {
+  const WalkAhead& a = st.search.ahead;
+  if (a.first != 0 && a.dir == st.search.DIRECTION) {
+    const int64_t k = (e - a.first) * a.dir;
+    if (k >= 0 && k < static_cast<int64_t>(a.slot.size())) return static_cast<size_t>(k);
+  }
+  look_ahead(ui, st, e, last);
+  return 0;
+}
+
+// Forgets what a walk screened ahead when it ends, and leaves in the buffer the record it judged
+// last, as reading each record into it would.
+class AheadGuard {
+ public:
+  explicit AheadGuard(MainState& st) : st_(st) { st_.search.ahead.forget(); }
+  ~AheadGuard() {
+    st_.search.ahead.forget();
+    if (judged == 0) return;
+    try {
+      st_.dta->read_record(judged);
+    } catch (...) {
+      // Read once already: the buffer keeps what it had.
+    }
+  }
+  AheadGuard(const AheadGuard&) = delete;
+  AheadGuard& operator=(const AheadGuard&) = delete;
+  int64_t judged = 0;  // the record last judged from the window and not read into the buffer
+
+ private:
+  MainState& st_;
+};
+
 // The walk to the next entry, in the search's direction, whose record matches; advance: move on
 // from the cursor's entry before looking at one.
 Walk walk(Ui& ui, MainState& st, bool advance) {
@@ -183,6 +316,8 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     return Walk::NoneFound;
   }
   if (!select_filter(ui, s)) return Walk::Escaped;
+  AheadGuard guard(st);
+  const WalkAhead& a = s.ahead;
   int64_t e = std::clamp<int64_t>(st.cursor.entry, 1, last);
   const int64_t start = s.STARTENTRY;
   int64_t shown = 0;
@@ -210,16 +345,32 @@ Walk walk(Ui& ui, MainState& st, bool advance) {
     if (esc_waiting(ui)) return Walk::Escaped;
     if (++shown % PRESENTEVERY == 0) ui.con.present();
     st.cursor.entry = e;
-    const std::string_view key = read_entry(ui, st, e, s.DIRECTION);
+    const size_t k = ahead_index(ui, st, e, last);
+    IndexEntry ie;
+    ie.pointer = a.pointer[k];
+    within_records(ie, h);
+    st.cursor.to_entry(e, ie);
     show_entry_number(ui, e, 2);
-    if (s.filter.entry(key, st.cursor.pointer()) == Verdict::No) continue;
-    read_current_record(st);
-    const Verdict v = s.filter.record(st.dta->record(), st.cursor.record);
+    const int32_t slot = a.slot[k];
+    if (slot == KEYSAYSNO) continue;
+    std::string_view rec;
+    if (slot == READDIRECT || a.direct) {
+      read_current_record(st);
+      rec = st.dta->record();
+      guard.judged = 0;
+    } else {
+      rec = a.window->record(static_cast<size_t>(slot));
+      guard.judged = st.cursor.record;
+    }
+    const Verdict v = s.filter.record(rec, st.cursor.record);
     if (v == Verdict::Invalid) {
       formula_error(ui, s.filter.message());
       return Walk::Escaped;
     }
     if (v == Verdict::Yes) {
+      // The browse shows the record from the buffer.
+      if (guard.judged != 0) st.dta->read_record(guard.judged);
+      guard.judged = 0;
       s.FOUNDANY = true;
       s.LASTMATCH = e;
       st.cursor.deleted = false;
@@ -331,6 +482,7 @@ void edit(Ui& ui, MainState& st) {
     enter_record(ui, st);
   // The edit may have written the entry (an undelete) or left unsaved text in the buffer.
   s.chunk_first = s.chunk_count = 0;
+  s.ahead.forget();
   guarded(ui, st, Op::RecordRead, [&] {
     st.dta->read_record(st.cursor.record);
     st.cursor.reread_entry(*st.idx);
@@ -423,6 +575,7 @@ Next delete_record(Ui& ui, MainState& st, int) {
       st.dta->delete_record(n, h.DELMARK);
     });
     s.chunk_first = s.chunk_count = 0;
+    s.ahead.forget();
     if (done) {
       st.cursor.entry_live = false;
       st.cursor.deleted = true;

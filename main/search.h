@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/record_window.h"
 #include "engine/record_filter.h"
 #include "main/entry.h"
 #include "ui/ui.h"
@@ -17,6 +18,31 @@ namespace tc {
 struct MainState;
 
 enum class BrowseMode { Criteria, AllRecords, RecordNumber };
+
+// The entries a walk has screened ahead of itself and the window of the records they need, so
+// that the records are read many at a time whatever the order of the index.
+struct WalkAhead {
+  std::unique_ptr<File> data;  // the data file, opened for reading once per browse
+  std::unique_ptr<RecordWindow> window;
+  bool opened = false;  // the opening was tried
+  int64_t first = 0;    // entry first + k x dir is pointer[k], slot[k]; 0: none screened
+  int dir = 0;
+  std::vector<float> pointer;    // as stored in the entry
+  std::vector<int32_t> slot;     // its record's window slot, or one of the walk's marks
+  std::vector<int64_t> records;  // the records of the slots, in order
+  size_t next_size = 0;          // entries the next window screens
+  // The records are read into the buffer one by one: a few of them, or the window failed.
+  bool direct = false;
+
+  void forget() {
+    first = 0;
+    pointer.clear();
+    slot.clear();
+    records.clear();
+    next_size = 0;
+    direct = false;
+  }
+};
 
 // The search state; it lives in MainState as `search` and outlives a browse.
 struct SearchState {
@@ -37,6 +63,7 @@ struct SearchState {
   std::unique_ptr<File> entries;  // the index, read many entries at a time
   std::string chunk;
   int64_t chunk_first = 0, chunk_count = 0;
+  WalkAhead ahead;
 };
 
 // How a browse ended.

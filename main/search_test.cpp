@@ -70,12 +70,17 @@ class SearchTest : public TcMainTest {
     ho.LASTSORTDIR = dir;
   }
 
-  // Database ADDRESS of table ft with these records (as stored), entry e pointing to record e.
-  void put_table_db(const FIELDTABLE& ft, const std::vector<std::string>& records) {
+  // Database ADDRESS of table ft with these records (as stored), entry e pointing to record
+  // order[e - 1], or to record e without an order.
+  void put_table_db(const FIELDTABLE& ft, const std::vector<std::string>& records,
+                    const std::vector<int>& order = {}) {
+    close_database_files(st);
     std::string dta, idx;
+    for (const std::string& r : records) dta += r + "\r";
     for (size_t i = 0; i < records.size(); ++i) {
-      dta += records[i] + "\r";
-      idx += build_key(ft, records[i]) + encode_pointer(static_cast<float>(i + 1), ft.IDXPTRSIZE);
+      const int n = order.empty() ? static_cast<int>(i + 1) : order[i];
+      idx += build_key(ft, records[static_cast<size_t>(n - 1)]) +
+             encode_pointer(static_cast<float>(n), ft.IDXPTRSIZE);
     }
     mem.put("/data/ADDRESS.HDR", format_header(ft));
     mem.put("/data/ADDRESS.DTA", dta + "\\" + std::string(ft.RECLEN - 2, ' ') + "\r");
@@ -816,6 +821,180 @@ TEST_F(SearchTest, IndexReadFailureGoesToTheTrap) {
   } catch (const ScriptExhausted&) {
     FAIL() << "waiting";
   }
+}
+
+// Index orders not by record: entry e points to record order[e - 1].
+std::vector<int> descending(int n) {
+  std::vector<int> order;
+  for (int r = n; r >= 1; --r) order.push_back(r);
+  return order;
+}
+// Entry e to record (e - 1) x stride mod n + 1: neighbouring entries far apart in the file.
+std::vector<int> strided(int n, int stride) {
+  std::vector<int> order;
+  for (int e = 0; e < n; ++e) order.push_back(static_cast<int>(int64_t{e} * stride % n) + 1);
+  return order;
+}
+
+// Counts the bytes read from the files opened through it whose path holds a name.
+class ReadCounter : public FaultyFiles {
+ public:
+  ReadCounter(FileSystem& inner, std::string name) : FaultyFiles(inner), name_(std::move(name)) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    auto f = FaultyFiles::open(path, mode);
+    if (path.find(name_) == std::string::npos) return f;
+    return std::make_unique<Counted>(std::move(f), bytes);
+  }
+  uint64_t bytes = 0;
+
+ private:
+  class Counted : public File {
+   public:
+    Counted(std::unique_ptr<File> f, uint64_t& bytes) : f_(std::move(f)), bytes_(bytes) {}
+    size_t read_at(uint64_t off, void* buf, size_t n) override {
+      const size_t got = f_->read_at(off, buf, n);
+      bytes_ += got;
+      return got;
+    }
+    void write_at(uint64_t off, const void* buf, size_t n) override { f_->write_at(off, buf, n); }
+    void append(const void* buf, size_t n) override { f_->append(buf, n); }
+    uint64_t size() override { return f_->size(); }
+    void truncate(uint64_t len) override { f_->truncate(len); }
+    void sync() override { f_->sync(); }
+
+   private:
+    std::unique_ptr<File> f_;
+    uint64_t& bytes_;
+  };
+  std::string name_;
+};
+
+class OrderedWalkTest : public SearchTest {
+ protected:
+  // A search from entry start on criteria, with keys typed; nullopt when the script ran out.
+  std::optional<BrowseEnd> search_from(int64_t start, const std::string& criteria,
+                                       const std::string& keys) {
+    con.type(keys);
+    st.search.mode = BrowseMode::Criteria;
+    st.search.criteria = criteria;
+    st.search.FIRSTSEARCH = true;
+    st.search.STARTENTRY = start;
+    try {
+      return start_search(ui, st);
+    } catch (const ScriptExhausted&) {
+      return std::nullopt;
+    }
+  }
+};
+
+// Every record is read (the key cannot decide CONTAINS), over several windows: the matches come
+// in the order of the entries forwards round from the start entry, and backwards over the wrap.
+TEST_F(OrderedWalkTest, MatchesComeInEntryOrderForwardsAndBackwardsWhateverTheOrder) {
+  constexpr int N = 3000;
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 10, 4}});
+  std::vector<std::string> recs(N, "Jones     ");
+  for (int r : {7, 64, 65, 200, 1290, 1291, 1700, 2500, 2999}) recs[r - 1] = "Smith     ";
+  for (int r : {300, 2000}) recs[r - 1] = "~mith     ";
+  const int64_t start = 1517;
+  for (const auto& order : {descending(N), strided(N, 1543)}) {
+    put_table_db(ft, recs, order);
+    // The entries of the live Smiths, forwards from the start entry.
+    std::vector<int64_t> ahead;
+    for (int64_t k = 0; k < N; ++k) {
+      const int64_t e = (start - 1 + k) % N + 1;
+      if (recs[static_cast<size_t>(order[static_cast<size_t>(e - 1)] - 1)][0] == 'S')
+        ahead.push_back(e);
+    }
+    ASSERT_EQ(ahead.size(), 9u);
+    for (size_t k = 0; k < ahead.size(); ++k) {
+      EXPECT_EQ(search_from(start, "NAME CONTAINS MIT", std::string(k, 'F')), std::nullopt);
+      EXPECT_EQ(st.cursor.entry, ahead[k]) << k;
+      EXPECT_EQ(shown(), order[static_cast<size_t>(ahead[k] - 1)]) << k;
+    }
+    const std::string to_last(ahead.size() - 1, 'F');
+    EXPECT_EQ(search_from(start, "NAME CONTAINS MIT", to_last + "F"), std::nullopt);
+    EXPECT_TRUE(message("There are NO MORE MATCHES in this Database"));
+    con.keys.clear();
+    for (size_t k = 1; k < ahead.size(); ++k) {
+      EXPECT_EQ(search_from(start, "NAME CONTAINS MIT", to_last + std::string(k, 'B')),
+                std::nullopt);
+      EXPECT_EQ(st.cursor.entry, ahead[ahead.size() - 1 - k]) << k;
+    }
+  }
+}
+
+// A match just after the start entry costs a small window, not a whole one: 64 records of the
+// shuffled index lie 313 records (63 KiB) apart, a whole window's 5,216 all over the 4 MB file.
+TEST_F(OrderedWalkTest, AMatchNearTheStartReadsASmallWindow) {
+  constexpr int N = 20000;
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 200, 4}});
+  std::vector<std::string> recs(N, "Jones" + std::string(195, ' '));
+  const std::vector<int> order = strided(N, 313);
+  recs[static_cast<size_t>(order[1] - 1)] = "Smith" + std::string(195, ' ');
+  put_table_db(ft, recs, order);
+  ReadCounter counter(mem, "ADDRESS.DTA");
+  Ui cui(ho, con, counter);
+  close_database_files(st);
+  open_data(cui, st);
+  open_index(cui, st);
+  st.search.mode = BrowseMode::Criteria;
+  st.search.criteria = "NAME CONTAINS MIT";
+  st.search.STARTENTRY = 1;
+  EXPECT_THROW(start_search(cui, st), ScriptExhausted);
+  EXPECT_EQ(st.cursor.entry, 2);
+  EXPECT_EQ(shown(), order[1]);
+  EXPECT_TRUE(on_row(3, "Smith"));
+  EXPECT_LT(counter.bytes, 64u * 1024);
+}
+
+TEST_F(OrderedWalkTest, EscDuringALongWalkOnAShuffledIndexEndsAtOnce) {
+  constexpr int N = 5000;
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 10, 4}});
+  std::vector<std::string> recs(N, "Jones     ");
+  put_table_db(ft, recs, strided(N, 2003));
+  LateKeysConsole late;
+  late.idle_limit = 5;
+  late.type("F");
+  late.late.push_back(RawKey{key::ESC, 0});
+  late.after = 100;
+  Ui lui(ho, late, fs);
+  st.search.mode = BrowseMode::Criteria;
+  st.search.criteria = "NAME CONTAINS SMI";
+  st.search.STARTENTRY = 1;
+  EXPECT_EQ(start_search(lui, st), BrowseEnd::FindScreen);
+  EXPECT_LT(st.cursor.entry, 200);
+  EXPECT_FALSE(st.search.FOUNDANY);
+  ASSERT_EQ(lui.kb.typeahead.size(), 1u);  // typed during the walk, kept
+  EXPECT_EQ(lui.kb.typeahead[0].ch, 'F');
+}
+
+// A record changed in the browse is judged as changed by the next walk, though an earlier walk
+// had it in its window.
+TEST_F(OrderedWalkTest, AnEditIsSeenByTheNextWalk) {
+  std::vector<std::string> names(100, "Jones");
+  names[1] = names[99] = "Smith";
+  put_db(names);
+  st.search.edit_record = [&](Ui&, MainState& s) {
+    s.dta->set_field(1, "Smithers");
+    s.dta->write_record(s.cursor.record);
+    return EntryEnd::Saved;
+  };
+  // At record 2, on to record 3 and change it, back to 2, then the next match.
+  con.type("NEPF");
+  EXPECT_EQ(search_from(1, "NAME CONTAINS MIT", ""), std::nullopt);
+  EXPECT_EQ(record(3), "Smithers  \r");
+  EXPECT_EQ(shown(), 3);
+  EXPECT_TRUE(on_row(3, "Smithers"));
+}
+
+// A record that cannot be read stops the walk as a record read does: the disk may be made ready.
+TEST_F(OrderedWalkTest, ARecordReadFailureIsTheTrapsRecordRead) {
+  put_table_db(make_field_table({{"NAME", TYPE_C, 10, 4}}),
+               std::vector<std::string>(100, "Jones     "), strided(100, 37));
+  fs.fail_matching(OP_READ, "ADDRESS.DTA", ERR_DISK_NOT_READY);
+  EXPECT_EQ(search_from(1, "NAME CONTAINS MIT", ""), std::nullopt);
+  EXPECT_TRUE(on_row(25, "Disk not ready")) << row(25);
+  EXPECT_FALSE(ho.REINDEX);
 }
 
 }  // namespace
