@@ -16,7 +16,7 @@ constexpr size_t kWindowMin = 64, kWindowMax = 16384;
 constexpr uint64_t kGapBytes = 32 * 1024;
 constexpr uint64_t kPieceBytes = 1 << 20;
 // How many records ahead the mapped copy asks for.
-constexpr size_t kAhead = 16;
+constexpr size_t kAhead = 48;
 }  // namespace
 
 RecordWindow::RecordWindow(File& data, size_t reclen, const char* op)
