@@ -144,7 +144,7 @@ struct LabelOutput::Impl {
   // The file is read by people: label lines are UTF-8; set-up strings stay printer bytes.
   void to_disk(std::string_view text, bool is_text) {
     if (is_text)
-      pending += cp437_text_to_utf8(text);
+      append_cp437_text_as_utf8(pending, text);
     else
       pending.append(text);
     pending.append("\r\n");

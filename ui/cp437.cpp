@@ -74,14 +74,21 @@ std::string cp437_to_utf8(const std::string& bytes) {
 
 std::string cp437_text_to_utf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c < 128)
-      out.push_back(static_cast<char>(c));
-    else
-      append_utf8(out, kHigh[c - 127]);
-  }
+  append_cp437_text_as_utf8(out, bytes);
   return out;
+}
+
+void append_cp437_text_as_utf8(std::string& out, std::string_view bytes) {
+  // Most text is plain ASCII: it goes across in runs, not a character at a time.
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t j = i;
+    while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 128) ++j;
+    out.append(bytes.data() + i, j - i);
+    if (j == bytes.size()) break;
+    append_utf8(out, kHigh[static_cast<unsigned char>(bytes[j]) - 127]);
+    i = j + 1;
+  }
 }
 
 std::string utf8_to_cp437(const std::string& utf8) {
