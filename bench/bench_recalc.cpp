@@ -32,17 +32,7 @@ struct Shop {
     dir = fs::temp_directory_path() / ("tc-bench-recalc-" + std::to_string(getpid()));
     fs::create_directories(dir);
     write_shop_data(dir.string(), record_count(), order);
-    h.FT = shop_table();
-    h.DRIVES = {"C=" + dir.string()};
-    h.CURDRIVE = "C";
-    h.DATAPATH = "C:";
-    h.DBNAME = SHOP_DB;
-    h.DELMARK = '~';
-    h.MENUCOLOR = 0x1F;
-    h.FRAMECOLOR = 0x1B;
-    rebuild_file_names(h);
-    h.RECCOUNT = static_cast<float>(record_count());
-    h.DBOPEN = true;
+    open_shop(h, dir.string(), record_count());
   }
   ~Shop() { fs::remove_all(dir); }
   Shop(const Shop&) = delete;

@@ -8,6 +8,7 @@
 
 #include "bench/search_data.h"
 #include "common/fieldtable.h"
+#include "common/handover.h"
 #include "common/files.h"
 #include "common/header.h"
 #include "common/indexfile.h"
@@ -61,6 +62,21 @@ inline void write_shop_data(const std::string& dir, int64_t n, IndexOrder order)
     write_file_atomic(host_files(), dir + "/SHOP.SRT", format_sort_state({1, 1}), "bench");
   }
   write_file_atomic(host_files(), dir + "/SHOP.IDX", index, "bench");
+}
+
+// TC-MAIN's hand-over with the SHOP database in dir open as drive C:, its records counted.
+inline void open_shop(HANDOVER& h, const std::string& dir, int64_t reccount) {
+  h.FT = shop_table();
+  h.DRIVES = {"C=" + dir};
+  h.CURDRIVE = "C";
+  h.DATAPATH = "C:";
+  h.DBNAME = SHOP_DB;
+  h.DELMARK = '~';
+  h.MENUCOLOR = 0x1F;
+  h.FRAMECOLOR = 0x1B;
+  rebuild_file_names(h);
+  h.RECCOUNT = static_cast<float>(reccount);
+  h.DBOPEN = true;
 }
 
 }  // namespace tc

@@ -25,21 +25,15 @@ void recalc(const std::string& dir) {
   HeadlessConsole con;
   Ui ui(h, con, host_files());
   MainState st;
-  h.FT = shop_table();
-  h.DRIVES = {"C=" + dir};
-  h.CURDRIVE = "C";
-  h.DATAPATH = "C:";
-  h.DBNAME = SHOP_DB;
-  h.DELMARK = '~';
-  h.MENUCOLOR = 0x1F;
-  h.FRAMECOLOR = 0x1B;
-  rebuild_file_names(h);
+  int64_t count = 0;
   {
-    DataFile dta(host_files(), h.FT, dir + "/SHOP.DTA");
+    const FIELDTABLE ft = shop_table();
+    DataFile dta(host_files(), ft, dir + "/SHOP.DTA");
     dta.open_data_file();
     dta.count_records(h);
+    count = whole_count(h.RECCOUNT);
   }
-  h.DBOPEN = true;
+  open_shop(h, dir, count);
   // The run ends on its closing message; with no key to answer it the script is used up there.
   con.idle_limit = 0;
   try {
