@@ -22,8 +22,10 @@ int header_width(const HANDOVER& h) {
 namespace {
 
 constexpr int MAXACROSS = 5;
-// Nothing reaches the terminal until it is presented; the run does it this often (in polls).
-constexpr int PRESENTEVERY = 64;
+// Nothing reaches the terminal until it is presented; the run does it this often (in polls). Each
+// time the echoed lines scroll the whole screen, so doing it more often would make the terminal,
+// not the run, set the pace.
+constexpr int PRESENTEVERY = 1024;
 
 std::string_view rtrim_view(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);

@@ -2,6 +2,7 @@
 #include "ui/cp437.h"
 
 #include <array>
+#include <cstring>
 
 namespace tc {
 
@@ -83,6 +84,11 @@ void append_cp437_text_as_utf8(std::string& out, std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     size_t j = i;
+    // Eight characters at a time while none has its high bit set.
+    for (uint64_t w = 0; j + 8 <= bytes.size(); j += 8) {
+      std::memcpy(&w, bytes.data() + j, 8);
+      if ((w & 0x8080808080808080u) != 0) break;
+    }
     while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 128) ++j;
     out.append(bytes.data() + i, j - i);
     if (j == bytes.size()) break;
