@@ -413,7 +413,7 @@ class Run {
         return STEP_OK;
       case SOUNDSLIKE:
         prepare(l, rv);
-        set_truth(r, sounds_like(ta_, tb_));
+        set_truth(r, sounds_like(ta_, tb_, ev_.sound));
         return STEP_OK;
       case BEFORE:
       case AFTER: {

@@ -8,6 +8,7 @@
 
 #include "common/datetime.h"
 #include "engine/compiler.h"
+#include "engine/soundex.h"
 
 namespace tc {
 
@@ -72,6 +73,7 @@ struct Evaluator {
   int remembered_op = 0;
   Value scratch, spare;  // a step's result; the put-back left operand of OR
   uint64_t random_state = 0x2545F4914F6CDD1Dull;
+  SoundMemo sound;
   bool BLANKLINEFLAG = false, NEWPAGEFLAG = false, NOLFFLAG = false, NOPRINTFLAG = false;
 };
 

@@ -37,11 +37,26 @@ std::string sound_code(std::string_view text) {
   return std::string(code, code_into(text, code));
 }
 
-bool sounds_like(std::string_view a, std::string_view b) {
-  char ca[kCodeLength], cb[kCodeLength];
-  const std::string_view va(ca, code_into(a, ca)), vb(cb, code_into(b, cb));
+namespace {
+bool codes_match(std::string_view va, std::string_view vb) {
   if (va.empty() || vb.empty()) return false;
   return va.find(vb) != std::string_view::npos || vb.find(va) != std::string_view::npos;
+}
+}  // namespace
+
+bool sounds_like(std::string_view a, std::string_view b) {
+  char ca[kCodeLength], cb[kCodeLength];
+  return codes_match(std::string_view(ca, code_into(a, ca)), std::string_view(cb, code_into(b, cb)));
+}
+
+bool sounds_like(std::string_view a, std::string_view b, SoundMemo& memo) {
+  if (!memo.valid || b != memo.text) {
+    memo.text.assign(b.begin(), b.end());
+    memo.length = code_into(b, memo.code);
+    memo.valid = true;
+  }
+  char ca[kCodeLength];
+  return codes_match(std::string_view(ca, code_into(a, ca)), std::string_view(memo.code, memo.length));
 }
 
 }  // namespace tc

@@ -56,9 +56,14 @@ TEST(SoundsLike, Table) {
       {"", "", false},           {"123", "456", false},      {"123", "SMITH", false},
       {"A", "BA", false},        {"Zo\211", "ZOE", true},  // Zoë
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-    EXPECT_EQ(sounds_like(c.a, c.b), c.same);
+  // One memo across the whole table, so a right side that changes must not keep an old code.
+  SoundMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+      EXPECT_EQ(sounds_like(c.a, c.b), c.same);
+      EXPECT_EQ(sounds_like(c.a, c.b, memo), c.same);
+    }
   }
 }
 
