@@ -191,8 +191,8 @@ bool CsvReader::next(CsvRecord& out) {
     out.text.append(seg, used);
     pos_ += used;
     if (used < len) {
-      return refuse(out, seg[used] == '"' ? "quote inside an unquoted field"
-                                          : "text after a closing quote");
+      return refuse(
+          out, seg[used] == '"' ? "quote inside an unquoted field" : "text after a closing quote");
     }
     if (len > 1 || !ends_line) after_cr_ = false;
     if (ends_line) {
@@ -264,8 +264,10 @@ char guess_delimiter(File& file) {
 void CsvWriter::field(std::string_view value) {
   if (fields_++ > 0) out_ += delim_;
   last_empty_ = value.empty();
+  // A value opening with a byte order mark is quoted too: first in a file, a reader would skip it.
   const bool quote = value.find_first_of(std::string_view{"\"\r\n"}) != std::string_view::npos ||
-                     value.find(delim_) != std::string_view::npos;
+                     value.find(delim_) != std::string_view::npos ||
+                     value.starts_with("\xEF\xBB\xBF");
   if (!quote) {
     out_ += value;
     return;

@@ -94,7 +94,9 @@ char guess_delimiter(std::string_view head, bool whole);
 char guess_delimiter(File& file);
 
 // Writes records to a text the caller sends on in large pieces. A field is quoted when it holds
-// the delimiter, a quote, CR or LF, and its quotes are doubled; records end with CR LF.
+// the delimiter, a quote, CR or LF (or opens with a UTF-8 byte order mark), and its quotes are
+// doubled; a record of one empty field is written as "" so it is not an empty line; records end
+// with CR LF.
 class CsvWriter {
  public:
   explicit CsvWriter(std::string& out, char delimiter = ',') : out_(out), delim_(delimiter) {}

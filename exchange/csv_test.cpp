@@ -47,34 +47,53 @@ const std::vector<DialectCase> dialect_cases = {
     {"crlf", "a,b\r\nc,d\r\n", {"1:a|b", "2:c|d"}},
     {"cr", "a,b\rc,d\r", {"1:a|b", "2:c|d"}},
     {"no final line end", "a,b\nc,d", {"1:a|b", "2:c|d"}},
-    {"bom skipped", "\xEF\xBB\xBF" "a,b\r\n", {"1:a|b"}},
+    {"bom skipped",
+     "\xEF\xBB\xBF"
+     "a,b\r\n",
+     {"1:a|b"}},
     {"quoted delimiter and doubled quotes",
      "\"a,b\",\"say \"\"hi\"\"\",\"\"\"\"\n",
      {"1:a,b|say \"hi\"|\""}},
-    {"line ends inside quotes count as lines", "\"x\r\ny\",\"1\r2\n3\"\nz,2\n",
+    {"line ends inside quotes count as lines",
+     "\"x\r\ny\",\"1\r2\n3\"\nz,2\n",
      {"1:x\r\ny|1\r2\n3", "5:z|2"}},
     {"blank lines passed over", "a\n\n\r\n\rb\n", {"1:a", "5:b"}},
     {"empty fields", ",,\n\"\"\n\"\",x\n", {"1:||", "2:", "3:|x"}},
     {"blanks kept", " a , b \n\" c \"\n", {"1: a | b ", "2: c "}},
     {"semicolon", "a;b,c\n\"x;y\";z\n", {"1:a|b,c", "2:x;y|z"}, ';'},
     {"tab", "a\tb c\n\"x\ty\"\t\n", {"1:a|b c", "2:x\ty|"}, '\t'},
-    {"quote in unquoted field refused when strict", "ab\"c,d\nx,y\n",
+    {"quote in unquoted field refused when strict",
+     "ab\"c,d\nx,y\n",
      {"1!quote inside an unquoted field|ab\"c,d", "2:x|y"}},
-    {"quote in unquoted field kept when lenient", "ab\"c\"\"d,e\nx,y\n",
-     {"1:ab\"c\"\"d|e", "2:x|y"}, ',', false},
-    {"text after a closing quote refused when lenient too", "\"a\"b,c\r\nx\r\n",
-     {"1!text after a closing quote|\"a\"b,c", "2:x"}, ',', false},
-    {"open quote to the end of the file costs its first line only", "a,\"b\r\nc,d\r\ne\r\n",
+    {"quote in unquoted field kept when lenient",
+     "ab\"c\"\"d,e\nx,y\n",
+     {"1:ab\"c\"\"d|e", "2:x|y"},
+     ',',
+     false},
+    {"text after a closing quote refused when lenient too",
+     "\"a\"b,c\r\nx\r\n",
+     {"1!text after a closing quote|\"a\"b,c", "2:x"},
+     ',',
+     false},
+    {"open quote to the end of the file costs its first line only",
+     "a,\"b\r\nc,d\r\ne\r\n",
      {"1!quote not closed|a,\"b", "2:c|d", "3:e"}},
     {"open quote on the last line", "x\n\"abc", {"1:x", "2!quote not closed|\"abc"}},
     {"bad record over several lines: reading goes on after its first line",
      "1,\"abc\n2,def\n3,\"ghi\"\n",
      {"1!text after a closing quote|1,\"abc", "2:2|def", "3:3|ghi"}},
-    {"long line refused, next line read", "abcdefghij,k\nab\n",
-     {"1!record too long|abcdefgh", "2:ab"}, ',', true, 8},
-    {"long quoted record refused by its first line", "\"ab\ncd\nef\"\nz\n",
+    {"long line refused, next line read",
+     "abcdefghij,k\nab\n",
+     {"1!record too long|abcdefgh", "2:ab"},
+     ',',
+     true,
+     8},
+    {"long quoted record refused by its first line",
+     "\"ab\ncd\nef\"\nz\n",
      {"1!record too long|\"ab", "2:cd", "3!quote inside an unquoted field|ef\"", "4:z"},
-     ',', true, 8},
+     ',',
+     true,
+     8},
     {"record at the limit read", "abcdefgh\n", {"1:abcdefgh"}, ',', true, 8},
 };
 
@@ -89,7 +108,9 @@ TEST(CsvReader, DialectCasesInPiecesOfEverySize) {
       opt.chunk = chunk;
       EXPECT_EQ(read_all(c.input, opt), c.expected);
       // Every case also keeps the promises the fuzz target checks.
-      const char head = static_cast<char>((c.delimiter == ';' ? 1 : c.delimiter == '\t' ? 2 : 0) |
+      const char head = static_cast<char>((c.delimiter == ';'    ? 1
+                                           : c.delimiter == '\t' ? 2
+                                                                 : 0) |
                                           (c.strict ? 4 : 0));
       EXPECT_EQ(check_csv_input(std::string(1, head) + c.input), "");
     }
@@ -143,13 +164,13 @@ TEST(CsvReader, DelimiterGuess) {
   };
   const Case cases[] = {
       {"a,b,c\n1,2,3\n", true, ','},
-      {"a;b;c\n1,5;2,5;3\n", true, ';'},           // decimal commas vary, semicolons do not
-      {"a\tb\n\"x;y;z\"\tw\n", true, '\t'},         // quoted text does not count
-      {"\"a\nb,c\";d\ne;f\n", true, ';'},           // nor a quoted line end
-      {"name\nbob\n", true, ','},                   // one column
-      {"a;b\nc;d\ne,f,g\nh,i,j", true, ','},        // equal consistency: the higher count
-      {"a;b\nc;d\ne,f,g\nh,i,j", false, ';'},       // a cut last line is not looked at
-      {"a\tb;c\nd\te;f\n", true, ';'},              // a tie in both: the earlier candidate
+      {"a;b;c\n1,5;2,5;3\n", true, ';'},       // decimal commas vary, semicolons do not
+      {"a\tb\n\"x;y;z\"\tw\n", true, '\t'},    // quoted text does not count
+      {"\"a\nb,c\";d\ne;f\n", true, ';'},      // nor a quoted line end
+      {"name\nbob\n", true, ','},              // one column
+      {"a;b\nc;d\ne,f,g\nh,i,j", true, ','},   // equal consistency: the higher count
+      {"a;b\nc;d\ne,f,g\nh,i,j", false, ';'},  // a cut last line is not looked at
+      {"a\tb;c\nd\te;f\n", true, ';'},         // a tie in both: the earlier candidate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.head);
@@ -161,8 +182,8 @@ TEST(CsvReader, DelimiterGuess) {
 }
 
 TEST(CsvWriter, WritesByteForByte) {
-  const std::vector<std::string> values = {"plain", "a,b",  "a;b", "say \"hi\"", "two\nlines",
-                                           "cr\r",  "",     " pad ", "a\tb"};
+  const std::vector<std::string> values = {"plain", "a,b", "a;b",   "say \"hi\"", "two\nlines",
+                                           "cr\r",  "",    " pad ", "a\tb"};
   std::string out;
   CsvWriter comma(out);
   comma.record(values);
@@ -177,17 +198,20 @@ TEST(CsvWriter, WritesByteForByte) {
   EXPECT_EQ(semi, "plain;a,b;\"a;b\";\"say \"\"hi\"\"\";\"two\nlines\";\"cr\r\";; pad ;a\tb\r\n");
   std::string tab;
   CsvWriter(tab, '\t').record(values);
-  EXPECT_EQ(tab, "plain\ta,b\ta;b\t\"say \"\"hi\"\"\"\t\"two\nlines\"\t\"cr\r\"\t\t pad \t\"a\tb\"\r\n");
+  EXPECT_EQ(tab,
+            "plain\ta,b\ta;b\t\"say \"\"hi\"\"\"\t\"two\nlines\"\t\"cr\r\"\t\t pad \t\"a\tb\"\r\n");
 }
 
 TEST(CsvWriter, TrickyValuesComeBackThroughTheReader) {
-  const std::vector<std::vector<std::string>> records = {
-      {",", ";", "\t", "\"", "\"\"", "a\"b"},
-      {"\r", "\n", "\r\n", "\n\r", "line\r\nbreak"},
-      {"", " ", "  lead", "trail  ", "\""},
-      {""},
+  std::vector<std::vector<std::string>> records = {
+      {",", ";", "\t", "\"", "\"\"", "a\"b"},      {"\r", "\n", "\r\n", "\n\r", "line\r\nbreak"},
+      {"", " ", "  lead", "trail  ", "\""},        {""},
       {"\xEF\xBB\xBF", "caf\xC3\xA9", "\x81\x82"},
   };
+  // A value opening with a byte order mark first in the file.
+  records.insert(records.begin(), {"\xEF\xBB\xBF"
+                                   "first",
+                                   "x"});
   for (char delim : {',', ';', '\t'}) {
     SCOPED_TRACE(std::string(1, delim));
     std::string out;
