@@ -43,7 +43,7 @@ struct CsvRecord {
 // or CR, also inside quotes; lines holding nothing but their line end are passed over; a UTF-8
 // byte order mark at the start is skipped. A refused record covers its first line only: reading
 // goes on with the line after it, so a stray quote costs one line, not the rest of the file.
-// Read failures of the file layer pass through as TcError.
+// Read failures of the file layer pass through as TcError; the reader is not used after one.
 class CsvReader {
  public:
   explicit CsvReader(File& file, CsvOptions options = {});
