@@ -7,7 +7,7 @@
 namespace tc {
 namespace {
 
-enum Field { CODE = 1, AMOUNT, QTY, BORN, PHONE, TOTAL, NOTE, SIZE };
+enum Field { CODE = 1, AMOUNT, QTY, BORN, PHONE, TOTAL, NOTE, SIZE, BIG };
 
 FIELDTABLE table() {
   return make_field_table({{"CODE", TYPE_C, 6},
@@ -17,7 +17,8 @@ FIELDTABLE table() {
                            {"PHONE", TYPE_U, 12, 0, 0, "   /   -    "},
                            {"TOTAL", TYPE_F, 10, 0, 2, "AMOUNT*QTY"},
                            {"NOTE", TYPE_T, 10},
-                           {"SIZE", TYPE_F, 5, 0, 1}});
+                           {"SIZE", TYPE_F, 5, 0, 1},
+                           {"BIG", TYPE_N, 20}});
 }
 
 // "" in want: refused.
@@ -77,6 +78,10 @@ TEST(ImportNumber, DecimalPointGroupsSignsAndFit) {
          // fits only by dropping decimals
          {"12345678.9", ""},
          {"-1234567.5", ""}});
+  // More digits than a stored number keeps: stored as record entry would, and counted.
+  check(BIG, {},
+        {{"123456789012345", "     123456789012345"},
+         {"12345678901234567", "   12345678901234600", true}});
   check(QTY, {},
         {{"9999", "9999"}, {"-999", "-999"}, {"2.5", "   3", true}, {"12345", ""}, {"-1000", ""}});
 }
@@ -181,7 +186,7 @@ TEST(ImportFormula, FormulaFieldsAreComputedNotImported) {
   const ImportedValue r = import_value(table(), TOTAL, "12.00", {});
   EXPECT_EQ(r.outcome, ValueOutcome::Computed);
   EXPECT_TRUE(r.text.empty());
-  EXPECT_EQ(import_value(table(), 9, "x", {}).outcome, ValueOutcome::Refused);
+  EXPECT_EQ(import_value(table(), BIG + 1, "x", {}).outcome, ValueOutcome::Refused);
 }
 
 TEST(Export, NumbersAsStoredOrPlainAndNonNumbersEmptiedAndCounted) {
