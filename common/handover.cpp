@@ -20,4 +20,6 @@ std::string name_letters(const HANDOVER& h) {
   return out;
 }
 
+std::string text_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.PUNCTUATION + "/, \""; }
+
 }  // namespace tc

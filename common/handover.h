@@ -70,6 +70,9 @@ void rebuild_file_names(HANDOVER& h);
 // 128. Names stay ASCII: they are DOS file names and entries of the header file.
 std::string name_letters(const HANDOVER& h);
 
+// The characters record entry takes in C, T and masked (U) fields.
+std::string text_chars(const HANDOVER& h);
+
 // Calls v(name, member) for every member of the field table, in one fixed order.
 template <class F, class V>
 void visit_fieldtable(F& ft, V&& v) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/datafile.h"
+#include "common/datetime.h"
 #include "common/errors.h"
 #include "common/indexfile.h"
 #include "engine/format.h"
@@ -93,9 +94,6 @@ Pages pages_of(const FIELDTABLE& ft) {
 }
 
 int page_index(int page) { return std::clamp(page, 1, SCREENPAGES); }
-
-// The characters C, T and U fields take.
-std::string text_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.PUNCTUATION + "/, \""; }
 
 std::string space_text(double bytes) {
   if (bytes > 10000) return " " + std::to_string(static_cast<int64_t>(bytes / 1000)) + "K";
@@ -348,23 +346,7 @@ void draw_record_page(Ui& ui, MainState& st) {
 }
 
 bool check_date(Ui& ui, const std::string& text) {
-  // Two characters read as a number: blanks count for nothing, anything else ends it.
-  auto part = [&](size_t from) {
-    int v = 0;
-    for (size_t i = from; i < from + 2 && i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == ' ') continue;
-      if (c < '0' || c > '9') break;
-      v = v * 10 + (c - '0');
-    }
-    return v;
-  };
-  const int mm = part(0), dd = part(3), yy = part(6);
-  const bool short_month = mm == 4 || mm == 6 || mm == 9 || mm == 11;
-  const bool invalid = mm < 1 || mm > 12 || yy == 0 || dd < 1 || dd > 31 ||
-                       (dd == 31 && short_month) || (mm == 2 && dd > 29) ||
-                       (mm == 2 && dd > 28 && yy % 4 != 0);
-  if (!invalid) return true;
+  if (valid_date_text(text)) return true;
   const HANDOVER& h = ui.ho;
   const Pos cursor = ui.scr().cursor;
   put_text(ui, 24, 1, std::string(79, ' '), h.LABELCOLOR);
