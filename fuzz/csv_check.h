@@ -9,29 +9,10 @@
 #include <vector>
 
 #include "common/files.h"
+#include "fuzz/bytes_file.h"
 #include "exchange/csv.h"
 
 namespace tc {
-
-// Bytes in memory as a read-only file.
-class BytesFile : public File {
- public:
-  explicit BytesFile(std::string_view bytes) : bytes_(bytes) {}
-  size_t read_at(uint64_t off, void* buf, size_t n) override {
-    if (off >= bytes_.size()) return 0;
-    n = std::min<size_t>(n, bytes_.size() - off);
-    std::memcpy(buf, bytes_.data() + off, n);
-    return n;
-  }
-  void write_at(uint64_t, const void*, size_t) override {}
-  void append(const void*, size_t) override {}
-  uint64_t size() override { return bytes_.size(); }
-  void truncate(uint64_t) override {}
-  void sync() override {}
-
- private:
-  std::string_view bytes_;
-};
 
 inline std::vector<std::string> read_csv_fields(std::string_view bytes, char delimiter) {
   BytesFile file(bytes);
