@@ -305,6 +305,8 @@ UndoResult undo_import(FileSystem& fs, const ImportPaths& p, std::string* why) {
 }
 
 Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why) {
+  // What a journal write cut off by a power cut left behind.
+  remove_temps(fs, p.journal);
   JournalRead r = read_for(fs, p);
   if (r.found == JournalFound::refused) {
     if (why) *why = r.why;

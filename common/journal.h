@@ -99,7 +99,8 @@ UndoResult undo_import(FileSystem& fs, const ImportPaths& p, std::string* why = 
 enum class Recovery { none, undone, refused };
 // On open, before the files are read: a run left unfinished (running, or an undo under way)
 // is put back to the state before it, and the journal marked undone so it is never applied
-// twice. A journal that is damaged or names other files is refused and left as it is.
+// twice. A journal that is damaged or names other files is refused and left as it is. Only
+// for the session that may change the database.
 Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why = nullptr);
 
 // Appends whole records (RECLEN bytes each, as record entry would store them) behind the last

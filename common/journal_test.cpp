@@ -211,8 +211,9 @@ TEST_F(ImportJournal, PowerCutAtEveryStepOfAnImportOpensAsBefore) {
     const Recovery r = recover_on_open(fs, P);
     EXPECT_NE(r, Recovery::refused) << n;
     EXPECT_TRUE(completed ? is_after() : is_before()) << n;
-    // Never applied twice.
+    // Never applied twice, and no half-written journal left beside it.
     EXPECT_EQ(recover_on_open(fs, P), Recovery::none) << n;
+    for (const DirEntry& e : mem.list("/db")) EXPECT_EQ(e.name.find(".tc-new-"), std::string::npos);
     if (done) break;
     ASSERT_LT(n, 1000);
   }
