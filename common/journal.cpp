@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <stdexcept>
 
 #include "common/datafile.h"
 #include "common/errors.h"
@@ -321,6 +322,12 @@ Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why)
 
 void append_records(FileSystem& fs, const ImportPaths& p, DataFile& dta, IndexFile& idx,
                     HANDOVER& h, const std::vector<std::string>& records) {
+  // Such a record would end the database where it stands; the importer refuses it first.
+  for (const std::string& r : records) {
+    dta.set_record(r);
+    if (dta.field(1).starts_with(END_MARK))
+      throw std::invalid_argument("a record that reads as the end marker");
+  }
   Journal j =
       write_import_journal(fs, p, whole_count(h.RECCOUNT), dta.reclen(), idx.entry_length());
   try {

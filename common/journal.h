@@ -107,7 +107,8 @@ Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why 
 // record with their index entries, through DataFile::save_record, under a journal: written
 // first, finished once both files are synced. A failure puts the files back as they were, as
 // far as it can (what it cannot is put back on the next open), and is rethrown. dta and idx
-// are open, RECCOUNT counted.
+// are open, RECCOUNT counted. A record whose field 1 starts with the end marker is a
+// programming error (std::invalid_argument), refused before anything is written.
 void append_records(FileSystem& fs, const ImportPaths& p, DataFile& dta, IndexFile& idx,
                     HANDOVER& h, const std::vector<std::string>& records);
 

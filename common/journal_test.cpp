@@ -285,6 +285,14 @@ TEST_F(ImportJournal, AJournalOfOtherFilesIsRefusedAndLeftAlone) {
   EXPECT_EQ(state(), JournalState::running);
 }
 
+TEST_F(ImportJournal, ARecordReadingAsTheEndMarkerIsRefusedBeforeAnyWrite) {
+  added.insert(added.begin() + 1, rec("\\ABC", "ROME"));
+  open();
+  EXPECT_THROW(append_records(fs, P, *dta, *idx, h, added), std::invalid_argument);
+  EXPECT_TRUE(is_before());
+  EXPECT_FALSE(mem.exists(UND));
+}
+
 TEST_F(ImportJournal, AnUnfinishedRunBlocksTheNext) {
   write_import_journal(mem, P, 2, h.FT.RECLEN, h.FT.IDXENTRYLEN);
   try {
