@@ -210,7 +210,7 @@ JournalRead parse_journal(std::string_view text) {
       std::string(JOURNAL_SIGNATURE) + std::string(kCrLf))
     return refused("This is not a Tallycrafter journal");
   const std::string_view check = "\"check\",";
-  if (!whole || lines.size() < 2 || lines.back().substr(0, check.size()) != check)
+  if (!whole || lines.size() < 3 || lines.back().substr(0, check.size()) != check)
     return refused("The journal is cut short");
   const std::string_view body = text.substr(0, text.size() - lines.back().size() - kCrLf.size());
   if (lines.back().substr(check.size()) != hex(crc32(body), 8))

@@ -64,6 +64,7 @@ TEST(JournalText, RefusesWhatIsNotAWholeJournal) {
       {kSample.substr(0, kSample.size() - 2), "cut short"},
       {kSample.substr(0, kSample.find("\"check\"")), "cut short"},
       {kSample + kSample.substr(head.size()), "damaged"},
+      {head + "\"check\",AD1460E7\r\n", "cut short"},  // the signature alone, checked
       {head + "\"export\",\"running\"\r\n\"data\",\"/d\",0,0,0\r\n\"index\",\"/i\",0,0,0\r\n"
               "\"check\",A212F8DF\r\n",
        "kind"},
