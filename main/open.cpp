@@ -7,6 +7,7 @@
 #include "common/convert.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "common/journal.h"
 #include "main/header_box.h"
 #include "main/macrofile.h"
 #include "main/session.h"
@@ -66,6 +67,25 @@ bool recover_change(Ui& ui, MainState& st, bool& pending) {
     st.header_rejected = true;
   }
   return ok;
+}
+
+// Puts back an import that a crash or power cut left unfinished, before the files are counted,
+// so the database opens as it was before that run. Only where this session may change it: in
+// another session the import may still be running.
+void recover_import(Ui& ui, MainState& st) {
+  HANDOVER& h = ui.ho;
+  if (!st.lock.may_change()) return;
+  Recovery r = Recovery::none;
+  std::string why;
+  guarded(ui, st, Op::Other, [&] {
+    const ImportPaths p{host_path(ui, h.BASENAME + ".UND"), host_path(ui, h.DTAFILE),
+                        host_path(ui, h.IDXFILE)};
+    r = recover_on_open(ui.fs, p, &why);
+  });
+  if (r == Recovery::undone)
+    message_line(ui, "An interrupted import was undone" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+  else if (r == Recovery::refused)
+    message_line(ui, why + ": it was not used" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
 }
 
 // Data and index files open, the record count, the index checks and the sort state.
@@ -165,6 +185,7 @@ Place open_database(Ui& ui, MainState& st) {
   if (!recover_change(ui, st, pending) || !read_table(ui, st)) return Place::DatabaseList;
   // The header just read is the one TC-DEF wrote, if it wrote one.
   h.HDRCHANGED = false;
+  recover_import(ui, st);
   check_files(ui, st);
   load_macro_keys(ui, st);
   load_quick_labels(ui, st);
@@ -182,6 +203,7 @@ Place resume_database(Ui& ui, MainState& st) {
     h.HDRCHANGED = false;
     if (!read_table(ui, st)) return Place::DatabaseList;
   }
+  recover_import(ui, st);
   check_files(ui, st);
   return Place::MainMenu;
 }

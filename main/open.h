@@ -34,15 +34,16 @@ void load_quick_labels(Ui& ui, MainState& st);
 
 // Loads DBNAME: the OPENING box, a definition change left half done finished or undone
 // (recover_definition_change), the header (a rejected one shows its message box and leads to the
-// database list; HDRCHANGED is cleared once it is read), data and index files with the record
+// database list; HDRCHANGED is cleared once it is read), an import left unfinished put back
+// (recover_on_open, with a message when it was), data and index files with the record
 // count and the index checks, the macro keys, the quick labels and the sort state; then DBOPEN.
 // Returns the next place.
 Place open_database(Ui& ui, MainState& st);
 
 // Takes up the database that was open when another program started this one: a definition change
 // left half done finished or undone first; the header again when HDRCHANGED or REINDEX asks for
-// it or such a change was found (HDRCHANGED cleared), otherwise the field table received; then the
-// record count, the index checks and the sort state. Returns the next place.
+// it or such a change was found (HDRCHANGED cleared), otherwise the field table received; an
+// import left unfinished put back; then the record count, the index checks and the sort state. Returns the next place.
 Place resume_database(Ui& ui, MainState& st);
 
 }  // namespace tc

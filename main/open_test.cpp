@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
+#include "common/header.h"
+#include "common/journal.h"
 #include "main/attention.h"
 #include "main/test_harness.h"
 
@@ -257,6 +259,85 @@ TEST_F(OpenTest, AltCAfterAnActionRunsTheDataDriveDialog) {
   con.press(key::ESC);  // the start-up form: Esc asks to quit
   run();
   EXPECT_TRUE(shows(6, 21, "Are you sure you want to Quit (Y/N)? Y"));
+}
+
+// An import under its journal, of two records through the record write; cut off by a crash
+// after them when `crash`, else completed.
+class ImportOpenTest : public OpenTest {
+ protected:
+  const ImportPaths paths{"/data/ADDRESS.UND", "/data/ADDRESS.DTA", "/data/ADDRESS.IDX"};
+  ImportOpenTest() {
+    make_db("ADDRESS", 3);
+    before_dta = mem.get(paths.data);
+    before_idx = mem.get(paths.index);
+  }
+  void import(bool crash) {
+    HANDOVER h;
+    ASSERT_TRUE(parse_header(kTestHeader, h.FT));
+    DataFile dta(mem, h.FT, paths.data);
+    IndexFile idx(mem, h.FT, paths.index);
+    dta.open_data_file();
+    idx.open_index_file();
+    dta.count_records(h);
+    const std::vector<std::string> added = {"NEWONE    \r", "NEWTWO    \r"};
+    if (!crash) return append_records(mem, paths, dta, idx, h, added);
+    write_import_journal(mem, paths, 3, dta.reclen(), idx.entry_length());
+    for (const std::string& r : added) {
+      const int64_t n = whole_count(h.RECCOUNT) + 1;
+      dta.set_record(r);
+      const EntryWrite e{n, build_key(h.FT, dta.record())};
+      dta.save_record(n, h, idx, &e);
+    }
+  }
+  bool is_before() {
+    return mem.get(paths.data) == before_dta && mem.get(paths.index) == before_idx;
+  }
+  std::string before_dta, before_idx;
+};
+
+TEST_F(ImportOpenTest, ACrashedImportIsUndoneOnOpenAndSaysSo) {
+  import(true);
+  open_first();
+  EXPECT_TRUE(on_row(25, "An interrupted import was undone  Press any key")) << row(25);
+  EXPECT_TRUE(is_before());
+  // Opened again: nothing more to put back, nothing said.
+  con.type("1\r");
+  run();
+  EXPECT_TRUE(menu_shown());
+  EXPECT_TRUE(shows(21, 4, "Records  : 3"));
+  EXPECT_FALSE(ho.REINDEX);
+  EXPECT_EQ(read_journal(mem, paths.journal).journal.state, JournalState::undone);
+}
+
+TEST_F(ImportOpenTest, ACrashedImportIsUndoneWhenTakenUpAgain) {
+  import(true);
+  open_on_start("ADDRESS");
+  run();
+  EXPECT_TRUE(on_row(25, "An interrupted import was undone  Press any key")) << row(25);
+  con.type(" ");
+  run();
+  EXPECT_TRUE(shows(21, 4, "Records  : 3"));
+  EXPECT_TRUE(is_before());
+}
+
+TEST_F(ImportOpenTest, ACompletedImportOpensWithItsRecordsAndNoMessage) {
+  import(false);
+  const std::string after = mem.get(paths.data);
+  open_first();
+  EXPECT_TRUE(menu_shown());
+  EXPECT_TRUE(shows(21, 4, "Records  : 5"));
+  EXPECT_EQ(mem.get(paths.data), after);
+}
+
+// In another session the import may still be running: its files are left alone.
+TEST_F(ImportOpenTest, AnotherSessionsImportIsLeftAlone) {
+  import(true);
+  const std::string during = mem.get(paths.data);
+  mem.hold_elsewhere("/data/ADDRESS.LCK");
+  con.type("1\r");
+  run();
+  EXPECT_EQ(mem.get(paths.data), during);
+  EXPECT_EQ(read_journal(mem, paths.journal).journal.state, JournalState::running);
 }
 
 // The resume rules: where start goes with what another program left in HANDOVER.
