@@ -100,7 +100,8 @@ void show_prompt(Ui& ui, int row, int col, const std::string& text, int attr) {
   print_at(ui, row, col, text, attr);
 }
 
-std::string text_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.PUNCTUATION + " "; }
+// What a mask may hold: any letter, digit or punctuation character, and the blank.
+std::string mask_chars(const HANDOVER& h) { return h.LETTERS + h.DIGITS + h.PUNCTUATION + " "; }
 // Field names are entries of the header file and words of formulas: ASCII letters only.
 std::string field_name_chars(const HANDOVER& h) {
   return name_letters(h) + h.DIGITS + h.PUNCTUATION + " ";
@@ -408,7 +409,7 @@ class FieldEntryScreen {
     const int erow = prow_ + 1;
     // INT(55 - FLEN / 2) with the half rounded down.
     const int col = 55 - (w_.len + 1) / 2;
-    const std::string t = edit(def_field(erow, col, w_.len, 0, text_chars(h_), mask_offer_));
+    const std::string t = edit(def_field(erow, col, w_.len, 0, mask_chars(h_), mask_offer_));
     blank_row(ui_, erow);
     blank_row(ui_, prow_);
     if (escaped()) return false;
