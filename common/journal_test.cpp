@@ -10,6 +10,8 @@
 #include "common/errors.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
+#include "fuzz/corpus_replay.h"
+#include "fuzz/journal_check.h"
 #include "tests/fakes/mem_files.h"
 #include "tests/fakes/test_records.h"
 
@@ -303,6 +305,10 @@ TEST_F(ImportJournal, AnUnfinishedRunBlocksTheNext) {
     EXPECT_EQ(e.number(), ERR_FILE_EXISTS);
   }
   EXPECT_TRUE(is_before());
+}
+
+TEST(JournalCorpus, EverySeedHoldsTheFuzzInvariants) {
+  replay_corpus(TC_JOURNAL_CORPUS, check_journal_input);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/corpus_replay.h"
 #include "fuzz/csv_check.h"
 
 namespace tc {
@@ -233,16 +234,7 @@ TEST(CsvWriter, TrickyValuesComeBackThroughTheReader) {
 }
 
 TEST(CsvCorpus, EverySeedHoldsTheFuzzInvariants) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator(TC_CSV_CORPUS))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << TC_CSV_CORPUS;
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.filename().string());
-    std::ifstream in(f, std::ios::binary);
-    EXPECT_EQ(check_csv_input(std::string(std::istreambuf_iterator<char>(in), {})), "");
-  }
+  replay_corpus(TC_CSV_CORPUS, [](const std::string& input) { return check_csv_input(input); });
 }
 
 }  // namespace

@@ -1,22 +1,10 @@
-// Fuzz target: the run journal reader. A journal it accepts is exactly the text the writer
-// makes of what was read, so nothing in it is ignored or read two ways.
+// Fuzz target: the run journal reader (fuzz/journal_check.h).
 #include <cstdint>
-#include <string_view>
 
-#include "common/journal.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/journal_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tc;
-  const std::string_view bytes = input_bytes(data, size);
-  const JournalRead r = parse_journal(bytes);
-  if (r.found != JournalFound::ok) {
-    check(r.found == JournalFound::refused && !r.why.empty());
-    return 0;
-  }
-  const Journal& j = r.journal;
-  check(j.data.from <= j.data.length && j.data.bytes.size() == j.data.length - j.data.from);
-  check(j.index.from <= j.index.length && j.index.bytes.size() == j.index.length - j.index.from);
-  check(format_journal(j) == bytes);
+  tc::check(tc::check_journal_input(tc::input_bytes(data, size)).empty());
   return 0;
 }
