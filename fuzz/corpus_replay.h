@@ -1,5 +1,6 @@
-// Replays a fuzz target's seed corpus through the check the target runs, for ordinary tests: every
-// seed must give the empty string (no broken promise).
+// Runs every saved input of a fuzz target through that target's own check inside a unit test, so
+// the inputs that once broke a reader keep being tried on every build; the check names what went
+// wrong, or returns nothing.
 #pragma once
 
 #include <gtest/gtest.h>
