@@ -35,6 +35,8 @@ std::string all_letters() {
 
 char key_upper(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
+const char* key_upper_table() { return kUpper.data(); }
+
 std::string key_upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = key_upper(c);

@@ -27,6 +27,8 @@ std::string all_letters();
 // files hold it, gives what the text itself gives, so keys written before still compare right.
 char key_upper(char c);
 std::string key_upper(std::string_view text);
+// key_upper of every byte as one 256-entry table, for loops over many characters.
+const char* key_upper_table();
 
 // a-z upper-cased and every other code left as it is, accented letters and codes 128-255
 // included: for file and program names, commands, keys and the formula words, where a letter of

@@ -81,9 +81,6 @@ inline std::string_view field_view(const Compiled& c, const EvalInput& in, int f
   return in.record.substr(off, std::min(static_cast<size_t>(s.len), in.record.size() - off));
 }
 
-// key_upper of every byte, for loops that upper-case character by character.
-const char* upper_table();
-
 // Trims blanks at both ends.
 inline std::string_view trim_blanks(std::string_view s) {
   size_t a = 0, b = s.size();

@@ -2,7 +2,6 @@
 #include "engine/evaluator.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <exception>
 
@@ -225,7 +224,7 @@ class Run {
     if (!exact_) {
       ta_ = trim_blanks(ta_);
       tb_ = trim_blanks(tb_);
-      rule_.up = upper_table();
+      rule_.up = key_upper_table();
     }
     exact_ = false;
   }
@@ -505,7 +504,7 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
     }
   }
   // The record check ignores case and blanks on both sides, whichever side the field is on.
-  const TextRule rule{upper_table()};
+  const TextRule rule{key_upper_table()};
   std::string_view l = trim_blanks(s[0].text);
   std::string_view r = trim_blanks(s[1].text);
   const bool first = in.first_of_search;
@@ -541,15 +540,6 @@ bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& resul
 }
 
 }  // namespace
-
-const char* upper_table() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> t{};
-    for (size_t c = 0; c < t.size(); ++c) t[c] = key_upper(static_cast<char>(c));
-    return t;
-  }();
-  return table.data();
-}
 
 void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult& out,
               FormulaCache* cache) {

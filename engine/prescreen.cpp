@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/letters.h"
 #include "engine/eval_values.h"
 
 namespace tc {
@@ -51,7 +52,7 @@ bool key_may_match(const IndexCopy& layout, std::string_view key, int field, int
   const size_t n = std::min(eqtext.size(), layout.len(field));
   const std::string_view part = key.substr(std::min(layout.pos(field), key.size()), n);
   if (part.size() != n) return false;
-  const char* const up = upper_table();
+  const char* const up = key_upper_table();
   for (size_t i = 0; i < n; ++i)
     if (up[static_cast<unsigned char>(part[i])] != eqtext[i]) return false;
   return true;
@@ -60,7 +61,7 @@ bool key_may_match(const IndexCopy& layout, std::string_view key, int field, int
 bool direct_match(std::string_view field, int16_t type, std::string_view eqtext) {
   if (type == TYPE_N || type == TYPE_F) return text_value(field) == text_value(eqtext);
   if (eqtext.size() > field.size()) return false;
-  const char* const up = upper_table();
+  const char* const up = key_upper_table();
   for (size_t i = 0; i < eqtext.size(); ++i)
     if (up[static_cast<unsigned char>(field[i])] != eqtext[i]) return false;
   return true;

@@ -1,6 +1,7 @@
 // The sound code: letter values, skipped letters and the four-digit limit.
 #include "engine/soundex.h"
 
+#include "common/letters.h"
 #include "engine/eval_values.h"
 
 namespace tc {
@@ -12,7 +13,7 @@ constexpr size_t kCodeLength = 4;
 // The code written into out, its length returned: SOUNDS LIKE runs once per record, and a
 // string for four characters would be most of its cost.
 size_t code_into(std::string_view text, char (&out)[kCodeLength]) {
-  const char* const up = upper_table();
+  const char* const up = key_upper_table();
   size_t n = 0;
   char before = 0;  // the previous character upper-cased
   for (size_t i = 0; i < text.size() && n < kCodeLength; ++i) {
