@@ -198,9 +198,9 @@ void exp_guard(Ui& ui, ExpState& st, ExpOp op, const std::function<void()>& fn) 
     } catch (const TcError& e) {
       // A full disk cannot be corrected by pressing a key: it ends at the menu like anywhere.
       if (retry_op(op) && e.number() != ERR_DISK_FULL) {
-        const int k = message_line(
-            ui, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX, 25,
-            ui.ho.NOTICECOLOR);
+        const int k =
+            message_line(ui, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX, 25,
+                         ui.ho.NOTICECOLOR);
         if (k == key::ESC) throw BackToExpMenu{};
         continue;
       }

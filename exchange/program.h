@@ -19,11 +19,11 @@ namespace tc {
 // The operations the error trap tells apart; the number is shown by the generic message.
 enum class ExpOp : int {
   Other = 1,
-  Open = 2,      // the data and index files at start-up
-  Journal = 3,   // reading the import journal, or putting an interrupted import back
-  Undo = 4,      // "Undo the last import"
-  Read = 5,      // a record or an input file during a run
-  Write = 6,     // an output file during a run: the disk may be corrected and the step retried
+  Open = 2,     // the data and index files at start-up
+  Journal = 3,  // reading the import journal, or putting an interrupted import back
+  Undo = 4,     // "Undo the last import"
+  Read = 5,     // a record or an input file during a run
+  Write = 6,    // an output file during a run: the disk may be corrected and the step retried
   WriteCheck = 7,
 };
 

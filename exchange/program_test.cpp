@@ -31,8 +31,8 @@ class ExpProgramTest : public ProgramFixture<ExpState, EndExchange> {
   void make_db() {
     recs.clear();
     ho.FT = make_field_table({{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}});
-    for (const auto& rec : std::vector<std::vector<std::string>>{{"JOHN", "SMITH"},
-                                                                  {"MARY", "JONES"}})
+    for (const auto& rec :
+         std::vector<std::vector<std::string>>{{"JOHN", "SMITH"}, {"MARY", "JONES"}})
       recs.push_back(record_bytes(ho.FT, rec));
     std::string idx;
     for (size_t n = 0; n < recs.size(); ++n)
@@ -97,12 +97,12 @@ TEST_F(ExpProgramTest, MenuKeysChooseTheirFunctions) {
     std::optional<ExpChoice> chosen;  // nullopt: refused with a beep
   };
   const Case cases[] = {
-      {"1", false, ExpChoice::Import}, {"i", false, ExpChoice::Import},
-      {"2", false, ExpChoice::Export}, {"E", false, ExpChoice::Export},
-      {"3", false, ExpChoice::Clone},  {"c", false, ExpChoice::Clone},
+      {"1", false, ExpChoice::Import},   {"i", false, ExpChoice::Import},
+      {"2", false, ExpChoice::Export},   {"E", false, ExpChoice::Export},
+      {"3", false, ExpChoice::Clone},    {"c", false, ExpChoice::Clone},
       {"\r2", false, ExpChoice::Export}, {"4", true, ExpChoice::Undo},
-      {"u", true, ExpChoice::Undo},    {"4", false, std::nullopt},
-      {"u", false, std::nullopt},      {"x", false, std::nullopt},
+      {"u", true, ExpChoice::Undo},      {"4", false, std::nullopt},
+      {"u", false, std::nullopt},        {"x", false, std::nullopt},
       {"8", false, std::nullopt},
   };
   for (const Case& c : cases) {
