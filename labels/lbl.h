@@ -17,6 +17,7 @@
 #include "common/handover.h"
 #include "common/indexfile.h"
 #include "common/session_lock.h"
+#include "screens/record_selection.h"
 #include "ui/editor.h"
 #include "ui/program-flow.h"
 #include "ui/readdir.h"
@@ -63,7 +64,6 @@ LabelSizes sizes_of(const HANDOVER& h);
 void set_sizes(HANDOVER& h, const LabelSizes& s);
 
 enum class OutDest { Screen, Printer, Disk };
-enum class SelMode { All, One, Criteria };
 
 // What the print set-up screens choose; kept between runs.
 struct RunOptions {

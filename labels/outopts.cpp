@@ -5,6 +5,7 @@
 #include "common/dospath.h"
 #include "common/letters.h"
 #include "labels/lbl.h"
+#include "screens/file_question.h"
 #include "ui/allsubs.h"
 #include "ui/getinkey.h"
 #include "ui/keys.h"
@@ -21,12 +22,6 @@ constexpr int kSaveQuestion = -1;
 
 bool names_place(const std::string& name) {
   return name.find('\\') != std::string::npos || name.find(':') != std::string::npos;
-}
-
-// Resolution failures that mean "no such file here" rather than a failing disk.
-bool path_problem(int n) {
-  return n == ERR_FILE_NOT_FOUND || n == ERR_PATH_NOT_FOUND || n == ERR_PATH_ACCESS ||
-         n == ERR_DISK_NOT_READY || n == ERR_PERMISSION;
 }
 
 class OutputScreen {
@@ -149,76 +144,33 @@ class OutputScreen {
     return kPrintRun;
   }
 
-  std::string file_chars() const { return name_letters(h_) + h_.DIGITS + h_.NAMECHARS + ":.\\"; }
-
-  enum class Found { Yes, No, Unreachable };
-
-  // Whether a named file is there; Unreachable when its place cannot be reached or it is a
-  // directory. Other failures go to the error trap.
-  Found find_file(const std::string& dos_path, LblOp op) {
-    Found found = Found::No;
-    lbl_guard(ui_, st_, op, [&] {
-      try {
-        const std::string host = host_path(ui_, dos_path);
-        if (!ui_.fs.exists(host))
-          found = Found::No;
-        else
-          found = ui_.fs.is_dir(host) ? Found::Unreachable : Found::Yes;
-      } catch (const TcError& e) {
-        if (!path_problem(e.number())) throw;
-        found = Found::Unreachable;
-      }
-    });
+  // Whether a named file is there, the error trap around the look.
+  FileFound find(const std::string& dos_path, LblOp op) {
+    FileFound found = FileFound::No;
+    lbl_guard(ui_, st_, op, [&] { found = find_file(ui_, dos_path); });
     return found;
   }
 
-  // " exists...Overwrite (Y/N)? " on row 25; true for Y.
-  bool overwrite(const std::string& name) {
-    std::string text = name + " exists...Overwrite (Y/N)? ";
-    if (text.size() > 78) text = text.substr(text.size() - 78);
-    const int len = static_cast<int>(text.size());
-    print_at(ui_, 25, 1, std::string(79, ' '), h_.LABELCOLOR);
-    print_at(ui_, 25, std::max(40 - len / 2, 1), text, h_.NOTICECOLOR);
-    print_at(ui_, 25, std::max(40 - len / 2, 1) + len, "N", h_.ANSWERCOLOR);
-    SETCURSOR(ui_, 25, std::max(40 - len / 2, 1) + len);
-    const int k = WAITKEY(ui_);
-    print_at(ui_, 25, 1, std::string(79, ' '), h_.LABELCOLOR);
-    if (k == 'Y' || k == 'y') return true;
-    if (k != 'N' && k != 'n' && k != key::ENTER) error_beep(ui_);
-    return false;
-  }
-
   // "Name for OUTPUT FILE:"; true when a name became OUTFILE (k: the editor's ending key).
-  // The file itself is left alone: the run creates it anew, so a Yes followed by Esc loses
-  // nothing.
   bool ask_output_file(int& k) {
-    for (;;) {
+    FileQuestion q;
+    q.row = 8;
+    q.col = 41;
+    q.max = 25;
+    q.draw = [this] {
       blank_row(8);
       print_at(ui_, 8, 19, "Name for OUTPUT FILE:", h_.LABELCOLOR);
-      LineField f;
-      f.row = 8;
-      f.col = 41;
-      f.max = 25;
-      f.allowed = file_chars();
-      const EditResult r = edit_line(ui_, f);
-      k = r.key;
-      const std::string name = TRIM(r.text);
-      if (k == key::ESC || name.empty()) {
-        blank_row(8);
-        if (!run_.OUTFILE.empty() && run_.OUTDEST == OutDest::Disk) show_out_file();
-        return false;
-      }
-      const std::string path = ascii_upper(names_place(name) ? name : h_.DATAPATH + name);
-      const Found found = find_file(path, LblOp::WriteCheck);
-      // A missing directory or a directory of that name: nothing could be written there.
-      if (found == Found::Unreachable) {
-        error_beep(ui_);
-        continue;
-      }
-      if (found == Found::Yes && !overwrite(path)) continue;
-      run_.OUTFILE = path;
-      return true;
+    };
+    q.find = [this](const std::string& path) { return find(path, LblOp::WriteCheck); };
+    const FileAnswer a = ask_file_to_write(ui_, q);
+    k = a.key;
+    if (a.path.empty()) {
+      blank_row(8);
+      if (!run_.OUTFILE.empty() && run_.OUTDEST == OutDest::Disk) show_out_file();
+      return false;
     }
+    run_.OUTFILE = a.path;
+    return true;
   }
 
   // "Alternate input file:" until a file is found; false on Esc or an empty name.
@@ -231,7 +183,7 @@ class OutputScreen {
       f.row = 22;
       f.col = 36;
       f.max = 30;
-      f.allowed = file_chars();
+      f.allowed = file_name_chars(h_);
       const EditResult r = edit_line(ui_, f);
       k = r.key;
       const std::string name = TRIM(r.text);
@@ -241,7 +193,7 @@ class OutputScreen {
       }
       // A bare name is looked for beside the database, as the output file is written there.
       const std::string path = names_place(name) ? name : h_.DATAPATH + name;
-      if (find_file(path, LblOp::MergeOpen) != Found::Yes) {
+      if (find(path, LblOp::MergeOpen) != FileFound::Yes) {
         lbl_message(ui_, 25, "File not found" + h_.MSGSUFFIX, h_.NOTICECOLOR);
         continue;
       }

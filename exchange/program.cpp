@@ -1,0 +1,330 @@
+// tc-exp's start-up, its menu, the error trap and the transfer back to TC-MAIN.
+#include "exchange/program.h"
+
+#include <optional>
+
+#include "common/convert.h"
+#include "common/dospath.h"
+#include "common/journal.h"
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+#include "ui/readdir.h"
+
+namespace tc {
+
+namespace {
+
+ImportPaths import_paths(Ui& ui) {
+  const HANDOVER& h = ui.ho;
+  return {journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
+}
+
+// Leaves for TC-MAIN's menu; returns, with the files closed, when TC-MAIN is missing and the
+// user gave up.
+void back_to_main(Ui& ui, ExpState& st) {
+  HANDOVER& h = ui.ho;
+  // The main menu is where the user goes on from: nothing may send it back here at once.
+  h.SUBFUNC = 0;
+  h.REPEATCHOICE = false;
+  st.close_files();
+  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
+}
+
+// Without its database tc-exp has nothing to work on: the failure is shown and TC-MAIN takes
+// over again (or, with TC-MAIN missing too, the program ends).
+[[noreturn]] void give_back(Ui& ui, ExpState& st, const std::string& message) {
+  const HANDOVER& h = ui.ho;
+  st.close_files();
+  if (!message.empty()) {
+    CLEARSCREEN(ui);
+    error_beep(ui);
+    message_line(ui, message + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+  }
+  back_to_main(ui, st);
+  throw EndExchange{1};
+}
+
+// An import a crash or power cut left unfinished is put back before the files are read, as
+// TC-MAIN does on open. Only where this session may change the database: in another session the
+// import may still be running.
+void recover_import(Ui& ui, ExpState& st) {
+  const HANDOVER& h = ui.ho;
+  if (!st.lock.may_change()) return;
+  Recovery r = Recovery::none;
+  std::string why;
+  exp_guard(ui, st, ExpOp::Journal, [&] { r = recover_on_open(ui.fs, import_paths(ui), &why); });
+  if (r == Recovery::undone)
+    message_line(ui, "An interrupted import was undone" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+  else if (r == Recovery::refused)
+    message_line(ui, why + ": it was not used" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+}
+
+// Opens the two files for reading and counts the records, which an import put back may have
+// changed since TC-MAIN counted them.
+void open_database(Ui& ui, ExpState& st) {
+  HANDOVER& h = ui.ho;
+  std::string failing = h.HDRFILE;
+  try {
+    // A definition change left half done: the field table received need not describe the data.
+    // TC-MAIN, which settles it, takes the database up again.
+    if (unfinished_change(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE)) !=
+        UnfinishedChange::None)
+      give_back(ui, st, h.DBNAME + " has an unfinished definition change");
+    try {
+      recover_import(ui, st);
+    } catch (const BackToExpMenu&) {
+      give_back(ui, st, "");
+    }
+    failing = h.DTAFILE;
+    if (!st.dta) st.dta = std::make_unique<DataFile>(ui.fs, h.FT, host_path(ui, h.DTAFILE));
+    st.dta->open_data_file(OpenMode::Read);
+    failing = h.IDXFILE;
+    if (!st.idx) st.idx = std::make_unique<IndexFile>(ui.fs, h.FT, host_path(ui, h.IDXFILE));
+    st.idx->open_index_file(OpenMode::Read);
+    st.dta->count_records(h);
+  } catch (const TcError& e) {
+    if (e.number() == ERR_FILE_NOT_FOUND || e.number() == ERR_PATH_NOT_FOUND)
+      give_back(ui, st, "File not found: " + failing);
+    exchange_error_trap(ui, st, e, ExpOp::Open);
+    give_back(ui, st, "");
+  }
+}
+
+void draw_menu(Ui& ui, bool undo) {
+  const HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  BOX(ui, 1, 23, 31, 3, h.FRAMECOLOR, h.BOXFRAME);
+  print_at(ui, 2, 27, "Import / Export / Clone", h.MENUCOLOR);
+  BOX(ui, 5, 19, 39, 14, h.BOXCOLOR, h.BOXFRAME);
+  print_at(ui, 7, 25, "1 - Import records", h.PROMPTCOLOR);
+  print_at(ui, 9, 25, "2 - Export records", h.PROMPTCOLOR);
+  print_at(ui, 11, 25, "3 - Clone this database", h.PROMPTCOLOR);
+  if (undo) print_at(ui, 13, 25, "4 - Undo the last import", h.PROMPTCOLOR);
+  BOX(ui, 22, 55, 20, 3, h.FRAMECOLOR, h.BOXFRAME);
+  PRINTKEYS(ui, "<Esc> to Main Menu", 23, 57, h.LABELCOLOR, h.VALUECOLOR);
+  print_at(ui, 24, 34, "Selection  ", h.VALUECOLOR);
+  cursor_show(ui, true);
+}
+
+// The box of a function still to come; any key goes back.
+void not_ready(Ui& ui, const std::string& what) {
+  const HANDOVER& h = ui.ho;
+  const std::string text = what + " is not ready yet";
+  const int width = static_cast<int>(text.size()) + 6;
+  BOX(ui, 10, 40 - width / 2, width, 3, h.BOXCOLOR, h.BOXFRAME);
+  print_at(ui, 11, 43 - width / 2, text, h.PROMPTCOLOR);
+  message_line(ui, "Nothing was changed" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+}
+
+bool retry_op(ExpOp op) { return op == ExpOp::Write || op == ExpOp::Read; }
+
+void run_choice(Ui& ui, ExpState& st, ExpChoice c) {
+  switch (c) {
+    case ExpChoice::Import:
+      import_screen(ui, st);
+      break;
+    case ExpChoice::Export:
+      export_screen(ui, st);
+      break;
+    case ExpChoice::Clone:
+      clone_screen(ui, st);
+      break;
+    case ExpChoice::Undo:
+      undo_screen(ui, st);
+      break;
+  }
+}
+
+// The function a SUBFUNC code names, if any: 0 (and any unknown code) is the menu.
+std::optional<ExpChoice> asked_function(const HANDOVER& h) {
+  if (h.SUBFUNC == 0) return std::nullopt;
+  if (h.SUBFUNC == h.SUBF_IMPORT) return ExpChoice::Import;
+  if (h.SUBFUNC == h.SUBF_EXPORT) return ExpChoice::Export;
+  if (h.SUBFUNC == h.SUBF_CLONE) return ExpChoice::Clone;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ExpState::ExpState() {
+  close_files = [this] {
+    if (dta) dta->close_data_file();
+    if (idx) idx->close_index_file();
+  };
+}
+
+std::string journal_path(Ui& ui) { return host_path(ui, ui.ho.BASENAME + ".UND"); }
+
+bool import_undoable(Ui& ui) {
+  try {
+    const JournalRead r = read_journal(ui.fs, journal_path(ui));
+    return r.found == JournalFound::ok && r.journal.state == JournalState::complete;
+  } catch (const TcError&) {
+    // A journal that cannot be read offers nothing to undo; the undo itself would say why.
+    return false;
+  }
+}
+
+void exchange_error_trap(Ui& ui, ExpState&, const TcError& e, ExpOp op) {
+  const HANDOVER& h = ui.ho;
+  const int n = e.number();
+  if (n == ERR_DISK_FULL) {
+    error_beep(ui);
+    message_line(ui, "Sorry, the Data Disk is full, can't save" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+    return;
+  }
+  if (n == ERR_DEVICE_IO || n == ERR_DISK_NOT_READY || n == ERR_MEDIA) {
+    CLEARSCREEN(ui);
+    message_line(ui, " Disk I/O error has occurred" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+    return;
+  }
+  if (n == ERR_DEVICE_FAULT || n == ERR_DEVICE_UNAVAILABLE) {
+    error_beep(ui);
+    message_line(ui, "Printer not ready" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+    return;
+  }
+  error_beep(ui);
+  message_line(ui,
+               "Program error has occurred. Error " + std::to_string(n) + " at line " +
+                   std::to_string(static_cast<int>(op)) + h.MSGSUFFIX,
+               25, h.NOTICECOLOR);
+}
+
+void exp_guard(Ui& ui, ExpState& st, ExpOp op, const std::function<void()>& fn) {
+  for (;;) {
+    try {
+      fn();
+      return;
+    } catch (const TcError& e) {
+      // A full disk cannot be corrected by pressing a key: it ends at the menu like anywhere.
+      if (retry_op(op) && e.number() != ERR_DISK_FULL) {
+        const int k =
+            message_line(ui, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX, 25,
+                         ui.ho.NOTICECOLOR);
+        if (k == key::ESC) throw BackToExpMenu{};
+        continue;
+      }
+      exchange_error_trap(ui, st, e, op);
+      throw BackToExpMenu{};
+    }
+  }
+}
+
+ExpChoice exchange_menu(Ui& ui, ExpState& st) {
+  for (;;) {
+    const bool undo = import_undoable(ui);
+    draw_menu(ui, undo);
+    for (bool redraw = false; !redraw;) {
+      SETCURSOR(ui, 24, 45);
+      const int k = WAITKEYUP(ui);
+      if (k == key::ENTER) continue;
+      if (k == key::ESC) {
+        back_to_main(ui, st);
+        open_database(ui, st);
+        redraw = true;
+        continue;
+      }
+      const char c = key::extended(k) ? '\0' : static_cast<char>(k);
+      switch (c) {
+        case '1':
+        case 'I':
+          return ExpChoice::Import;
+        case '2':
+        case 'E':
+          return ExpChoice::Export;
+        case '3':
+        case 'C':
+          return ExpChoice::Clone;
+        case '4':
+        case 'U':
+          if (undo) return ExpChoice::Undo;
+          break;
+        default:
+          break;
+      }
+      error_beep(ui);
+    }
+  }
+}
+
+void import_screen(Ui& ui, ExpState&) { not_ready(ui, "Import"); }
+void export_screen(Ui& ui, ExpState&) { not_ready(ui, "Export"); }
+void clone_screen(Ui& ui, ExpState&) { not_ready(ui, "Clone"); }
+
+void undo_screen(Ui& ui, ExpState& st) {
+  HANDOVER& h = ui.ho;
+  if (!st.lock.may_change()) {
+    error_beep(ui);
+    message_line(ui, open_elsewhere(h.DBNAME) + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+    return;
+  }
+  const std::string question = "Undo the last import (Y/N)? ";
+  const int col = 40 - static_cast<int>(question.size()) / 2;
+  print_at(ui, 20, 1, std::string(79, ' '), h.LABELCOLOR);
+  print_at(ui, 20, col, question, h.PROMPTCOLOR);
+  print_at(ui, 20, col + static_cast<int>(question.size()), "N", h.ANSWERCOLOR);
+  SETCURSOR(ui, 20, col + static_cast<int>(question.size()));
+  if (WAITKEYUP(ui) != 'Y') return;
+  UndoResult r = UndoResult::nothing;
+  std::string why;
+  // The files are cut back under the open handles' feet otherwise.
+  st.close_files();
+  exp_guard(ui, st, ExpOp::Undo, [&] {
+    r = undo_import(ui.fs, import_paths(ui), &why);
+    st.dta->open_data_file(OpenMode::Read);
+    st.idx->open_index_file(OpenMode::Read);
+    st.dta->count_records(h);
+  });
+  std::string text;
+  switch (r) {
+    case UndoResult::undone:
+      text = "The last import was undone: " + count_text(h.RECCOUNT) + " records";
+      break;
+    case UndoResult::nothing:
+      text = "There is no import to undo";
+      break;
+    case UndoResult::refused:
+      text = why + ": it was not used";
+      break;
+    case UndoResult::changed_since:
+      text = "Records were added since the import: it was not undone";
+      break;
+  }
+  message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+}
+
+void run_exchange_program(Ui& ui, ExpState& st) {
+  HANDOVER& h = ui.ho;
+  if (!h.STARTMARK) throw EndExchange{0};
+  CLEARSCREEN(ui);
+  // Taken over from TC-MAIN, so that it goes back with the database.
+  try {
+    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
+  } catch (const TcError&) {
+    // A database that is not there has no lock; opening it reports that.
+  }
+  open_database(ui, st);
+  std::optional<ExpChoice> direct = asked_function(h);
+  for (;;) {
+    try {
+      if (direct) {
+        const ExpChoice c = *direct;
+        direct.reset();
+        run_choice(ui, st, c);
+        // Started for one function from the main menu, the user goes back there.
+        back_to_main(ui, st);
+        open_database(ui, st);
+        continue;
+      }
+      run_choice(ui, st, exchange_menu(ui, st));
+    } catch (const BackToExpMenu&) {
+    } catch (const TcError& e) {
+      exchange_error_trap(ui, st, e, ExpOp::Other);
+    }
+    // A step given up with the files closed (an undo cut short) leaves them to be opened again,
+    // and an undo under way to be finished, as on start-up.
+    if (!st.dta || !st.dta->is_open() || !st.idx || !st.idx->is_open()) open_database(ui, st);
+  }
+}
+
+}  // namespace tc

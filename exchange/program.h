@@ -1,0 +1,82 @@
+// tc-exp: import, export and clone, started from the main menu's row 8. Its menu, the start-up
+// from the hand-over, the error trap and the way back to TC-MAIN.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/datafile.h"
+#include "common/errors.h"
+#include "common/handover.h"
+#include "common/indexfile.h"
+#include "common/session_lock.h"
+#include "ui/program-flow.h"
+#include "ui/ui.h"
+
+namespace tc {
+
+// The operations the error trap tells apart; the number is shown by the generic message.
+enum class ExpOp : int {
+  Other = 1,
+  Open = 2,     // the data and index files at start-up
+  Journal = 3,  // reading the import journal, or putting an interrupted import back
+  Undo = 4,     // "Undo the last import"
+  Read = 5,     // a record or an input file during a run
+  Write = 6,    // an output file during a run: the disk may be corrected and the step retried
+  WriteCheck = 7,
+};
+
+// Thrown to leave whatever runs for tc-exp's menu.
+struct BackToExpMenu {};
+
+// Thrown to end tc-exp with an exit status.
+struct EndExchange {
+  int status = 0;
+};
+
+// close_files closes the database's two files (they stay ready to be opened again).
+struct ExpState : ProgramSeams {
+  ExpState();
+  ExpState(const ExpState&) = delete;
+  ExpState& operator=(const ExpState&) = delete;
+
+  // The database, opened at start for reading: export and clone only read, and a run that
+  // writes opens them for writing itself.
+  std::unique_ptr<DataFile> dta;
+  std::unique_ptr<IndexFile> idx;
+
+  // The database's session lock, held on from TC-MAIN and handed back with the database.
+  SessionLock lock;
+};
+
+// DATAPATH + BASENAME + ".UND" as a host path: the journal of the last import.
+std::string journal_path(Ui& ui);
+// Whether the last import finished and can be undone: its journal is there and complete.
+bool import_undoable(Ui& ui);
+
+// Start-up and the program's loop: the menu when SUBFUNC is 0, else straight to the function
+// SUBFUNC names and back to TC-MAIN after it. Ends by throwing EndExchange (a transfer ends by
+// the start_program seam, which does not return in the real program).
+[[noreturn]] void run_exchange_program(Ui& ui, ExpState& st);
+
+// What the menu chose.
+enum class ExpChoice { Import, Export, Clone, Undo };
+// The menu until a choice is made; Esc transfers to TC-MAIN from here.
+ExpChoice exchange_menu(Ui& ui, ExpState& st);
+
+// The three functions; each returns when it is done or given up.
+void import_screen(Ui& ui, ExpState& st);
+void export_screen(Ui& ui, ExpState& st);
+void clone_screen(Ui& ui, ExpState& st);
+// "Undo the last import (Y/N)?" and the undo, the records counted again.
+void undo_screen(Ui& ui, ExpState& st);
+
+// The trap's reaction to an error that reached the program's loop; the menu follows.
+void exchange_error_trap(Ui& ui, ExpState& st, const TcError& e, ExpOp op);
+// Runs fn; a TcError goes to the trap for op: a disk that is not ready (the Write steps) asks to
+// correct it and retries (Esc throws BackToExpMenu), the rest show their message and throw
+// BackToExpMenu.
+void exp_guard(Ui& ui, ExpState& st, ExpOp op, const std::function<void()>& fn);
+
+}  // namespace tc

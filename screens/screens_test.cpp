@@ -1,0 +1,91 @@
+// The shared screens as another program than the label program uses them: its own prompt, the
+// choice handed back, and the file question without a program's trap around it.
+#include <gtest/gtest.h>
+
+#include "common/fieldtable.h"
+#include "screens/file_question.h"
+#include "screens/record_selection.h"
+#include "tests/fakes/program_test.h"
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+#include "ui/program-flow.h"
+
+namespace tc {
+namespace {
+
+struct NoState : ProgramSeams {};
+struct NoEnd {};
+
+class ScreensTest : public ProgramFixture<NoState, NoEnd> {
+ protected:
+  ScreensTest() {
+    ho.PUNCTUATION = ".-'&/()#@!?:;$%*+=<>_^[]{}|`";
+    ho.DATAPATH = "C:";
+    ho.FT = make_field_table({{"LAST", TYPE_C, 12, 4}, {"AGE", TYPE_N, 3, 3}});
+    ho.DBNAME = "PEOPLE";
+    rebuild_file_names(ho);
+    ho.RECCOUNT = 5;
+  }
+  void enter(const std::string& text) {
+    con.press(key::CTRL_END);
+    con.type(text);
+    con.press(key::ENTER);
+  }
+};
+
+TEST_F(ScreensTest, RecordSelectionShowsTheCallersPromptAndHandsBackTheChoice) {
+  struct Case {
+    const char* typed;
+    std::optional<SelMode> mode;  // nullopt: Esc after the entry was refused
+    int64_t record;
+    std::string criteria_after;
+  };
+  const Case cases[] = {
+      {"all", SelMode::All, 0, "all"},
+      {"#3", SelMode::One, 3, "AGE > 1"},
+      {"age > 40", SelMode::Criteria, 0, "age > 40"},
+      {"#6", std::nullopt, 0, "AGE > 1"},       // no such record
+      {"LAST IS", std::nullopt, 0, "LAST IS"},  // refused, offered again next time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string criteria = "AGE > 1";
+    enter(c.typed);
+    con.type(" ");  // a refusal's message
+    con.press(key::ESC);
+    const std::optional<RecordChoice> got =
+        select_records(ui, criteria, "Export all records where:");
+    EXPECT_TRUE(shows(24, 2, "Export all records where:"));
+    ASSERT_EQ(got.has_value(), c.mode.has_value());
+    if (got) {
+      EXPECT_EQ(got->mode, *c.mode);
+      EXPECT_EQ(got->record, c.record);
+    }
+    EXPECT_EQ(criteria, c.criteria_after);
+    con.keys.clear();
+  }
+}
+
+TEST_F(ScreensTest, FileQuestionAsksUntilANameCanBeWritten) {
+  mem.mkdirs("/data/SUB");
+  mem.put("/data/OLD.CSV", "kept");
+  int draws = 0;
+  FileQuestion q;
+  q.row = 12;
+  q.col = 30;
+  q.draw = [&] { ++draws; };
+  // A directory, then an existing file declined, then accepted.
+  for (const char* typed : {"sub\r", "old.csv\rn", "old.csv\ry"}) con.type(typed);
+  const FileAnswer a = ask_file_to_write(ui, q);
+  EXPECT_EQ(a.path, "C:OLD.CSV");
+  EXPECT_EQ(a.key, key::ENTER);
+  EXPECT_EQ(draws, 3);
+  EXPECT_EQ(beeps(), 1);
+  EXPECT_EQ(mem.get("/data/OLD.CSV"), "kept");
+
+  con.press(key::ESC);
+  EXPECT_EQ(ask_file_to_write(ui, q).path, "");
+}
+
+}  // namespace
+}  // namespace tc
