@@ -370,5 +370,64 @@ TEST(Clone, InterruptedAtEveryOperation) {
   }
 }
 
+// Megabytes of records, so that copies and walks cross their pieces and windows.
+TEST(Clone, ManyRecordsCrossEveryPiece) {
+  MemFileSystem mem;
+  HANDOVER h;
+  set_test_constants(h);
+  h.DELMARK = '*';
+  h.DRIVES = {"C=/data"};
+  h.DATAPATH = "C:\\";
+  h.DBNAME = "BIG";
+  rebuild_file_names(h);
+  h.FT = make_field_table(
+      {{"NAME", TYPE_C, 250, 10}, {"A", TYPE_C, 250}, {"B", TYPE_C, 250}, {"C", TYPE_C, 250}});
+  constexpr int kRecords = 2500;
+  std::string data, index, live, live_index;
+  for (int r = 1, kept = 0; r <= kRecords; ++r) {
+    const bool gone = r % 7 == 0;
+    const std::string rec =
+        record_bytes(h.FT, {(gone ? "*" : "N") + std::to_string(r), std::to_string(r * 31)});
+    data += rec;
+    index += build_key(h.FT, rec) + encode_pointer(static_cast<float>(gone ? -r : r), 2);
+    if (gone) continue;
+    live += rec;
+    live_index += build_key(h.FT, rec) + encode_pointer(static_cast<float>(++kept), 2);
+  }
+  data += end_marker(h.FT);
+  mem.put("/data/BIG.DTA", data);
+  mem.put("/data/BIG.IDX", index);
+  mem.put("/data/BIG.HDR", format_header(h.FT));
+  h.RECCOUNT = kRecords;
+  h.REINDEX = true;  // the copy of everything rebuilds the index in record order
+  DataFile dta(mem, h.FT, "/data/BIG.DTA");
+  IndexFile idx(mem, h.FT, "/data/BIG.IDX");
+  dta.open_data_file();
+  idx.open_index_file();
+
+  int64_t last = 0;
+  const auto progress = [&](int64_t done, int64_t total) {
+    EXPECT_GE(done, last);
+    EXPECT_EQ(total, kRecords);
+    last = done;
+    return true;
+  };
+  CloneSpec all = spec(CloneCopy::AllRecords);
+  ASSERT_TRUE(clone_database(mem, h, dta, idx, all, progress).done);
+  EXPECT_EQ(last, kRecords);
+  EXPECT_TRUE(mem.get("/data/NEW.DTA") == data);
+  EXPECT_TRUE(mem.get("/data/NEW.IDX") == index);
+
+  last = 0;
+  CloneSpec some = spec(CloneCopy::Selected);
+  some.name = "LIVE";
+  const CloneResult r = clone_database(mem, h, dta, idx, some, progress);
+  ASSERT_TRUE(r.done) << r.problem;
+  EXPECT_EQ(last, kRecords);
+  EXPECT_EQ(r.records, kRecords - kRecords / 7);
+  EXPECT_TRUE(mem.get("/data/LIVE.DTA") == live + end_marker(h.FT));
+  EXPECT_TRUE(mem.get("/data/LIVE.IDX") == live_index);
+}
+
 }  // namespace
 }  // namespace tc
