@@ -183,13 +183,13 @@ struct Plan {
 
 class Cloner {
  public:
-  Cloner(FileSystem& fs, const HANDOVER& h, DataFile& dta, IndexFile& idx, const CloneSpec& spec,
+  Cloner(FileSystem& fs, const HANDOVER& h, DataFile& dta, IndexFile& idx, const CloneRequest& req,
          const CloneProgress& progress, CloneResult& r)
       : fs_(fs),
         h_(h),
         dta_(dta),
         idx_(idx),
-        spec_(spec),
+        req_(req),
         progress_(progress),
         r_(r),
         reclen_(static_cast<size_t>(dta.reclen())),
@@ -213,7 +213,7 @@ class Cloner {
   const HANDOVER& h_;
   DataFile& dta_;
   IndexFile& idx_;
-  const CloneSpec& spec_;
+  const CloneRequest& req_;
   const CloneProgress& progress_;
   CloneResult& r_;
   size_t reclen_;
@@ -224,11 +224,11 @@ class Cloner {
 };
 
 bool Cloner::prepare() {
-  if (auto why = clone_name_problem(fs_, h_, spec_.name, spec_.dir, spec_.index_dir)) {
+  if (auto why = clone_name_problem(fs_, h_, req_.name, req_.dir, req_.index_dir)) {
     r_.problem = *why;
     return false;
   }
-  if (spec_.copy == CloneCopy::Selected && !choose_records()) return false;
+  if (req_.copy == CloneCopy::Selected && !choose_records()) return false;
 
   const DriveTable drives = drives_of(h_);
   p_.hdr_from = drives.resolve(fs_, h_.HDRFILE);
@@ -236,10 +236,10 @@ bool Cloner::prepare() {
   p_.srt_from = drives.resolve(fs_, h_.SRTFILE);
   p_.key_from = drives.resolve(fs_, h_.KEYFILE);
   p_.qlb_from = drives.resolve(fs_, h_.QLBFILE);
-  const std::string base = join(spec_.dir, r_.name);
+  const std::string base = join(req_.dir, r_.name);
   p_.hdr_to = base + ".HDR";
   p_.dta_to = base + ".DTA";
-  p_.idx_to = join(index_dir_of(spec_.dir, spec_.index_dir), r_.name + ".IDX");
+  p_.idx_to = join(index_dir_of(req_.dir, req_.index_dir), r_.name + ".IDX");
   p_.srt_to = base + ".SRT";
   p_.key_to = base + ".KEY";
   p_.qlb_to = base + ".QLB";
@@ -258,7 +258,7 @@ bool Cloner::prepare() {
   p_.quick = optional_file(fs_, p_.qlb_from);
 
   const auto entry_len = static_cast<uint64_t>(idx_.entry_length());
-  switch (spec_.copy) {
+  switch (req_.copy) {
     case CloneCopy::DefinitionOnly:
       return space_for(0, 0);
     case CloneCopy::AllRecords: {
@@ -270,40 +270,40 @@ bool Cloner::prepare() {
     case CloneCopy::Selected:
       // How many records the criteria take is known only once they are copied; a disk that
       // fills up on the way fails the clone, which then leaves nothing behind.
-      return space_for(spec_.recno > 0 ? 2 * reclen_ : reclen_,
-                       spec_.recno > 0 ? entry_len + 64 : 64);
+      return space_for(req_.recno > 0 ? 2 * reclen_ : reclen_,
+                       req_.recno > 0 ? entry_len + 64 : 64);
   }
   return true;
 }
 
 bool Cloner::choose_records() {
   const FIELDTABLE& ft = h_.FT;
-  if (spec_.recno > 0) {
+  if (req_.recno > 0) {
     std::string rec(reclen_, ' ');
-    if (spec_.recno <= count_) {
+    if (req_.recno <= count_) {
       const size_t got =
-          dta_.file().read_at(record_offset(spec_.recno, static_cast<int>(reclen_), OP_RECORD_READ),
+          dta_.file().read_at(record_offset(req_.recno, static_cast<int>(reclen_), OP_RECORD_READ),
                               rec.data(), rec.size());
       rec.resize(got);
     }
-    if (spec_.recno > count_ || rec.size() < reclen_) {
-      r_.problem = "There is no record " + std::to_string(spec_.recno);
+    if (req_.recno > count_ || rec.size() < reclen_) {
+      r_.problem = "There is no record " + std::to_string(req_.recno);
       return false;
     }
     if (record_deleted(ft, rec, h_.DELMARK)) {
-      r_.problem = "Record " + std::to_string(spec_.recno) + " is deleted";
+      r_.problem = "Record " + std::to_string(req_.recno) + " is deleted";
       return false;
     }
     filter_.select_all(ft, h_.DELMARK);
     return true;
   }
-  const std::string criteria = TRIM(spec_.criteria);
+  const std::string criteria = TRIM(req_.criteria);
   if (criteria.empty() || ascii_upper(criteria) == "ALL") {
     filter_.select_all(ft, h_.DELMARK);
     return true;
   }
   // Refused as the criteria line refuses them when they are entered.
-  if (!filter_.select(criteria, ft, spec_.now, h_.DELMARK) || !filter_.blank_accepted()) {
+  if (!filter_.select(criteria, ft, req_.now, h_.DELMARK) || !filter_.blank_accepted()) {
     r_.problem = filter_.message();
     return false;
   }
@@ -335,7 +335,7 @@ void Cloner::run() {
   put_bytes(staging, p_.hdr_to, p_.header);
   if (p_.keys) put_bytes(staging, p_.key_to, *p_.keys);
   if (p_.quick) put_bytes(staging, p_.qlb_to, *p_.quick);
-  switch (spec_.copy) {
+  switch (req_.copy) {
     case CloneCopy::DefinitionOnly:
       // As a newly defined database is once opened: both files there, and empty.
       staging.add(p_.dta_to);
@@ -447,9 +447,9 @@ int64_t Cloner::walk_selected(PieceWriter& data, RecordOrderIndex* order) {
     if (order) order->add(rec.data(), taken);
   };
   File& from = dta_.file();
-  if (spec_.recno > 0) {
+  if (req_.recno > 0) {
     std::string rec(reclen_, ' ');
-    from.read_at(record_offset(spec_.recno, static_cast<int>(reclen_), OP_RECORD_READ), rec.data(),
+    from.read_at(record_offset(req_.recno, static_cast<int>(reclen_), OP_RECORD_READ), rec.data(),
                  rec.size());
     take(rec);
     tell(progress_, 1, 1);
@@ -515,10 +515,10 @@ std::optional<std::string> clone_name_problem(FileSystem& fs, const HANDOVER& h,
 }
 
 CloneResult clone_database(FileSystem& fs, const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                           const CloneSpec& spec, const CloneProgress& progress) {
+                           const CloneRequest& req, const CloneProgress& progress) {
   CloneResult r;
-  r.name = clone_name(spec.name);
-  Cloner c(fs, h, dta, idx, spec, progress, r);
+  r.name = clone_name(req.name);
+  Cloner c(fs, h, dta, idx, req, progress, r);
   if (!c.prepare()) return r;
   try {
     c.run();

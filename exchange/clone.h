@@ -22,7 +22,7 @@ enum class CloneCopy {
   Selected,        // the live records Record Selection chooses, in index order, numbered anew
 };
 
-struct CloneSpec {
+struct CloneRequest {
   std::string name;       // as typed
   std::string dir;        // host directory of the new database
   std::string index_dir;  // host directory of its index; empty: dir
@@ -67,6 +67,6 @@ using CloneProgress = std::function<bool(int64_t done, int64_t total)>;
 // place with the header last, so an interrupted clone never puts a database in the list. A file
 // failure leaves nothing of the new name but what a power cut kept, and is rethrown (TcError).
 CloneResult clone_database(FileSystem& fs, const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                           const CloneSpec& spec, const CloneProgress& progress = {});
+                           const CloneRequest& req, const CloneProgress& progress = {});
 
 }  // namespace tc

@@ -75,8 +75,8 @@ struct Shop {
       out += build_key(h.FT, recs[static_cast<size_t>(r - 1)]) + encode_pointer(p, 2);
     return out;
   }
-  CloneResult clone(const CloneSpec& spec, const CloneProgress& progress = {}) {
-    return clone_database(fs, h, *dta, *idx, spec, progress);
+  CloneResult clone(const CloneRequest& req, const CloneProgress& progress = {}) {
+    return clone_database(fs, h, *dta, *idx, req, progress);
   }
   // Every file of the new database in dir whose name starts with its name.
   std::vector<std::string> files_of(const std::string& name, const std::string& dir = "/data") {
@@ -87,8 +87,8 @@ struct Shop {
   }
 };
 
-CloneSpec spec(CloneCopy copy, const std::string& criteria = {}, int64_t recno = 0) {
-  CloneSpec s;
+CloneRequest request(CloneCopy copy, const std::string& criteria = {}, int64_t recno = 0) {
+  CloneRequest s;
   s.name = "new";
   s.dir = "/data";
   s.copy = copy;
@@ -133,7 +133,7 @@ TEST(CloneName, Rules) {
 
 TEST(Clone, AllRecordsCopiesEveryFileAsItIs) {
   Shop db;
-  const CloneResult r = db.clone(spec(CloneCopy::AllRecords));
+  const CloneResult r = db.clone(request(CloneCopy::AllRecords));
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(r.name, "NEW");
   EXPECT_EQ(r.records, 6);
@@ -148,7 +148,7 @@ TEST(Clone, AllRecordsCopiesEveryFileAsItIs) {
 TEST(Clone, SyncedBeforeRenamedHeaderLast) {
   Shop db;
   const size_t from = db.fs.log.size();
-  ASSERT_TRUE(db.clone(spec(CloneCopy::Selected, "CITY = ROME")).done);
+  ASSERT_TRUE(db.clone(request(CloneCopy::Selected, "CITY = ROME")).done);
   const std::vector<std::string> log(db.fs.log.begin() + static_cast<std::ptrdiff_t>(from),
                                      db.fs.log.end());
   std::vector<std::string> renamed;
@@ -169,7 +169,7 @@ TEST(Clone, AllRecordsWithoutMacroKeysOrQuickLabels) {
   Shop db;
   db.mem.remove("/data/SHOP.KEY");
   db.mem.remove("/data/SHOP.QLB");
-  ASSERT_TRUE(db.clone(spec(CloneCopy::AllRecords)).done);
+  ASSERT_TRUE(db.clone(request(CloneCopy::AllRecords)).done);
   EXPECT_EQ(db.files_of("NEW"),
             (std::vector<std::string>{"NEW.DTA", "NEW.HDR", "NEW.IDX", "NEW.SRT"}));
 }
@@ -180,7 +180,7 @@ TEST(Clone, AllRecordsRebuildAnIndexThatMustBeRebuilt) {
     db.h.REINDEX = true;
     const std::string stale = std::string(db.mem.get("/data/SHOP.IDX").size(), 'x');
     db.mem.put("/data/SHOP.IDX", stale);
-    ASSERT_TRUE(db.clone(spec(CloneCopy::AllRecords)).done) << sorted;
+    ASSERT_TRUE(db.clone(request(CloneCopy::AllRecords)).done) << sorted;
     EXPECT_EQ(db.mem.get("/data/NEW.DTA"), db.mem.get("/data/SHOP.DTA"));
     if (sorted) {
       EXPECT_EQ(db.mem.get("/data/NEW.IDX"),
@@ -210,7 +210,7 @@ TEST(Clone, SelectedRecordsOnlyWithTheirOwnIndex) {
   };
   for (const auto& c : cases) {
     Shop db(c.sorted);
-    const CloneResult r = db.clone(spec(CloneCopy::Selected, c.criteria));
+    const CloneResult r = db.clone(request(CloneCopy::Selected, c.criteria));
     ASSERT_TRUE(r.done) << c.criteria << ": " << r.problem;
     EXPECT_EQ(r.records, static_cast<int64_t>(c.taken.size()));
     std::string data;
@@ -229,7 +229,7 @@ TEST(Clone, SelectedRecordsOnlyWithTheirOwnIndex) {
 
 TEST(Clone, OneRecordByNumber) {
   Shop db;
-  const CloneResult r = db.clone(spec(CloneCopy::Selected, "", 4));
+  const CloneResult r = db.clone(request(CloneCopy::Selected, "", 4));
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(db.mem.get("/data/NEW.DTA"), db.recs[3] + end_marker(db.h.FT));
   EXPECT_EQ(db.mem.get("/data/NEW.IDX"), db.index({{4, 1}}));
@@ -237,18 +237,18 @@ TEST(Clone, OneRecordByNumber) {
 
 TEST(Clone, RefusedBeforeAnythingIsWritten) {
   const struct {
-    CloneSpec spec;
+    CloneRequest req;
     const char* problem;
     bool held = false;  // another session has the new name
   } cases[] = {
-      {spec(CloneCopy::AllRecords), "another session", true},
-      {spec(CloneCopy::Selected, "", 3), "deleted"},
-      {spec(CloneCopy::Selected, "", 7), "no record 7"},
-      {spec(CloneCopy::Selected, "CITY"), "unclear"},
+      {request(CloneCopy::AllRecords), "another session", true},
+      {request(CloneCopy::Selected, "", 3), "deleted"},
+      {request(CloneCopy::Selected, "", 7), "no record 7"},
+      {request(CloneCopy::Selected, "CITY"), "unclear"},
       // Judged on no record at all: the walk ends and the files begun go.
-      {spec(CloneCopy::Selected, "IF NAME = DELTA THEN 1 ELSE CITY = ROME"), ""},
+      {request(CloneCopy::Selected, "IF NAME = DELTA THEN 1 ELSE CITY = ROME"), ""},
       {[] {
-         CloneSpec s = spec(CloneCopy::AllRecords);
+         CloneRequest s = request(CloneCopy::AllRecords);
          s.name = "Shop";
          return s;
        }(),
@@ -257,10 +257,10 @@ TEST(Clone, RefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     Shop db;
     if (c.held) db.mem.hold_elsewhere(lock_path("/data/NEW.HDR"));
-    const CloneResult r = db.clone(c.spec);
+    const CloneResult r = db.clone(c.req);
     EXPECT_FALSE(r.done);
     EXPECT_FALSE(r.cancelled);
-    EXPECT_FALSE(r.problem.empty()) << c.spec.criteria;
+    EXPECT_FALSE(r.problem.empty()) << c.req.criteria;
     EXPECT_NE(r.problem.find(c.problem), std::string::npos) << r.problem;
     EXPECT_TRUE(db.files_of("NEW").empty());
     EXPECT_EQ(db.mem.list("/data").size(), std::size(kParts));
@@ -269,7 +269,7 @@ TEST(Clone, RefusedBeforeAnythingIsWritten) {
 
 TEST(Clone, DefinitionOnly) {
   Shop db;
-  const CloneResult r = db.clone(spec(CloneCopy::DefinitionOnly));
+  const CloneResult r = db.clone(request(CloneCopy::DefinitionOnly));
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(r.records, 0);
   for (const char* part : {".HDR", ".KEY", ".QLB"})
@@ -284,7 +284,7 @@ TEST(Clone, ElsewhereWithTheIndexInItsOwnDirectory) {
   Shop db;
   db.mem.mkdirs("/backup");
   db.mem.mkdirs("/idx");
-  CloneSpec s = spec(CloneCopy::AllRecords);
+  CloneRequest s = request(CloneCopy::AllRecords);
   s.dir = "/backup";
   s.index_dir = "/idx";
   ASSERT_TRUE(db.clone(s).done);
@@ -298,20 +298,20 @@ TEST(Clone, TooLittleSpaceIsRefusedFirst) {
   for (const CloneCopy copy : {CloneCopy::AllRecords, CloneCopy::DefinitionOnly}) {
     Shop db;
     db.mem.set_free_bytes(100);
-    const CloneResult r = db.clone(spec(copy));
+    const CloneResult r = db.clone(request(copy));
     EXPECT_FALSE(r.done);
     EXPECT_NE(r.problem.find("Not enough space"), std::string::npos) << r.problem;
     EXPECT_GT(r.needed, r.available);
     EXPECT_TRUE(db.files_of("NEW").empty());
     db.mem.set_free_bytes(10000);
-    EXPECT_TRUE(db.clone(spec(copy)).done);
+    EXPECT_TRUE(db.clone(request(copy)).done);
   }
 }
 
 TEST(Clone, StoppedByTheUserLeavesNothing) {
   for (const CloneCopy copy : {CloneCopy::AllRecords, CloneCopy::Selected}) {
     Shop db;
-    const CloneResult r = db.clone(spec(copy), [](int64_t, int64_t) { return false; });
+    const CloneResult r = db.clone(request(copy), [](int64_t, int64_t) { return false; });
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(r.done);
     EXPECT_TRUE(db.files_of("NEW").empty());
@@ -332,7 +332,7 @@ TEST(Clone, InterruptedAtEveryOperation) {
     Shop whole;
     whole.h.REINDEX = c.reindex;
     const int before = whole.fs.operations();
-    ASSERT_TRUE(whole.clone(spec(c.copy, "CITY = ROME")).done);
+    ASSERT_TRUE(whole.clone(request(c.copy, "CITY = ROME")).done);
     const int operations = whole.fs.operations() - before;
     for (const bool power_cut : {true, false}) {
       for (int n = 1; n <= operations; ++n) {
@@ -343,7 +343,7 @@ TEST(Clone, InterruptedAtEveryOperation) {
         else
           db.fs.fail_nth(n, ERR_DEVICE_IO);
         try {
-          db.clone(spec(c.copy, "CITY = ROME"));
+          db.clone(request(c.copy, "CITY = ROME"));
         } catch (const TcError&) {
         }
         db.fs.clear();
@@ -412,14 +412,14 @@ TEST(Clone, ManyRecordsCrossEveryPiece) {
     last = done;
     return true;
   };
-  CloneSpec all = spec(CloneCopy::AllRecords);
+  CloneRequest all = request(CloneCopy::AllRecords);
   ASSERT_TRUE(clone_database(mem, h, dta, idx, all, progress).done);
   EXPECT_EQ(last, kRecords);
   EXPECT_TRUE(mem.get("/data/NEW.DTA") == data);
   EXPECT_TRUE(mem.get("/data/NEW.IDX") == index);
 
   last = 0;
-  CloneSpec some = spec(CloneCopy::Selected);
+  CloneRequest some = request(CloneCopy::Selected);
   some.name = "LIVE";
   const CloneResult r = clone_database(mem, h, dta, idx, some, progress);
   ASSERT_TRUE(r.done) << r.problem;
