@@ -504,7 +504,7 @@ std::optional<std::string> clone_name_problem(FileSystem& fs, const HANDOVER& h,
   const std::string allowed = name_letters(h) + h.DIGITS + h.NAMECHARS;
   for (const char c : name)
     if (allowed.find(c) == std::string::npos)
-      return std::string("\"") + c + "\" cannot be part of a database name";
+      return std::string("\"") + c + "\" cannot be in a database name";
   std::vector<std::string> names;
   for (const char* ext : kExtensions) names.push_back(name + ext);
   std::string taken = listed(fs, dir, names);

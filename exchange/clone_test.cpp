@@ -20,7 +20,7 @@
 namespace tc {
 namespace {
 
-const char* const kParts[] = {".HDR", ".DTA", ".IDX", ".SRT", ".KEY", ".QLB"};
+const char* const kExts[] = {".HDR", ".DTA", ".IDX", ".SRT", ".KEY", ".QLB"};
 
 // SHOP, sorted on NAME; AARON was added after the sort, so its entry is last. Record 3 is
 // deleted with the database's own mark.
@@ -104,7 +104,7 @@ TEST(CloneName, Rules) {
   const struct {
     const char* typed;
     const char* index_dir;
-    const char* problem;  // part of the message, or "" when the name is fine
+    const char* problem;  // ext of the message, or "" when the name is fine
   } cases[] = {
       {"new", "", ""},
       {"Ok_1-$  ", "", ""},
@@ -137,11 +137,11 @@ TEST(Clone, AllRecordsCopiesEveryFileAsItIs) {
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(r.name, "NEW");
   EXPECT_EQ(r.records, 6);
-  for (const char* part : kParts)
-    EXPECT_EQ(db.mem.get(std::string("/data/NEW") + part),
-              db.mem.get(std::string("/data/SHOP") + part))
-        << part;
-  EXPECT_EQ(db.files_of("NEW").size(), std::size(kParts));
+  for (const char* ext : kExts)
+    EXPECT_EQ(db.mem.get(std::string("/data/NEW") + ext),
+              db.mem.get(std::string("/data/SHOP") + ext))
+        << ext;
+  EXPECT_EQ(db.files_of("NEW").size(), std::size(kExts));
 }
 
 // Each file is on the disk before its name is, and the header's name comes last.
@@ -221,9 +221,9 @@ TEST(Clone, SelectedRecordsOnlyWithTheirOwnIndex) {
     if (c.sorted) {
       EXPECT_EQ(db.mem.get("/data/NEW.SRT"), "1,1\r\n");
     }
-    for (const char* part : {".HDR", ".KEY", ".QLB"})
-      EXPECT_EQ(db.mem.get(std::string("/data/NEW") + part),
-                db.mem.get(std::string("/data/SHOP") + part));
+    for (const char* ext : {".HDR", ".KEY", ".QLB"})
+      EXPECT_EQ(db.mem.get(std::string("/data/NEW") + ext),
+                db.mem.get(std::string("/data/SHOP") + ext));
   }
 }
 
@@ -263,7 +263,7 @@ TEST(Clone, RefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(r.problem.empty()) << c.req.criteria;
     EXPECT_NE(r.problem.find(c.problem), std::string::npos) << r.problem;
     EXPECT_TRUE(db.files_of("NEW").empty());
-    EXPECT_EQ(db.mem.list("/data").size(), std::size(kParts));
+    EXPECT_EQ(db.mem.list("/data").size(), std::size(kExts));
   }
 }
 
@@ -272,9 +272,9 @@ TEST(Clone, DefinitionOnly) {
   const CloneResult r = db.clone(request(CloneCopy::DefinitionOnly));
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(r.records, 0);
-  for (const char* part : {".HDR", ".KEY", ".QLB"})
-    EXPECT_EQ(db.mem.get(std::string("/data/NEW") + part),
-              db.mem.get(std::string("/data/SHOP") + part));
+  for (const char* ext : {".HDR", ".KEY", ".QLB"})
+    EXPECT_EQ(db.mem.get(std::string("/data/NEW") + ext),
+              db.mem.get(std::string("/data/SHOP") + ext));
   EXPECT_EQ(db.mem.get("/data/NEW.DTA"), "");
   EXPECT_EQ(db.mem.get("/data/NEW.IDX"), "");
   EXPECT_FALSE(db.mem.exists("/data/NEW.SRT"));
@@ -351,19 +351,19 @@ TEST(Clone, InterruptedAtEveryOperation) {
                                std::to_string(c.reindex) + "/" + std::to_string(power_cut) +
                                " at " + std::to_string(n);
         if (db.mem.exists("/data/NEW.HDR")) {
-          for (const char* part : kParts) {
-            const std::string path = std::string("/data/NEW") + part;
-            ASSERT_EQ(db.mem.exists(path), whole.mem.exists(path)) << at << part;
+          for (const char* ext : kExts) {
+            const std::string path = std::string("/data/NEW") + ext;
+            ASSERT_EQ(db.mem.exists(path), whole.mem.exists(path)) << at << ext;
             if (db.mem.exists(path)) {
-              EXPECT_EQ(db.mem.get(path), whole.mem.get(path)) << at << part;
+              EXPECT_EQ(db.mem.get(path), whole.mem.get(path)) << at << ext;
             }
           }
         } else if (!power_cut) {
           EXPECT_TRUE(db.files_of("NEW").empty()) << at;
         }
-        for (const char* part : kParts) {
-          const std::string path = std::string("/data/SHOP") + part;
-          EXPECT_EQ(db.mem.get(path), whole.mem.get(path)) << at << part;
+        for (const char* ext : kExts) {
+          const std::string path = std::string("/data/SHOP") + ext;
+          EXPECT_EQ(db.mem.get(path), whole.mem.get(path)) << at << ext;
         }
       }
     }
