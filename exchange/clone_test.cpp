@@ -104,7 +104,7 @@ TEST(CloneName, Rules) {
   const struct {
     const char* typed;
     const char* index_dir;
-    const char* problem;  // ext of the message, or "" when the name is fine
+    const char* problem;  // found in the message, or "" when the name is fine
   } cases[] = {
       {"new", "", ""},
       {"Ok_1-$  ", "", ""},
