@@ -4,6 +4,7 @@
 
 #include "common/fieldtable.h"
 #include "screens/file_question.h"
+#include "screens/progress.h"
 #include "screens/record_selection.h"
 #include "tests/fakes/program_test.h"
 #include "ui/allsubs.h"
@@ -85,6 +86,23 @@ TEST_F(ScreensTest, FileQuestionAsksUntilANameCanBeWritten) {
 
   con.press(key::ESC);
   EXPECT_EQ(ask_file_to_write(ui, q).path, "");
+}
+
+TEST_F(ScreensTest, ProgressShowsTheCountAndStopsOnEscBetweenRecords) {
+  ProgressBox box(ui, "Exporting records", 1000);
+  int64_t done = 0;
+  while (done < 600 && box.tick(++done)) {
+  }
+  EXPECT_EQ(done, 600);  // no key: it runs on
+  EXPECT_TRUE(box.update(600));
+  EXPECT_TRUE(shows(ProgressBox::kTop + 2, 31, "600 of 1000  (60%)"));
+  con.type("x");  // another key is not a stop
+  con.press(key::ESC);
+  while (done < 1000 && box.tick(++done)) {
+  }
+  EXPECT_LT(done, 1000);
+  EXPECT_TRUE(box.stopped());
+  EXPECT_FALSE(box.tick(done));
 }
 
 }  // namespace
