@@ -1,21 +1,21 @@
-// tc-query: evaluates a formula on a record, or lists the records a search finds, from the shell.
+// tc-query: evaluates a formula on a record, lists the records a search finds, or exports records,
+// from the shell. Each subcommand is set up by one function and run by another.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "query/query.h"
 
 namespace {
-
-constexpr const char* USAGE =
-    "usage: tc-query eval DIR NAME RECNO FORMULA [--field N]\n"
-    "       tc-query find DIR NAME CRITERIA\n";
 
 tc::DateTime clock_now() {
   const auto t = std::chrono::system_clock::now();
@@ -40,44 +40,165 @@ bool write_out(std::string_view s) {
   return true;
 }
 
-bool whole_number(const char* s, long long& n) {
-  char* end = nullptr;
-  errno = 0;
-  n = std::strtoll(s, &end, 10);
-  return errno == 0 && end != s && *end == '\0';
-}
-
 int finish(const tc::QueryOutcome& r) {
   if (r.status != tc::QUERY_OK) std::fprintf(stderr, "tc-query: %s\n", r.message.c_str());
   return r.status;
 }
 
+// A database named on the command line: what every subcommand starts with.
+struct Database {
+  std::string dir, name;
+};
+
+void add_database(CLI::App& cmd, Database& db) {
+  cmd.add_option("DIR", db.dir, "the directory that holds the database")->required();
+  cmd.add_option("NAME", db.name, "the database's name, in any case")->required();
+}
+
+// ---- eval
+
+struct EvalArgs {
+  Database db;
+  long long recno = 0;
+  std::string formula;
+  int field = 0;
+};
+
+void add_eval(CLI::App& app, EvalArgs& a, std::function<int()>& run) {
+  CLI::App* cmd = app.add_subcommand("eval", "Evaluate a formula on one record");
+  add_database(*cmd, a.db);
+  cmd->add_option("RECNO", a.recno, "the record's number (blank beyond the last)")->required();
+  cmd->add_option("FORMULA", a.formula, "the formula")->required();
+  cmd->add_option("--field", a.field, "show the result as formula field N would store it")
+      ->check(CLI::PositiveNumber);
+  cmd->callback([&] {
+    run = [&] {
+      std::string out;
+      const tc::QueryOutcome r = tc::query_eval(tc::host_files(), a.db.dir, a.db.name, a.recno,
+                                                a.formula, a.field, clock_now(), out);
+      if (r.status == tc::QUERY_OK && !write_out(out + "\n")) return tc::QUERY_FAILED;
+      return finish(r);
+    };
+  });
+}
+
+// ---- find
+
+struct FindArgs {
+  Database db;
+  std::string criteria;
+};
+
+void add_find(CLI::App& app, FindArgs& a, std::function<int()>& run) {
+  CLI::App* cmd =
+      app.add_subcommand("find", "List the numbers of the records that match, in index order");
+  add_database(*cmd, a.db);
+  cmd->add_option("CRITERIA", a.criteria, "criteria as the find takes them, or ALL")->required();
+  cmd->callback([&] {
+    run = [&] {
+      bool ok = true;
+      const tc::QueryOutcome r =
+          tc::query_find(tc::host_files(), a.db.dir, a.db.name, a.criteria, clock_now(),
+                         [&](std::string_view s) { ok = ok && write_out(s); });
+      if (!ok) return tc::QUERY_FAILED;
+      return finish(r);
+    };
+  });
+}
+
+// ---- export
+
+struct ExportArgs {
+  Database db;
+  std::string format = "csv";
+  std::string output = "-";
+  std::vector<std::string> fields;
+  bool no_header = false;
+  std::string encoding = "utf8";
+  bool iso_dates = false, plain_numbers = false;
+  std::string where = "ALL";
+};
+
+const std::map<std::string, tc::ExportFormat> kFormats = {
+    {"csv", tc::ExportFormat::Csv},      {"semicolon", tc::ExportFormat::Semicolon},
+    {"tab", tc::ExportFormat::Tab},      {"jsonl", tc::ExportFormat::Jsonl},
+    {"fixed", tc::ExportFormat::Fixed},  {"merge", tc::ExportFormat::Merge},
+    {"sqlite", tc::ExportFormat::Sqlite}};
+const std::map<std::string, tc::OutputEncoding> kEncodings = {
+    {"utf8", tc::OutputEncoding::Utf8},
+    {"utf8-bom", tc::OutputEncoding::Utf8Bom},
+    {"cp437", tc::OutputEncoding::Cp437}};
+
+void add_export(CLI::App& app, ExportArgs& a, std::function<int()>& run) {
+  CLI::App* cmd = app.add_subcommand(
+      "export", "Write the records (never deleted ones) in index order for other programs");
+  add_database(*cmd, a.db);
+  cmd->add_option("--format", a.format,
+                  "csv, semicolon or tab (RFC 4180), jsonl (JSON Lines), fixed (with a layout "
+                  "file beside a named output), merge (the label program's mail-merge file) or "
+                  "sqlite (a named output only)")
+      ->check(CLI::IsMember(kFormats, CLI::ignore_case).description(""))
+      ->option_text("csv|semicolon|tab|jsonl|fixed|merge|sqlite");
+  cmd->add_option("--output,-o", a.output,
+                  "the file written, whole or not at all; - or none: "
+                  "standard output");
+  cmd->add_option("--fields", a.fields, "the fields written, in this order (default: all)")
+      ->delimiter(',')
+      ->option_text("A,B,..");
+  cmd->add_flag("--no-header", a.no_header, "no row of field names (csv, semicolon, tab)");
+  cmd->add_option("--encoding", a.encoding,
+                  "utf8 (default), utf8-bom, or cp437: the bytes as stored")
+      ->check(CLI::IsMember(kEncodings, CLI::ignore_case).description(""))
+      ->option_text("utf8|utf8-bom|cp437");
+  cmd->add_flag("--iso-dates", a.iso_dates, "dates as YYYY-MM-DD");
+  cmd->add_flag("--plain-numbers", a.plain_numbers,
+                "numbers without dollar signs or commas, a minus sign for parentheses");
+  cmd->add_option("--where", a.where, "criteria as the find takes them (default: ALL)");
+  cmd->footer(
+      "Numeric values that hold no number are written empty (null in jsonl and sqlite).\n"
+      "Exit status: 0 records written, 1 none matched (nothing written), 2 an error.");
+  cmd->callback([&] {
+    run = [&] {
+      tc::ExportSpec spec;
+      spec.format = kFormats.at(CLI::detail::to_lower(a.format));
+      spec.path = a.output == "-" ? std::string() : a.output;
+      if (spec.path.empty() && spec.format == tc::ExportFormat::Sqlite)
+        return finish({tc::QUERY_FAILED, "an sqlite export needs --output FILE"});
+      spec.header_row = !a.no_header;
+      spec.encoding = kEncodings.at(CLI::detail::to_lower(a.encoding));
+      if (a.iso_dates) spec.values.dates = tc::DateStyle::Iso;
+      if (a.plain_numbers) spec.values.numbers = tc::NumberStyle::Plain;
+      spec.criteria = a.where;
+      spec.now = clock_now();
+      bool ok = true;
+      const tc::QueryOutcome r =
+          tc::query_export(tc::host_files(), a.db.dir, a.db.name, spec, a.fields,
+                           [&](std::string_view s) { ok = ok && write_out(s); });
+      if (!ok) return tc::QUERY_FAILED;
+      return finish(r);
+    };
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "eval" && (argc == 6 || argc == 8)) {
-    long long recno = 0, field = 0;
-    if (!whole_number(argv[4], recno) ||
-        (argc == 8 &&
-         (std::string(argv[6]) != "--field" || !whole_number(argv[7], field) || field < 1))) {
-      std::fputs(USAGE, stderr);
-      return tc::QUERY_FAILED;
-    }
-    std::string out;
-    const tc::QueryOutcome r = tc::query_eval(tc::host_files(), argv[2], argv[3], recno, argv[5],
-                                              static_cast<int>(field), clock_now(), out);
-    if (r.status == tc::QUERY_OK && !write_out(out + "\n")) return tc::QUERY_FAILED;
-    return finish(r);
+  CLI::App app("Formulas, searches and exports on a Tallycrafter database, from the shell.",
+               "tc-query");
+  app.require_subcommand(1);
+  std::function<int()> run;
+  EvalArgs eval;
+  FindArgs find;
+  ExportArgs exp;
+  add_eval(app, eval, run);
+  add_find(app, find, run);
+  add_export(app, exp, run);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help, the program's or a subcommand's.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    return finish({tc::QUERY_FAILED, std::string(e.what()) + " (see tc-query --help)"});
   }
-  if (cmd == "find" && argc == 5) {
-    bool ok = true;
-    const tc::QueryOutcome r =
-        tc::query_find(tc::host_files(), argv[2], argv[3], argv[4], clock_now(),
-                       [&](std::string_view s) { ok = ok && write_out(s); });
-    if (!ok) return tc::QUERY_FAILED;
-    return finish(r);
-  }
-  std::fputs(USAGE, stderr);
-  return tc::QUERY_FAILED;
+  return run();
 }

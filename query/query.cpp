@@ -378,4 +378,44 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
   }
 }
 
+QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::string& name,
+                          ExportSpec spec, const std::vector<std::string>& fields,
+                          const std::function<void(std::string_view)>& emit,
+                          ExportSummary* summary) {
+  try {
+    ReadOnlyFiles ro(fs);
+    QueryDatabase db;
+    std::string message;
+    if (!open_query_database(ro, dir, name, true, db, message)) return failed(message);
+    HANDOVER h;
+    h.FT = db.ft;
+    h.DBNAME = ascii_upper(name);
+    for (const std::string& wanted : fields) {
+      int found = 0;
+      for (int f = 1; f <= h.FT.NFIELDS && found == 0; ++f) {
+        std::string have = h.FT.FNAME[f];
+        have.erase(have.find_last_not_of(' ') + 1);
+        if (ascii_upper(have) == ascii_upper(wanted)) found = f;
+      }
+      if (found == 0) return failed("no field " + wanted + " in " + h.DBNAME);
+      spec.fields.push_back(found);
+    }
+    DataFile dta(ro, h.FT, db.dta);
+    dta.open_data_file(OpenMode::Read);
+    dta.count_records(h);
+    IndexFile idx(ro, h.FT, db.idx);
+    idx.open_index_file(OpenMode::Read);
+    if (idx.fit(h.RECCOUNT) != IndexFit::fits)
+      return failed(db.idx + ": the index does not match the data file; sort the database");
+    const ExportSummary s = spec.path.empty() ? stream_export(h, dta, idx, spec, emit)
+                                              : run_export(fs, h, dta, idx, spec);
+    if (summary) *summary = s;
+    if (!s.refusal.empty()) return failed(s.refusal);
+    if (s.records == 0) return {QUERY_REFUSED, "no record matched"};
+    return {};
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}
+
 }  // namespace tc

@@ -341,5 +341,63 @@ TEST_F(QueryTest, AnIndexThatDoesNotFitTheRecordsFailsInOneLine) {
   }
 }
 
+TEST_F(QueryTest, ExportWritesTheLiveRecordsInIndexOrder) {
+  std::string out;
+  EXPECT_EQ(run_query({"export", dir.string(), "shop", "--fields", "name,BDATE,total",
+                       "--iso-dates", "--plain-numbers"},
+                      out),
+            0);
+  EXPECT_EQ(out,
+            "NAME,BDATE,TOTAL\r\nJONES,,200.00\r\nSMITH,1965-01-15,37.50\r\n"
+            "SMITHERS,1969-12-31,200.00\r\nSmythe,1976-07-04,150.00\r\n");
+  out.clear();
+  EXPECT_EQ(run_query({"export", dir.string(), "shop", "--format", "tab", "--no-header", "--fields",
+                       "NAME", "--where", "STATE = NY"},
+                      out),
+            0);
+  EXPECT_EQ(out, "JONES\r\nSMITH\r\n");
+}
+
+TEST_F(QueryTest, ExportToAFileAndItsExitStatuses) {
+  std::string out;
+  const std::string db = (dir / "out.db").string();
+  EXPECT_EQ(run_query({"export", dir.string(), "shop", "--format", "sqlite", "-o", db}, out), 0);
+  EXPECT_EQ(read_whole_file(host_files(), db, "test").substr(0, 16),
+            std::string("SQLite format 3\0", 16));
+  // Nothing matched: nothing written, not even over an earlier file.
+  EXPECT_EQ(run_query({"export", dir.string(), "shop", "--where", "STATE = ZZ", "-o", db}, out), 1);
+  EXPECT_EQ(read_whole_file(host_files(), db, "test").substr(0, 6), "SQLite");
+  EXPECT_EQ(out, "");
+  const std::vector<std::vector<std::string>> wrong = {
+      {"export", dir.string()},
+      {"export", dir.string(), "shop", "--format", "xml"},
+      {"export", dir.string(), "shop", "--encoding", "latin1"},
+      {"export", dir.string(), "shop", "--format", "sqlite"},
+      {"export", dir.string(), "shop", "--fields", "NAME,NOPE"},
+      {"export", dir.string(), "shop", "--where", "NAME ="},
+      {"export", (dir / "missing").string(), "shop"},
+      {"import"},
+  };
+  for (const auto& args : wrong) {
+    std::string err;
+    EXPECT_EQ(run_query(args, out, &err), 2) << args.back();
+    EXPECT_EQ(out, "") << args.back();
+    EXPECT_EQ(err.rfind("tc-query: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_F(QueryTest, HelpDescribesEachSubcommand) {
+  std::string out;
+  EXPECT_EQ(run_query({"--help"}, out), 0);
+  for (const char* word : {"eval", "find", "export"})
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+  out.clear();
+  EXPECT_EQ(run_query({"export", "--help"}, out), 0);
+  for (const char* word : {"--format", "--output", "--fields", "--no-header", "--encoding",
+                           "--iso-dates", "--plain-numbers", "--where"})
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+}
+
 }  // namespace
 }  // namespace tc
