@@ -65,17 +65,17 @@ std::vector<size_t> field_offsets(const FIELDTABLE& ft) {
 
 // Walks the selected records in index order and hands each to take; false when the run ends
 // early (stopped, or the criteria refused: the summary says which).
-bool walk_records(const HANDOVER& h, DataFile& dta, IndexFile& idx, const ExportSpec& spec,
+bool walk_records(const HANDOVER& h, DataFile& dta, IndexFile& idx, const ExportRequest& req,
                   const ExportProgressFn& progress, ExportSummary& sum,
                   const std::function<void(std::string_view)>& take) {
   const FIELDTABLE& ft = h.FT;
   const int16_t delmark = h.DELMARK != 0 ? h.DELMARK : '~';
-  const std::string criteria(trim_blanks(spec.criteria, true));
-  const bool all = spec.recno > 0 || criteria.empty() || ascii_upper(criteria) == "ALL";
+  const std::string criteria(trim_blanks(req.criteria, true));
+  const bool all = req.recno > 0 || criteria.empty() || ascii_upper(criteria) == "ALL";
   RecordFilter filter;
   if (all) {
     filter.select_all(ft, delmark);
-  } else if (!filter.select(criteria, ft, spec.now, delmark) || !filter.blank_accepted()) {
+  } else if (!filter.select(criteria, ft, req.now, delmark) || !filter.blank_accepted()) {
     sum.refusal = filter.message();
     return false;
   }
@@ -101,12 +101,12 @@ bool walk_records(const HANDOVER& h, DataFile& dta, IndexFile& idx, const Export
     return false;
   };
 
-  if (spec.recno > 0) {
+  if (req.recno > 0) {
     at.total = 1;
-    if (spec.recno <= count) {
-      window.add(spec.recno);
+    if (req.recno <= count) {
+      window.add(req.recno);
       window.fetch();
-      if (!judged(window.record(0), spec.recno)) return false;
+      if (!judged(window.record(0), req.recno)) return false;
     }
     return go_on();
   }
@@ -184,18 +184,18 @@ void append_merge_item(std::string& out, std::string_view v, int64_t& altered) {
 // The text formats: each record appended to out, which the caller empties now and then.
 class TextExport {
  public:
-  TextExport(const FIELDTABLE& ft, const ExportSpec& spec, ExportSummary& sum, std::string& out)
+  TextExport(const FIELDTABLE& ft, const ExportRequest& req, ExportSummary& sum, std::string& out)
       : ft_(ft),
-        spec_(spec),
+        req_(req),
         sum_(sum),
         out_(out),
-        fields_(chosen_fields(ft, spec.fields)),
+        fields_(chosen_fields(ft, req.fields)),
         at_(field_offsets(ft)),
-        csv_(out, spec.format == ExportFormat::Semicolon ? ';'
-                  : spec.format == ExportFormat::Tab     ? '\t'
+        csv_(out, req.format == ExportFormat::Semicolon ? ';'
+                  : req.format == ExportFormat::Tab     ? '\t'
                                                          : ',') {
-    if (spec.format == ExportFormat::Fixed) layout_ = fixed_layout_of(ft, fields_);
-    if (spec.format == ExportFormat::Jsonl)
+    if (req.format == ExportFormat::Fixed) layout_ = fixed_layout_of(ft, fields_);
+    if (req.format == ExportFormat::Jsonl)
       for (const int f : fields_)
         columns_.push_back({from_cp437(field_name(ft, f), OutputEncoding::Utf8), numeric(ft, f)});
     values_.resize(fields_.size());
@@ -204,11 +204,11 @@ class TextExport {
 
   void record(std::string_view rec) {
     if (!started_) start();
-    switch (spec_.format) {
+    switch (req_.format) {
       case ExportFormat::Csv:
       case ExportFormat::Semicolon:
       case ExportFormat::Tab:
-        for (const int f : fields_) csv_.field(from_cp437(value(rec, f), spec_.encoding));
+        for (const int f : fields_) csv_.field(from_cp437(value(rec, f), req_.encoding));
         csv_.end_record();
         break;
       case ExportFormat::Jsonl:
@@ -218,14 +218,14 @@ class TextExport {
         break;
       case ExportFormat::Fixed:
         for (size_t i = 0; i < fields_.size(); ++i) views_[i] = stored(rec, fields_[i]);
-        if (spec_.encoding == OutputEncoding::Cp437) {
+        if (req_.encoding == OutputEncoding::Cp437) {
           append_fixed_line(out_, layout_, views_);
         } else {
           // Laid out in code page 437 first, so that a column is a character in UTF-8 too.
           line_.clear();
           append_fixed_line(line_, layout_, views_);
           line_.resize(line_.size() - 2);
-          out_ += from_cp437(line_, spec_.encoding);
+          out_ += from_cp437(line_, req_.encoding);
           out_ += "\r\n";
         }
         break;
@@ -248,24 +248,24 @@ class TextExport {
     return rec.substr(at_[static_cast<size_t>(f)], static_cast<size_t>(ft_.FLEN[f]));
   }
   std::string value(std::string_view rec, int f) {
-    ExportedValue v = export_value(ft_, f, stored(rec, f), spec_.values);
+    ExportedValue v = export_value(ft_, f, stored(rec, f), req_.values);
     sum_.emptied += v.emptied ? 1 : 0;
     return std::move(v.text);
   }
   void start() {
     started_ = true;
-    const bool delimited = spec_.format == ExportFormat::Csv ||
-                           spec_.format == ExportFormat::Semicolon ||
-                           spec_.format == ExportFormat::Tab;
-    if (delimited || spec_.format == ExportFormat::Fixed) out_ += file_start(spec_.encoding);
-    if (delimited && spec_.header_row) {
-      for (const int f : fields_) csv_.field(from_cp437(field_name(ft_, f), spec_.encoding));
+    const bool delimited = req_.format == ExportFormat::Csv ||
+                           req_.format == ExportFormat::Semicolon ||
+                           req_.format == ExportFormat::Tab;
+    if (delimited || req_.format == ExportFormat::Fixed) out_ += file_start(req_.encoding);
+    if (delimited && req_.header_row) {
+      for (const int f : fields_) csv_.field(from_cp437(field_name(ft_, f), req_.encoding));
       csv_.end_record();
     }
   }
 
   const FIELDTABLE& ft_;
-  const ExportSpec& spec_;
+  const ExportRequest& req_;
   ExportSummary& sum_;
   std::string& out_;
   std::vector<int> fields_;
@@ -279,15 +279,15 @@ class TextExport {
   bool started_ = false;
 };
 
-ExportSummary text_export(const HANDOVER& h, DataFile& dta, IndexFile& idx, const ExportSpec& spec,
+ExportSummary text_export(const HANDOVER& h, DataFile& dta, IndexFile& idx, const ExportRequest& req,
                           const std::function<void(std::string_view)>& emit,
                           const ExportProgressFn& progress, std::vector<FixedField>* layout) {
   ExportSummary sum;
   std::string out;
   out.reserve(FLUSH + 4096);
-  TextExport text(h.FT, spec, sum, out);
+  TextExport text(h.FT, req, sum, out);
   if (layout) *layout = text.layout();
-  const bool whole = walk_records(h, dta, idx, spec, progress, sum, [&](std::string_view rec) {
+  const bool whole = walk_records(h, dta, idx, req, progress, sum, [&](std::string_view rec) {
     text.record(rec);
     if (out.size() >= FLUSH) {
       emit(out);
@@ -474,10 +474,10 @@ bool has_stored_column(const FIELDTABLE& ft, int f) {
 }
 
 ExportSummary sqlite_export(const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                            const ExportSpec& spec, const ExportProgressFn& progress, File& file,
+                            const ExportRequest& req, const ExportProgressFn& progress, File& file,
                             const std::string& temp_path) {
   const FIELDTABLE& ft = h.FT;
-  const std::vector<int> fields = chosen_fields(ft, spec.fields);
+  const std::vector<int> fields = chosen_fields(ft, req.fields);
   const std::vector<size_t> at = field_offsets(ft);
   const std::string table = trim_blanks(h.DBNAME, true).empty() ? "RECORDS" : h.DBNAME;
 
@@ -507,12 +507,12 @@ ExportSummary sqlite_export(const HANDOVER& h, DataFile& dta, IndexFile& idx,
   db.prepare_insert(insert + ")");
   db.exec("BEGIN");
 
-  ExportOptions typed = spec.values;
+  ExportOptions typed = req.values;
   typed.numbers = NumberStyle::Plain;
   typed.dates = DateStyle::Iso;
   ExportSummary sum;
   sqlite3_stmt* st = db.insert();
-  const bool whole = walk_records(h, dta, idx, spec, progress, sum, [&](std::string_view rec) {
+  const bool whole = walk_records(h, dta, idx, req, progress, sum, [&](std::string_view rec) {
     int p = 1;
     int q = static_cast<int>(fields.size()) + 1;  // the stored columns come after the typed ones
     for (const int f : fields) {
@@ -582,24 +582,24 @@ std::string export_layout_path(const std::string& path) {
   return stem + ext == path ? path + ext : stem + ext;
 }
 
-bool export_target_exists(FileSystem& fs, const ExportSpec& spec) {
-  return fs.exists(spec.path) ||
-         (spec.format == ExportFormat::Fixed && fs.exists(export_layout_path(spec.path)));
+bool export_target_exists(FileSystem& fs, const ExportRequest& req) {
+  return fs.exists(req.path) ||
+         (req.format == ExportFormat::Fixed && fs.exists(export_layout_path(req.path)));
 }
 
 ExportSummary run_export(FileSystem& fs, const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                         const ExportSpec& spec, const ExportProgressFn& progress) {
+                         const ExportRequest& req, const ExportProgressFn& progress) {
   std::string temp, layout_temp;
-  std::unique_ptr<File> file = create_temp(fs, spec.path, temp);
+  std::unique_ptr<File> file = create_temp(fs, req.path, temp);
   try {
     ExportSummary sum;
     std::vector<FixedField> layout;
-    if (spec.format == ExportFormat::Sqlite) {
-      sum = sqlite_export(h, dta, idx, spec, progress, *file, temp);
+    if (req.format == ExportFormat::Sqlite) {
+      sum = sqlite_export(h, dta, idx, req, progress, *file, temp);
     } else {
       uint64_t end = 0;
       sum = text_export(
-          h, dta, idx, spec,
+          h, dta, idx, req,
           [&](std::string_view s) {
             file->write_at(end, s.data(), s.size());
             end += s.size();
@@ -613,8 +613,8 @@ ExportSummary run_export(FileSystem& fs, const HANDOVER& h, DataFile& dta, Index
     }
     file->sync();
     file.reset();
-    if (spec.format == ExportFormat::Fixed) {
-      sum.layout_path = export_layout_path(spec.path);
+    if (req.format == ExportFormat::Fixed) {
+      sum.layout_path = export_layout_path(req.path);
       std::unique_ptr<File> lay = create_temp(fs, sum.layout_path, layout_temp);
       const std::string text = fixed_layout_text(layout);
       lay->write_at(0, text.data(), text.size());
@@ -623,8 +623,8 @@ ExportSummary run_export(FileSystem& fs, const HANDOVER& h, DataFile& dta, Index
       fs.replace(layout_temp, sum.layout_path);
       layout_temp.clear();
     }
-    fs.replace(temp, spec.path);
-    fs.sync_dir(dir_of(spec.path));
+    fs.replace(temp, req.path);
+    fs.sync_dir(dir_of(req.path));
     return sum;
   } catch (...) {
     file.reset();
@@ -635,12 +635,12 @@ ExportSummary run_export(FileSystem& fs, const HANDOVER& h, DataFile& dta, Index
 }
 
 ExportSummary stream_export(const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                            const ExportSpec& spec,
+                            const ExportRequest& req,
                             const std::function<void(std::string_view)>& emit,
                             const ExportProgressFn& progress) {
-  if (spec.format == ExportFormat::Sqlite)
+  if (req.format == ExportFormat::Sqlite)
     throw std::invalid_argument("an SQLite export needs a file");
-  return text_export(h, dta, idx, spec, emit, progress, nullptr);
+  return text_export(h, dta, idx, req, emit, progress, nullptr);
 }
 
 }  // namespace tc

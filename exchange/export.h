@@ -28,7 +28,7 @@ enum class ExportFormat {
   Sqlite,     // an SQLite database file
 };
 
-struct ExportSpec {
+struct ExportRequest {
   ExportFormat format = ExportFormat::Csv;
   std::vector<int> fields;  // 1..NFIELDS in the order written; empty: every field
   bool header_row = true;   // the field names first (CSV, semicolon, tab)
@@ -67,23 +67,23 @@ std::string default_export_name(const std::string& dbname, ExportFormat f);
 std::string export_layout_path(const std::string& path);
 // Whether an export would replace a file there (the data file, or for fixed width its layout):
 // the caller asks before it runs.
-bool export_target_exists(FileSystem& fs, const ExportSpec& spec);
+bool export_target_exists(FileSystem& fs, const ExportRequest& req);
 
 // Reports progress now and then (after every record looked at); returning false stops the run.
 using ExportProgressFn = std::function<bool(const ExportProgress&)>;
 
-// Writes the records spec selects, in index order and never deleted ones, to spec.path: under a
+// Writes the records req selects, in index order and never deleted ones, to req.path: under a
 // temporary name beside it, synced and moved into place only when complete. Nothing is written
 // and an earlier file stays whole when no record is selected (records 0), the run is stopped,
 // the criteria are refused, or a failure of the file layer (TcError, rethrown) cuts it short.
 // dta and idx are open; h gives the field table, RECCOUNT, DBNAME and DELMARK.
 ExportSummary run_export(FileSystem& fs, const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                         const ExportSpec& spec, const ExportProgressFn& progress = {});
+                         const ExportRequest& req, const ExportProgressFn& progress = {});
 
 // The same records as a stream of text in large pieces (not for SQLite, and fixed width without
 // its layout), for a pipe; the header row only once a record follows it.
 ExportSummary stream_export(const HANDOVER& h, DataFile& dta, IndexFile& idx,
-                            const ExportSpec& spec,
+                            const ExportRequest& req,
                             const std::function<void(std::string_view)>& emit,
                             const ExportProgressFn& progress = {});
 

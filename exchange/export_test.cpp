@@ -49,13 +49,13 @@ class ExportTest : public ::testing::Test {
     h.RECCOUNT = 5;
   }
 
-  ExportSummary run(ExportSpec spec, FileSystem* fs = nullptr, const ExportProgressFn& p = {}) {
-    if (spec.path.empty()) spec.path = "/out/SHOP.OUT";
+  ExportSummary run(ExportRequest req, FileSystem* fs = nullptr, const ExportProgressFn& p = {}) {
+    if (req.path.empty()) req.path = "/out/SHOP.OUT";
     DataFile dta(mem, h.FT, "/db/SHOP.DTA");
     dta.open_data_file(OpenMode::Read);
     IndexFile idx(mem, h.FT, "/db/SHOP.IDX");
     idx.open_index_file(OpenMode::Read);
-    return run_export(fs ? *fs : mem, h, dta, idx, spec, p);
+    return run_export(fs ? *fs : mem, h, dta, idx, req, p);
   }
 
   std::vector<std::string> out_files() {
@@ -68,36 +68,36 @@ class ExportTest : public ::testing::Test {
   MemFileSystem mem;
 };
 
-ExportSpec spec_of(ExportFormat f) {
-  ExportSpec s;
+ExportRequest spec_of(ExportFormat f) {
+  ExportRequest s;
   s.format = f;
   return s;
 }
 
 struct FormatCase {
   const char* name;
-  ExportSpec spec;
+  ExportRequest req;
   std::string expected;
   int64_t emptied;
 };
 
-ExportSpec plain_iso(ExportFormat f, OutputEncoding enc = OutputEncoding::Utf8) {
-  ExportSpec s = spec_of(f);
+ExportRequest plain_iso(ExportFormat f, OutputEncoding enc = OutputEncoding::Utf8) {
+  ExportRequest s = spec_of(f);
   s.encoding = enc;
   s.values.numbers = NumberStyle::Plain;
   s.values.dates = DateStyle::Iso;
   return s;
 }
 
-ExportSpec no_header_cp437(ExportFormat f) {
-  ExportSpec s = spec_of(f);
+ExportRequest no_header_cp437(ExportFormat f) {
+  ExportRequest s = spec_of(f);
   s.header_row = false;
   s.encoding = OutputEncoding::Cp437;
   return s;
 }
 
-ExportSpec some_fields(ExportFormat f, std::vector<int> fields, OutputEncoding enc) {
-  ExportSpec s = spec_of(f);
+ExportRequest some_fields(ExportFormat f, std::vector<int> fields, OutputEncoding enc) {
+  ExportRequest s = spec_of(f);
   s.fields = std::move(fields);
   s.encoding = enc;
   return s;
@@ -158,7 +158,7 @@ TEST_F(ExportTest, EachFormatByteForByte) {
   for (FormatCase c : format_cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : out_files()) mem.remove("/out/" + name);
-    if (c.spec.format == ExportFormat::Fixed) {
+    if (c.req.format == ExportFormat::Fixed) {
       // Each field as stored, in code page 437 bytes or as UTF-8 characters.
       const std::string data = mem.get("/db/SHOP.DTA");
       const size_t reclen = 42;
@@ -167,21 +167,21 @@ TEST_F(ExportTest, EachFormatByteForByte) {
         c.expected += from_cp437(data.substr(static_cast<size_t>(n - 1) * reclen, reclen - 1),
                                  OutputEncoding::Utf8) +
                       "\r\n";
-      c.spec.encoding = OutputEncoding::Utf8Bom;
+      c.req.encoding = OutputEncoding::Utf8Bom;
     }
-    const ExportSummary s = run(c.spec);
+    const ExportSummary s = run(c.req);
     EXPECT_EQ(mem.get("/out/SHOP.OUT"), c.expected);
     EXPECT_EQ(s.records, 4);
     EXPECT_EQ(s.emptied, c.emptied);
-    EXPECT_EQ(out_files().size(), c.spec.format == ExportFormat::Fixed ? 2u : 1u);
+    EXPECT_EQ(out_files().size(), c.req.format == ExportFormat::Fixed ? 2u : 1u);
   }
 }
 
 TEST_F(ExportTest, FixedWidthWritesItsLayoutBesideTheData) {
-  ExportSpec spec = spec_of(ExportFormat::Fixed);
-  spec.fields = {4, 2};
-  spec.path = "/out/shop.txt";
-  const ExportSummary s = run(spec);
+  ExportRequest req = spec_of(ExportFormat::Fixed);
+  req.fields = {4, 2};
+  req.path = "/out/shop.txt";
+  const ExportSummary s = run(req);
   EXPECT_EQ(s.layout_path, "/out/shop.lay");
   EXPECT_EQ(mem.get("/out/shop.lay"),
             "FIELD,START,LENGTH,TYPE,DECIMALS\r\nBDATE,1,8,D,0\r\nPRICE,9,8,N,2\r\n");
@@ -264,12 +264,12 @@ TEST_F(ExportTest, SelectionByCriteriaOrRecordNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criteria + std::string(" ") + std::to_string(c.recno));
-    ExportSpec spec = spec_of(ExportFormat::Csv);
-    spec.fields = {1};
-    spec.header_row = false;
-    spec.criteria = c.criteria;
-    spec.recno = c.recno;
-    EXPECT_EQ(run(spec).records, 1);
+    ExportRequest req = spec_of(ExportFormat::Csv);
+    req.fields = {1};
+    req.header_row = false;
+    req.criteria = c.criteria;
+    req.recno = c.recno;
+    EXPECT_EQ(run(req).records, 1);
     EXPECT_EQ(mem.get("/out/SHOP.OUT"), c.expected);
   }
 }
@@ -287,10 +287,10 @@ TEST_F(ExportTest, NothingSelectedOrRefusedLeavesTheEarlierFile) {
   mem.put("/out/SHOP.OUT", "earlier");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criteria + std::string(" ") + std::to_string(c.recno));
-    ExportSpec spec = spec_of(ExportFormat::Csv);
-    spec.criteria = c.criteria;
-    spec.recno = c.recno;
-    const ExportSummary s = run(spec);
+    ExportRequest req = spec_of(ExportFormat::Csv);
+    req.criteria = c.criteria;
+    req.recno = c.recno;
+    const ExportSummary s = run(req);
     EXPECT_EQ(s.records, 0);
     EXPECT_EQ(!s.refusal.empty(), c.refused);
     EXPECT_EQ(mem.get("/out/SHOP.OUT"), "earlier");
@@ -318,9 +318,9 @@ TEST_F(ExportTest, FailureLeavesTheEarlierFileWholeAndNoTemporary) {
     mem.put("/out/SHOP.OUT", "earlier");
     FaultyFiles faulty(mem);
     faulty.fail_matching(c.op, c.name, ERR_DISK_FULL);
-    ExportSpec spec = spec_of(c.format);
+    ExportRequest req = spec_of(c.format);
     try {
-      run(spec, &faulty);
+      run(req, &faulty);
       ADD_FAILURE() << "no failure";
     } catch (const TcError& e) {
       EXPECT_EQ(e.number(), ERR_DISK_FULL);
@@ -365,9 +365,9 @@ TEST_F(ExportTest, LargeExportsGoOutWhole) {
   mem.put("/db/SHOP.DTA", data + end_marker(ft));
   mem.put("/db/SHOP.IDX", index);
   h.RECCOUNT = n;
-  ExportSpec spec = spec_of(ExportFormat::Csv);
-  spec.header_row = false;
-  EXPECT_EQ(run(spec).records, n);
+  ExportRequest req = spec_of(ExportFormat::Csv);
+  req.header_row = false;
+  EXPECT_EQ(run(req).records, n);
   EXPECT_EQ(mem.get("/out/SHOP.OUT"), expected);
 }
 

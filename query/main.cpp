@@ -159,20 +159,20 @@ void add_export(CLI::App& app, ExportArgs& a, std::function<int()>& run) {
       "Exit status: 0 records written, 1 none matched (nothing written), 2 an error.");
   cmd->callback([&] {
     run = [&] {
-      tc::ExportSpec spec;
-      spec.format = kFormats.at(CLI::detail::to_lower(a.format));
-      spec.path = a.output == "-" ? std::string() : a.output;
-      if (spec.path.empty() && spec.format == tc::ExportFormat::Sqlite)
+      tc::ExportRequest req;
+      req.format = kFormats.at(CLI::detail::to_lower(a.format));
+      req.path = a.output == "-" ? std::string() : a.output;
+      if (req.path.empty() && req.format == tc::ExportFormat::Sqlite)
         return finish({tc::QUERY_FAILED, "an sqlite export needs --output FILE"});
-      spec.header_row = !a.no_header;
-      spec.encoding = kEncodings.at(CLI::detail::to_lower(a.encoding));
-      if (a.iso_dates) spec.values.dates = tc::DateStyle::Iso;
-      if (a.plain_numbers) spec.values.numbers = tc::NumberStyle::Plain;
-      spec.criteria = a.where;
-      spec.now = clock_now();
+      req.header_row = !a.no_header;
+      req.encoding = kEncodings.at(CLI::detail::to_lower(a.encoding));
+      if (a.iso_dates) req.values.dates = tc::DateStyle::Iso;
+      if (a.plain_numbers) req.values.numbers = tc::NumberStyle::Plain;
+      req.criteria = a.where;
+      req.now = clock_now();
       bool ok = true;
       const tc::QueryOutcome r =
-          tc::query_export(tc::host_files(), a.db.dir, a.db.name, spec, a.fields,
+          tc::query_export(tc::host_files(), a.db.dir, a.db.name, req, a.fields,
                            [&](std::string_view s) { ok = ok && write_out(s); });
       if (!ok) return tc::QUERY_FAILED;
       return finish(r);

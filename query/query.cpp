@@ -379,7 +379,7 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
 }
 
 QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::string& name,
-                          ExportSpec spec, const std::vector<std::string>& fields,
+                          ExportRequest req, const std::vector<std::string>& fields,
                           const std::function<void(std::string_view)>& emit,
                           ExportSummary* summary) {
   try {
@@ -398,7 +398,7 @@ QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::str
         if (ascii_upper(have) == ascii_upper(wanted)) found = f;
       }
       if (found == 0) return failed("no field " + wanted + " in " + h.DBNAME);
-      spec.fields.push_back(found);
+      req.fields.push_back(found);
     }
     DataFile dta(ro, h.FT, db.dta);
     dta.open_data_file(OpenMode::Read);
@@ -407,8 +407,8 @@ QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::str
     idx.open_index_file(OpenMode::Read);
     if (idx.fit(h.RECCOUNT) != IndexFit::fits)
       return failed(db.idx + ": the index does not match the data file; sort the database");
-    const ExportSummary s = spec.path.empty() ? stream_export(h, dta, idx, spec, emit)
-                                              : run_export(fs, h, dta, idx, spec);
+    const ExportSummary s = req.path.empty() ? stream_export(h, dta, idx, req, emit)
+                                              : run_export(fs, h, dta, idx, req);
     if (summary) *summary = s;
     if (!s.refusal.empty()) return failed(s.refusal);
     if (s.records == 0) return {QUERY_REFUSED, "no record matched"};

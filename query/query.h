@@ -59,13 +59,13 @@ QueryOutcome query_find(FileSystem& fs, const std::string& dir, const std::strin
                         const std::function<void(std::string_view)>& emit,
                         const FindOptions& options = {});
 
-// Exports the records of name in dir: to spec.path, written whole or not at all, or, when the
+// Exports the records of name in dir: to req.path, written whole or not at all, or, when the
 // path is empty, to emit in large pieces (not SQLite). fields names the fields written, without
 // regard to case (empty: every field). Status 0 when records were written, QUERY_REFUSED when
 // none matched (nothing is written), QUERY_FAILED for a database that cannot be read, refused
 // criteria or fields, or a file that cannot be written. summary, when given, says what was done.
 QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::string& name,
-                          ExportSpec spec, const std::vector<std::string>& fields,
+                          ExportRequest req, const std::vector<std::string>& fields,
                           const std::function<void(std::string_view)>& emit,
                           ExportSummary* summary = nullptr);
 
