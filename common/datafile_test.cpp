@@ -534,8 +534,8 @@ TEST(DataFileBatch, AppendsTheBytesSaveRecordWrites) {
       return name + qty + note + st;
     };
     const std::string data = rec("A", "1", "x") + rec("\\", "1", "x") + rec("OLD", "9", "old");
-    const std::string index = "A  1   " + encode_pointer(1, ptrsize) + "OLD9   " +
-                              encode_pointer(2, ptrsize);
+    const std::string index =
+        "A  1   " + encode_pointer(1, ptrsize) + "OLD9   " + encode_pointer(2, ptrsize);
     // Status bytes that are not CR yet: both ways set them.
     const std::vector<std::string> added = {rec("bob", "12.5", "n1", ' '),
                                             rec("Cy", "-3", "n2", 'X'), rec("dee", "", "", ' ')};
