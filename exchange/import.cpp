@@ -197,13 +197,13 @@ RecordMaker::~RecordMaker() = default;
 bool RecordMaker::make(const SourceRow& row, int64_t n, std::string& record, std::string& reason,
                        ImportCounts& counts) {
   State& s = *s_;
-  const std::string at = "line " + std::to_string(row.line) + ": ";
+  const auto at = [&] { return "line " + std::to_string(row.line) + ": "; };
   if (!row.refusal.empty()) {
-    reason = at + row.refusal;
+    reason = at() + row.refusal;
     return false;
   }
   const auto refuse = [&](int f, const std::string& why) {
-    reason = at + "field " + s.names[static_cast<size_t>(f)] + ": " + why;
+    reason = at() + "field " + s.names[static_cast<size_t>(f)] + ": " + why;
     return false;
   };
   s.buf.clear_fields();
