@@ -53,7 +53,7 @@ struct SourceRow {
   std::string refusal;  // empty for a row that was read
 };
 
-// Opens a source and gives its columns and rows one by one, holding a bounded part of it.
+// Opens a source and gives its columns and rows one by one, never holding more than a few.
 // File failures are TcError; a source that cannot be read at all is ImportFailure.
 class ImportReader {
  public:
