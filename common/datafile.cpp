@@ -220,6 +220,46 @@ void DataFile::save_record(int64_t n, HANDOVER& h, IndexFile& idx, const EntryWr
   }
 }
 
+void DataFile::append_batch(HANDOVER& h, IndexFile& idx, std::string& records) {
+  need_open();
+  const size_t len = buf_.size();
+  if (records.empty()) return;
+  if (records.size() % len != 0) throw std::invalid_argument("records of another length");
+  const int64_t count = static_cast<int64_t>(records.size() / len);
+  const int64_t first = whole_count(h.RECCOUNT) + 1;
+  if (first + count - 1 > RECORDNUMBERMAX)
+    throw TcError(ERR_BAD_RECORD_NUMBER, OP_RECORD_WRITE, "record count limit reached");
+
+  std::string entries;
+  entries.reserve(static_cast<size_t>(count) * static_cast<size_t>(idx.entry_length()));
+  for (int64_t i = 0; i < count; ++i) {
+    char* rec = records.data() + static_cast<size_t>(i) * len;
+    rec[len - 1] = STATUS_CR;
+    idx.append_entry(entries, static_cast<float>(first + i),
+                     build_key(ft_, std::string_view(rec, len)));
+  }
+  // The end marker: the last record with field 1 replaced, as save_record leaves it.
+  const bool marked = has_field1();
+  buf_.assign(records, records.size() - len, len);
+  if (marked) put_field(1, std::string_view(&END_MARK, 1), false);
+  const std::string end = buf_;
+  buf_.assign(records, records.size() - len, len);
+  const uint64_t off = record_offset(first, reclen(), OP_RECORD_WRITE);
+  idx.write_entries(first, entries);
+  const char lead = marked ? records[offset_[1]] : 0;
+  try {
+    if (marked) records[offset_[1]] = END_MARK;
+    file_->write_at(off, records.data(), records.size());
+    if (marked) records[offset_[1]] = lead;
+    file_->write_at(off + records.size(), end.data(), end.size());
+    if (marked) file_->write_at(off + offset_[1], &lead, 1);
+  } catch (const TcError& e) {
+    if (marked) records[offset_[1]] = lead;
+    rethrow_as(e, OP_RECORD_WRITE);
+  }
+  h.RECCOUNT = static_cast<float>(first + count - 1);
+}
+
 void DataFile::delete_record(int64_t n, int16_t DELMARK) {
   need_open();
   if (has_field1() && !is_deleted(DELMARK)) {

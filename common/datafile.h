@@ -86,6 +86,16 @@ class DataFile {
   // failure after it counts is rethrown with operation OP_RECORD_SAVED.
   void save_record(int64_t n, HANDOVER& h, IndexFile& idx, const EntryWrite* entry = nullptr);
 
+  // Appends whole records (RECLEN bytes each, as stored; the status byte is set to CR) behind
+  // record RECCOUNT, with index entries RECCOUNT + 1 on built by build_key: byte for byte what
+  // save_record writes for each in turn, the end marker behind the last, in a few large writes
+  // and without the periodic sync, which is the caller's. The first record goes down behind an
+  // end mark of its own that a one-byte write then replaces, so a torn batch never counts.
+  // RECCOUNT is raised once everything is written; on a failure it is not, and the files are
+  // left for the caller's journal to put back. A record number beyond RECORDNUMBERMAX is
+  // ERR_BAD_RECORD_NUMBER, one the index pointer cannot hold ERR_OVERFLOW, before any write.
+  void append_batch(HANDOVER& h, IndexFile& idx, std::string& records);
+
   // DELMARK over the first character of field 1, then the buffer written as record n. The
   // character it covers is kept in the status byte, which nothing reads in a deleted record.
   void delete_record(int64_t n, int16_t DELMARK);

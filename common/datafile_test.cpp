@@ -517,3 +517,118 @@ TEST_F(DataFileTest, DeleteThenUndeleteGivesTheRecordBack) {
 
 }  // namespace
 }  // namespace tc
+
+namespace tc {
+namespace {
+
+// The batched append against save_record record by record, from the same files: a stale
+// record and entry behind the end marker, a SMALL and a LARGE index, batches of one and more.
+TEST(DataFileBatch, AppendsTheBytesSaveRecordWrites) {
+  for (const int16_t ptrsize : {SMALLPTRSIZE, LARGEPTRSIZE}) {
+    const FIELDTABLE ft = make_field_table(
+        {{"NAME", TYPE_C, 6, 3}, {"QTY", TYPE_N, 8, 4}, {"NOTE", TYPE_C, 4}}, ptrsize);
+    const auto rec = [&](std::string name, std::string qty, std::string note, char st = '\r') {
+      name.resize(6, ' ');
+      qty.insert(0, 8 - qty.size(), ' ');
+      note.resize(4, ' ');
+      return name + qty + note + st;
+    };
+    const std::string data = rec("A", "1", "x") + rec("\\", "1", "x") + rec("OLD", "9", "old");
+    const std::string index =
+        "A  1   " + encode_pointer(1, ptrsize) + "OLD9   " + encode_pointer(2, ptrsize);
+    // Status bytes that are not CR yet: both ways set them.
+    const std::vector<std::string> added = {rec("bob", "12.5", "n1", ' '),
+                                            rec("Cy", "-3", "n2", 'X'), rec("dee", "", "", ' ')};
+    for (const size_t batch : {size_t{1}, size_t{2}, added.size()}) {
+      SCOPED_TRACE(std::to_string(ptrsize) + " batch " + std::to_string(batch));
+      std::string want_dta, want_idx, got_dta, got_idx;
+      for (const bool batched : {false, true}) {
+        MemFileSystem m;
+        m.put(DTA, data);
+        m.put(IDX, index);
+        DataFile d(m, ft, DTA);
+        IndexFile idx(m, ft, IDX);
+        d.open_data_file();
+        idx.open_index_file();
+        HANDOVER h;
+        h.FT = ft;
+        d.count_records(h);
+        if (batched) {
+          for (size_t i = 0; i < added.size(); i += batch) {
+            std::string bytes;
+            for (size_t k = i; k < std::min(i + batch, added.size()); ++k) bytes += added[k];
+            d.append_batch(h, idx, bytes);
+          }
+        } else {
+          for (const std::string& r : added) {
+            const int64_t n = whole_count(h.RECCOUNT) + 1;
+            d.set_record(r);
+            const EntryWrite e{n, build_key(ft, d.record())};
+            d.save_record(n, h, idx, &e);
+          }
+        }
+        EXPECT_EQ(h.RECCOUNT, 4);
+        (batched ? got_dta : want_dta) = m.get(DTA);
+        (batched ? got_idx : want_idx) = m.get(IDX);
+      }
+      EXPECT_EQ(got_dta, want_dta);
+      EXPECT_EQ(got_idx, want_idx);
+    }
+  }
+}
+
+// Cut at any write, a batch never counts: the end marker stays where it was.
+TEST(DataFileBatch, ATornBatchDoesNotCount) {
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 4, 2}});
+  const std::string data = "A   \r\\   \r";
+  for (int cut = 1;; ++cut) {
+    MemFileSystem m;
+    m.put(DTA, data);
+    m.put(IDX, "A " + encode_pointer(1, SMALLPTRSIZE));
+    FaultyFiles faulty(m);
+    DataFile d(faulty, ft, DTA);
+    IndexFile idx(faulty, ft, IDX);
+    d.open_data_file();
+    idx.open_index_file();
+    HANDOVER h;
+    d.count_records(h);
+    std::string bytes = "BB  \rCC  \r";
+    faulty.fail_from(cut, ERR_DISK_FULL);
+    bool done = true;
+    try {
+      d.append_batch(h, idx, bytes);
+    } catch (const TcError&) {
+      done = false;
+    }
+    faulty.clear();
+    DataFile again(m, ft, DTA);
+    again.open_data_file();
+    HANDOVER c;
+    again.count_records(c);
+    EXPECT_EQ(c.RECCOUNT, done ? 3 : 1) << cut;
+    EXPECT_EQ(h.RECCOUNT, done ? 3 : 1) << cut;
+    if (done) break;
+    ASSERT_LT(cut, 100);
+  }
+}
+
+TEST(DataFileBatch, RefusesNumbersThePointerOrTheCountCannotHold) {
+  const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 4, 2}});
+  MemFileSystem m;
+  m.mkdirs("/db");
+  DataFile d(m, ft, DTA);
+  IndexFile idx(m, ft, IDX);
+  d.open_data_file();
+  idx.open_index_file();
+  HANDOVER h;
+  std::string bytes = "BB  \r";
+  h.RECCOUNT = static_cast<float>(SMALLRECORDMAX);
+  EXPECT_THROW(d.append_batch(h, idx, bytes), TcError);
+  h.RECCOUNT = static_cast<float>(RECORDNUMBERMAX);
+  EXPECT_THROW(d.append_batch(h, idx, bytes), TcError);
+  EXPECT_EQ(m.get(DTA), "");
+  EXPECT_EQ(m.get(IDX), "");
+}
+
+}  // namespace
+}  // namespace tc

@@ -157,12 +157,25 @@ int64_t IndexFile::read_entries(int64_t first, int64_t count, std::string& bytes
   return static_cast<int64_t>(got / len);
 }
 
+void IndexFile::append_entry(std::string& out, float n, std::string_view key) const {
+  // The pointer first: nothing is added when it does not fit.
+  const std::string pointer = encode_pointer(n, ptrsize_);
+  const size_t k = std::min<size_t>(key.size(), keylen_);
+  out.append(key.data(), k);
+  out.append(keylen_ - k, ' ');
+  out += pointer;
+}
+
 void IndexFile::write_entry(int64_t e, float n, std::string_view key) {
   need_open();
-  std::string bytes(key.substr(0, std::min<size_t>(key.size(), keylen_)));
-  bytes.resize(keylen_, ' ');
-  bytes += encode_pointer(n, ptrsize_);
-  const uint64_t off = record_offset(e, entry_length(), OP_INDEX_WRITE);
+  std::string bytes;
+  append_entry(bytes, n, key);
+  write_entries(e, bytes);
+}
+
+void IndexFile::write_entries(int64_t first, std::string_view bytes) {
+  need_open();
+  const uint64_t off = record_offset(first, entry_length(), OP_INDEX_WRITE);
   try {
     file_->write_at(off, bytes.data(), bytes.size());
   } catch (const TcError& err) {

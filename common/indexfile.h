@@ -115,6 +115,11 @@ class IndexFile {
   // Stores the key (cut or blank-padded to the key length) and pointer n as entry e. Nothing is
   // written when n does not fit the pointer.
   void write_entry(int64_t e, float n, std::string_view key);
+  // Appends to out the bytes write_entry stores for key and pointer n (TcError OP_INDEX_POINTER
+  // when n does not fit the pointer).
+  void append_entry(std::string& out, float n, std::string_view key) const;
+  // Entries as append_entry makes them, stored from entry first on in one write.
+  void write_entries(int64_t first, std::string_view bytes);
   // The first of entries 1..RECCOUNT whose pointer has the absolute value n; 0 when there is none
   // (the caller then sets REINDEX).
   int64_t find_entry(int64_t n, float RECCOUNT);

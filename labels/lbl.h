@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
+#include "common/merge.h"
 #include "common/session_lock.h"
 #include "screens/record_selection.h"
 #include "ui/editor.h"
@@ -230,22 +231,10 @@ LblScreen record_selection(Ui& ui, LblState& st);
 LblScreen paging_options(Ui& ui, LblState& st);
 LblScreen output_options(Ui& ui, LblState& st);
 
-// ---- The printing run (labels/run.cpp, labels/merge.cpp).
+// ---- The printing run (labels/run.cpp; the merge file is read by common/merge.h).
 
 // HEADERWIDTH: (ACROSS - 1) * LABELWIDTH + L.
 int header_width(const HANDOVER& h);
-
-// Reads merge items: a record is nfields consecutive items. Never throws for any bytes.
-class MergeReader {
- public:
-  explicit MergeReader(std::string_view bytes) : bytes_(bytes) {}
-  // The next record's nfields items; false at the end of the file (a partial record is dropped).
-  bool next_record(int nfields, std::vector<std::string>& items);
-
- private:
-  std::string_view bytes_;
-  size_t pos_ = 0;
-};
 
 // The single path by which every piece of a run's output leaves the program (labels/output.cpp).
 // The printer gets one job per run (sent by close); a disk file is written line by line.

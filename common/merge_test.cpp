@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "labels/lbl.h"
+#include "common/merge.h"
 
 namespace tc {
 namespace {

@@ -1,5 +1,5 @@
 // The mail-merge file reader: items separated by commas or line ends, NFIELDS items a record.
-#include "labels/lbl.h"
+#include "common/merge.h"
 
 namespace tc {
 
