@@ -68,7 +68,7 @@ class ExportTest : public ::testing::Test {
   MemFileSystem mem;
 };
 
-ExportRequest spec_of(ExportFormat f) {
+ExportRequest request_of(ExportFormat f) {
   ExportRequest s;
   s.format = f;
   return s;
@@ -82,7 +82,7 @@ struct FormatCase {
 };
 
 ExportRequest plain_iso(ExportFormat f, OutputEncoding enc = OutputEncoding::Utf8) {
-  ExportRequest s = spec_of(f);
+  ExportRequest s = request_of(f);
   s.encoding = enc;
   s.values.numbers = NumberStyle::Plain;
   s.values.dates = DateStyle::Iso;
@@ -90,21 +90,21 @@ ExportRequest plain_iso(ExportFormat f, OutputEncoding enc = OutputEncoding::Utf
 }
 
 ExportRequest no_header_cp437(ExportFormat f) {
-  ExportRequest s = spec_of(f);
+  ExportRequest s = request_of(f);
   s.header_row = false;
   s.encoding = OutputEncoding::Cp437;
   return s;
 }
 
 ExportRequest some_fields(ExportFormat f, std::vector<int> fields, OutputEncoding enc) {
-  ExportRequest s = spec_of(f);
+  ExportRequest s = request_of(f);
   s.fields = std::move(fields);
   s.encoding = enc;
   return s;
 }
 
 const std::vector<FormatCase> format_cases = {
-    {"csv as stored", spec_of(ExportFormat::Csv),
+    {"csv as stored", request_of(ExportFormat::Csv),
      "NAME,PRICE,TOTAL,BDATE,NOTE\r\n"
      "Renée,(7.25),(14.50),,½ cup\r\n"
      "Zed,,,12/31/99,\r\n"
@@ -142,10 +142,10 @@ const std::vector<FormatCase> format_cases = {
      "{\"NAME\":\" Ann\",\"PRICE\":0.50,\"TOTAL\":1.00,\"BDATE\":\"1980-02-29\","
      "\"NOTE\":\"6\\\" x\"}\n",
      2},
-    {"fixed width in UTF-8", spec_of(ExportFormat::Fixed),
+    {"fixed width in UTF-8", request_of(ExportFormat::Fixed),
      "",  // filled in below: the UTF-8 text of the records as stored
      0},
-    {"mail merge", spec_of(ExportFormat::Merge),
+    {"mail merge", request_of(ExportFormat::Merge),
      "Ren\x82"
      "e,(7.25),(14.50),,\xAB cup\r\n"
      "Zed,,,12/31/99,\r\n"
@@ -178,7 +178,7 @@ TEST_F(ExportTest, EachFormatByteForByte) {
 }
 
 TEST_F(ExportTest, FixedWidthWritesItsLayoutBesideTheData) {
-  ExportRequest req = spec_of(ExportFormat::Fixed);
+  ExportRequest req = request_of(ExportFormat::Fixed);
   req.fields = {4, 2};
   req.path = "/out/shop.txt";
   const ExportSummary s = run(req);
@@ -189,7 +189,7 @@ TEST_F(ExportTest, FixedWidthWritesItsLayoutBesideTheData) {
 }
 
 TEST_F(ExportTest, MergeFileReadsBackInTheLabelProgram) {
-  run(spec_of(ExportFormat::Merge));
+  run(request_of(ExportFormat::Merge));
   const std::string bytes = mem.get("/out/SHOP.OUT");
   MergeReader reader(bytes);
   std::vector<std::string> items;
@@ -204,7 +204,7 @@ TEST_F(ExportTest, MergeFileReadsBackInTheLabelProgram) {
       {" Ann", "0.50", "1.00", "02/29/80", "6\" x"}};
   EXPECT_EQ(got, expected);
   // Only the quote that could not be quoted was changed.
-  EXPECT_EQ(run(spec_of(ExportFormat::Merge)).altered, 1);
+  EXPECT_EQ(run(request_of(ExportFormat::Merge)).altered, 1);
 }
 
 // Every SQLite statement's rows as "a|b" lines; NULL as "~".
@@ -226,7 +226,7 @@ std::vector<std::string> rows(sqlite3* db, const std::string& sql) {
 }
 
 TEST_F(ExportTest, SqliteTableAndViewReadBack) {
-  const ExportSummary s = run(spec_of(ExportFormat::Sqlite));
+  const ExportSummary s = run(request_of(ExportFormat::Sqlite));
   EXPECT_EQ(s.records, 4);
   EXPECT_EQ(s.emptied, 2);
   const std::string bytes = mem.get("/out/SHOP.OUT");
@@ -264,7 +264,7 @@ TEST_F(ExportTest, SelectionByCriteriaOrRecordNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criteria + std::string(" ") + std::to_string(c.recno));
-    ExportRequest req = spec_of(ExportFormat::Csv);
+    ExportRequest req = request_of(ExportFormat::Csv);
     req.fields = {1};
     req.header_row = false;
     req.criteria = c.criteria;
@@ -287,7 +287,7 @@ TEST_F(ExportTest, NothingSelectedOrRefusedLeavesTheEarlierFile) {
   mem.put("/out/SHOP.OUT", "earlier");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.criteria + std::string(" ") + std::to_string(c.recno));
-    ExportRequest req = spec_of(ExportFormat::Csv);
+    ExportRequest req = request_of(ExportFormat::Csv);
     req.criteria = c.criteria;
     req.recno = c.recno;
     const ExportSummary s = run(req);
@@ -318,7 +318,7 @@ TEST_F(ExportTest, FailureLeavesTheEarlierFileWholeAndNoTemporary) {
     mem.put("/out/SHOP.OUT", "earlier");
     FaultyFiles faulty(mem);
     faulty.fail_matching(c.op, c.name, ERR_DISK_FULL);
-    ExportRequest req = spec_of(c.format);
+    ExportRequest req = request_of(c.format);
     try {
       run(req, &faulty);
       ADD_FAILURE() << "no failure";
@@ -336,7 +336,7 @@ TEST_F(ExportTest, StopFromTheProgressCallbackWritesNothing) {
   for (const ExportFormat f : {ExportFormat::Csv, ExportFormat::Sqlite}) {
     mem.put("/out/SHOP.OUT", "earlier");
     std::vector<int64_t> seen;
-    const ExportSummary s = run(spec_of(f), nullptr, [&](const ExportProgress& p) {
+    const ExportSummary s = run(request_of(f), nullptr, [&](const ExportProgress& p) {
       seen.push_back(p.walked * 100 + p.written * 10 + p.total);
       return p.walked < 2;
     });
@@ -365,7 +365,7 @@ TEST_F(ExportTest, LargeExportsGoOutWhole) {
   mem.put("/db/SHOP.DTA", data + end_marker(ft));
   mem.put("/db/SHOP.IDX", index);
   h.RECCOUNT = n;
-  ExportRequest req = spec_of(ExportFormat::Csv);
+  ExportRequest req = request_of(ExportFormat::Csv);
   req.header_row = false;
   EXPECT_EQ(run(req).records, n);
   EXPECT_EQ(mem.get("/out/SHOP.OUT"), expected);
