@@ -213,8 +213,10 @@ bool RecordMaker::make(const SourceRow& row, int64_t n, std::string& record, std
     const int f = static_cast<int>(i) + 1;
     const int col = s.mapping[i];
     if (col < 0 || has_formula(s.ft, f)) continue;
-    const std::string_view value =
-        static_cast<size_t>(col) < row.values.size() ? row.values[static_cast<size_t>(col)] : "";
+    // A short row leaves the field blank. (Not a conditional expression: its mixed operand types
+    // would make a temporary string for the view to outlive.)
+    std::string_view value;
+    if (static_cast<size_t>(col) < row.values.size()) value = row.values[static_cast<size_t>(col)];
     const StoredText t = to_cp437(value, s.enc);
     if (!t.ok) return refuse(f, t.reason);
     const ImportedValue v = import_value(s.ft, f, t.bytes, s.opt);
