@@ -23,6 +23,7 @@ class ExportScreenTest : public ProgramFixture<ExpState, EndExchange> {
     set_default_key_roles(ho);
     ho.DATAPATH = "C:";
     ho.DELMARK = '~';
+    ho.PUNCTUATION = ".-'&/()#@!?:;$%*+=<>_^[]{}|`";  // as the start-up sets it: criteria need "="
     // PEOPLE on C: (/data), two records in an index in record order, opened as tc-exp opens it.
     ho.FT = make_field_table(
         {{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}, {"AMOUNT", TYPE_N, 8, 0, 2}});
@@ -191,14 +192,24 @@ TEST_F(ExportScreenTest, CsvBytesWithTheBlankNumberWrittenEmptyAndCounted) {
 }
 
 TEST_F(ExportScreenTest, FieldsRecordsAndNameReachTheFile) {
-  con.type("1N\r\r\r");  // CSV without a header row, on to the field list
-  retype("LAST,first");
-  con.press(key::F10);
-  retype("#2\r");  // Record Selection
-  retype("OUT.CSV\r");
-  EXPECT_EQ(run(), Ending::ScriptRanOut);
-  EXPECT_EQ(mem.get("/data/OUT.CSV"), "JONES,MARY\r\n");
-  EXPECT_EQ(st.export_choices.file, "C:OUT.CSV");
+  const std::pair<const char*, const char*> cases[] = {
+      {"#2", "JONES,MARY\r\n"},
+      {"LAST = SMITH", "SMITH,JOHN\r\n"},
+      {"ALL", "SMITH,JOHN\r\nJONES,MARY\r\n"},
+  };
+  for (const auto& [selection, expected] : cases) {
+    SCOPED_TRACE(selection);
+    st.export_choices = {};
+    con.type("1N\r\r\r");  // CSV without a header row, on to the field list
+    retype("LAST,first");
+    con.press(key::F10);
+    retype(std::string(selection) + "\r");  // Record Selection
+    retype("OUT.CSV\r");
+    if (mem.exists("/data/OUT.CSV")) con.type("Y");
+    EXPECT_EQ(run(), Ending::ScriptRanOut);
+    EXPECT_EQ(mem.get("/data/OUT.CSV"), expected) << screen();
+    EXPECT_EQ(st.export_choices.file, "C:OUT.CSV");
+  }
 }
 
 TEST_F(ExportScreenTest, EscAtEachStepWritesNothing) {
