@@ -11,6 +11,7 @@
 #include "common/handover.h"
 #include "common/indexfile.h"
 #include "common/session_lock.h"
+#include "exchange/export_screen.h"
 #include "ui/program-flow.h"
 #include "ui/ui.h"
 
@@ -48,6 +49,9 @@ struct ExpState : ProgramSeams {
 
   // The database's session lock, held on from TC-MAIN and handed back with the database.
   SessionLock lock;
+
+  // The export's choices, offered again by the next export of the session.
+  ExportChoices export_choices;
 };
 
 // DATAPATH + BASENAME + ".UND" as a host path: the journal of the last import.

@@ -128,7 +128,7 @@ TEST_F(ExpProgramTest, EachCodeGoesStraightToItsFunctionAndBackToMain) {
   for (const auto& [code, name] : cases) {
     SCOPED_TRACE(name);
     ho.SUBFUNC = code;
-    con.type(" ");
+    con.press(key::ESC);  // leaves the function at its first screen
     EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_EQ(started, "tc-main");
     EXPECT_TRUE(transfer_shown());

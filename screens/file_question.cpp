@@ -71,6 +71,7 @@ FileAnswer ask_file_to_write(Ui& ui, const FileQuestion& q) {
     f.col = q.col;
     f.max = q.max;
     f.allowed = file_name_chars(ui.ho);
+    f.text = q.text;
     const EditResult r = edit_line(ui, f);
     const std::string name = TRIM(r.text);
     if (r.key == key::ESC || name.empty()) return {"", r.key};

@@ -32,6 +32,7 @@ struct FileQuestion {
   int row = 8;
   int col = 41;  // where the name is typed
   int max = 25;
+  std::string text;  // the name offered
   // Draws the row as it should look before the name is typed (the label, the blanks). Called
   // before every attempt.
   std::function<void()> draw;
