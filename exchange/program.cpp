@@ -247,7 +247,6 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
   }
 }
 
-void import_screen(Ui& ui, ExpState&) { not_ready(ui, "Import"); }
 void export_screen(Ui& ui, ExpState&) { not_ready(ui, "Export"); }
 void clone_screen(Ui& ui, ExpState&) { not_ready(ui, "Clone"); }
 

@@ -128,6 +128,7 @@ TEST_F(ExpProgramTest, EachCodeGoesStraightToItsFunctionAndBackToMain) {
   for (const auto& [code, name] : cases) {
     SCOPED_TRACE(name);
     ho.SUBFUNC = code;
+    if (code == 1) con.press(key::ESC);  // the import's first question given up
     con.type(" ");
     EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_EQ(started, "tc-main");
