@@ -338,7 +338,7 @@ class ImportScreens {
   void draw_mapping(int page) {
     CLEARSCREEN(ui_);
     print_at(ui_, 2, 22, "Import Records: where each field comes from", h_.MENUCOLOR);
-    BOX(ui_, 3, 1, 80, 20, h_.BOXCOLOR, false);
+    BOX(ui_, 3, 2, 77, 19, h_.BOXCOLOR, false);
     // Over the columns of the lines below: number, name, type, length, source column.
     std::string head = "  # Field";
     head.resize(19, ' ');

@@ -25,12 +25,18 @@ class ImportScreenTest : public ProgramFixture<ExpState, EndExchange> {
     ho.SUBF_IMPORT = 1;
     ho.SUBF_EXPORT = 2;
     ho.SUBF_CLONE = 3;
-    ho.FT = make_field_table({{"NAME", TYPE_C, 10, 4},
+    make_db(make_field_table({{"NAME", TYPE_C, 10, 4},
                               {"QTY", TYPE_N, 6},
                               {"CITY", TYPE_C, 8},
-                              {"DOUBLE", TYPE_F, 6, 0, 0, "QTY * 2"}});
-    recs = {record_bytes(ho.FT, {"JOHN", "     1", "HULL", "     2"}),
-            record_bytes(ho.FT, {"MARY", "     2", "BATH", "     4"})};
+                              {"DOUBLE", TYPE_F, 6, 0, 0, "QTY * 2"}}),
+            {{"JOHN", "     1", "HULL", "     2"}, {"MARY", "     2", "BATH", "     4"}});
+  }
+
+  // SHOP on C: (/data) with these fields and records, an index in record order, made current.
+  void make_db(const FIELDTABLE& ft, const std::vector<std::vector<std::string>>& fields) {
+    ho.FT = ft;
+    recs.clear();
+    for (const auto& f : fields) recs.push_back(record_bytes(ho.FT, f));
     std::string idx;
     for (size_t n = 0; n < recs.size(); ++n)
       idx += build_key(ho.FT, recs[n]) + encode_pointer(static_cast<float>(n + 1), 2);
@@ -52,15 +58,15 @@ class ImportScreenTest : public ProgramFixture<ExpState, EndExchange> {
     return run_from(run_exchange_program);
   }
 
-  // The records behind the first two, each as its first three fields without padding.
-  std::vector<std::vector<std::string>> added() {
+  // The records behind the first two, each as its first fields without padding.
+  std::vector<std::vector<std::string>> added(int count = 3) {
     const std::string d = mem.get(DTA);
     const size_t len = static_cast<size_t>(ho.FT.RECLEN);
     std::vector<std::vector<std::string>> out;
     for (size_t at = 2 * len; at + len <= d.size() && d[at] != END_MARK; at += len) {
       std::vector<std::string> fields;
       size_t f_at = at;
-      for (int f = 1; f <= 3; ++f) {
+      for (int f = 1; f <= count; ++f) {
         std::string v = d.substr(f_at, static_cast<size_t>(ho.FT.FLEN[f]));
         f_at += v.size();
         v.erase(0, v.find_first_not_of(' '));
@@ -142,6 +148,47 @@ TEST_F(ImportScreenTest, ColumnsAreChosenByNameByNumberOrNone) {
   con.type("Y");
   EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_EQ(added(), (std::vector<std::vector<std::string>>{{"Zed", "", "Ann"}}));
+}
+
+TEST_F(ImportScreenTest, FieldsPastTheFirstPageAreReachedByPgDn) {
+  const FIELDTABLE ft = make_field_table({{"F1", TYPE_C, 2, 2},
+                                          {"F2", TYPE_C, 2},
+                                          {"F3", TYPE_C, 2},
+                                          {"F4", TYPE_C, 2},
+                                          {"F5", TYPE_C, 2},
+                                          {"F6", TYPE_C, 2},
+                                          {"F7", TYPE_C, 2},
+                                          {"F8", TYPE_C, 2},
+                                          {"F9", TYPE_C, 2},
+                                          {"F10", TYPE_C, 2},
+                                          {"F11", TYPE_C, 2},
+                                          {"F12", TYPE_C, 2},
+                                          {"F13", TYPE_C, 2},
+                                          {"F14", TYPE_C, 2},
+                                          {"F15", TYPE_C, 2},
+                                          {"F16", TYPE_C, 2},
+                                          {"F17", TYPE_C, 2}});
+  make_db(ft, {{"a"}, {"b"}});
+  mem.put("/data/NEW.CSV", "x,y\r\nv,w\r\n");  // by position: F1 <- x, F2 <- y
+  con.type(kToMapping);
+  con.press(key::PGDN);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(5, "17 F17") && on_row(5, "<-")) << row(5);
+  EXPECT_FALSE(on_row(6, "F1")) << row(6);
+  EXPECT_TRUE(on_row(24, "page 2 of 2")) << row(24);
+
+  con.type(kToMapping);
+  con.press(key::PGDN);
+  con.type("y");
+  con.press(key::PGUP);  // the answer is taken on the way back
+  con.press(key::F10);
+  con.type("Y");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  const std::vector<std::vector<std::string>> got = added(17);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0][0], "v");
+  EXPECT_EQ(got[0][1], "w");
+  EXPECT_EQ(got[0][16], "w");
 }
 
 TEST_F(ImportScreenTest, EveryWayOutBeforeTheImportWritesNothing) {
