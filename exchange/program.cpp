@@ -247,7 +247,6 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
   }
 }
 
-void import_screen(Ui& ui, ExpState&) { not_ready(ui, "Import"); }
 void clone_screen(Ui& ui, ExpState&) { not_ready(ui, "Clone"); }
 
 void undo_screen(Ui& ui, ExpState& st) {

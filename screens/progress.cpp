@@ -27,6 +27,8 @@ bool ProgressBox::update(int64_t done) {
   if (total_ > 0) {
     const int64_t pct = std::min<int64_t>(100, done * 100 / total_);
     line += " of " + std::to_string(total_) + "  (" + std::to_string(pct) + "%)";
+  } else if (percent_ >= 0) {
+    line += "  (" + std::to_string(percent_) + "%)";
   }
   line.resize(kWidth - 4, ' ');
   const int used = static_cast<int>(line.find_last_not_of(' ') + 1);
@@ -34,8 +36,13 @@ bool ProgressBox::update(int64_t done) {
   print_at(ui_, kTop + 2, kLeft + (kWidth - used) / 2, line.substr(0, used), h.VALUECOLOR);
   ui_.con.present();
   RawKey k;
-  while (ui_.con.read_key(k))
-    if (k.ch == key::ESC) stopped_ = true;
+  // Other keys answer the questions after the pass, as keys typed ahead do.
+  while (ui_.con.read_key(k)) {
+    if (k.ch == key::ESC)
+      stopped_ = true;
+    else
+      ui_.kb.typeahead.push_back(k);
+  }
   return !stopped_;
 }
 

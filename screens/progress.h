@@ -24,6 +24,9 @@ class ProgressBox {
   // Shows the final count at once (and polls the keyboard once more).
   bool update(int64_t done);
   bool stopped() const { return stopped_; }
+  // For a pass whose total is not known ahead (a file read as it goes): how far it has got,
+  // shown beside the count.
+  void set_percent(int percent) { percent_ = percent; }
 
   static constexpr int kTop = 10, kLeft = 20, kWidth = 40, kHeight = 5;
 
@@ -33,6 +36,7 @@ class ProgressBox {
   int64_t total_;
   int calls_ = 0;
   bool stopped_ = false;
+  int percent_ = -1;
 };
 
 // The summary box after a run: up to 14 lines in the middle of the screen, then the message suffix

@@ -103,6 +103,7 @@ TEST_F(ScreensTest, ProgressShowsTheCountAndStopsOnEscBetweenRecords) {
   EXPECT_LT(done, 1000);
   EXPECT_TRUE(box.stopped());
   EXPECT_FALSE(box.tick(done));
+  EXPECT_EQ(WAITKEY(ui), 'x');  // kept for the questions after the pass
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end: from TC-MAIN's main menu into tc-exp by row 8 and its letters, and back.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/suite_dir.h"
@@ -61,6 +62,46 @@ TEST_F(ExchangeTest, ExportFromMainMenuWritesOneJsonLinePerRecord) {
   answer(s, "Please make Selection", "\x1b");
   answer(s, "Are you sure you want to Quit (Y/N)? Y", "y");
   ASSERT_TRUE(s.wait_exit().has_value());
+}
+
+
+// From the main menu's "I" a small CSV is imported, one line refused; tc-main then finds an
+// imported record.
+TEST_F(ExchangeTest, ImportFromTheMainMenuThenFindTheRecord) {
+  copy_demo("ADDRESS");
+  const auto data = dir_ / "data";
+  std::ofstream(data / "NEW.CSV", std::ios::binary)
+      << "NAME,CITY,STATE\r\n"
+         "\"Quill, Ivy\",Fernhollow,OR\r\n"
+         "\"Long, Town\",Averyveryverylongtown,TX\r\n"
+         "\"Rook, Sam\",Fernhollow,OR\r\n";
+  PtySession s({program_path("tallycrafter"), "--data", data.string()}, options());
+  answer(s, "Indicate the drive to be used for Data", "\r");
+  answer(s, "Indicate path to data (optional)", "\r");
+  answer(s, "Enter number of database", "1\r");
+  answer(s, "Please make Selection", "i");
+  answer(s, "Kind of source (1-5)", "1");
+  answer(s, "Source file:", "NEW.CSV\r");
+  answer(s, "Delimiter: , (comma) - correct (Y/N)?", "\r\r\r\r\r");
+  answer(s, "Source column", "\x1b[21~");  // F10: the mapping as offered
+  ASSERT_TRUE(s.wait_for_text("Import 2 records (Y/N)?")) << s.screen_text();
+  ASSERT_NE(s.screen_text().find("line 3: field CITY"), std::string::npos) << s.screen_text();
+  s.send("y");
+  ASSERT_TRUE(s.wait_for_text("Undo the last import is on the menu")) << s.screen_text();
+  ASSERT_NE(s.screen_text().find("Records refused: 1 - see"), std::string::npos)
+      << s.screen_text();
+  s.send(" ");
+  answer(s, "Please make Selection", "3");
+  answer(s, "Find a Record", "1");
+  answer(s, "Find all the records where:", "NAME = ROOK\r");
+  ASSERT_TRUE(s.wait_for_text("Fernhollow")) << s.screen_text();
+  ASSERT_NE(s.screen_text().find("Rook, Sam"), std::string::npos) << s.screen_text();
+  s.send("\x1b");
+  answer(s, "1 - Find a Record", "\x1b");
+  answer(s, "Please make Selection", "\x1b");
+  answer(s, "Are you sure you want to Quit (Y/N)? Y", "y");
+  ASSERT_TRUE(s.wait_exit().has_value());
+  EXPECT_NE(slurp(data / "ADDRESS.REJ").find("Averyveryverylongtown"), std::string::npos);
 }
 
 }  // namespace
