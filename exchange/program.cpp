@@ -19,17 +19,6 @@ ImportPaths import_paths(Ui& ui) {
   return {journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
 }
 
-// Leaves for TC-MAIN's menu; returns, with the files closed, when TC-MAIN is missing and the
-// user gave up.
-void back_to_main(Ui& ui, ExpState& st) {
-  HANDOVER& h = ui.ho;
-  // The main menu is where the user goes on from: nothing may send it back here at once.
-  h.SUBFUNC = 0;
-  h.REPEATCHOICE = false;
-  st.close_files();
-  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
-}
-
 // Without its database tc-exp has nothing to work on: the failure is shown and TC-MAIN takes
 // over again (or, with TC-MAIN missing too, the program ends).
 [[noreturn]] void give_back(Ui& ui, ExpState& st, const std::string& message) {
@@ -146,6 +135,15 @@ std::optional<ExpChoice> asked_function(const HANDOVER& h) {
 
 }  // namespace
 
+void back_to_main(Ui& ui, ExpState& st) {
+  HANDOVER& h = ui.ho;
+  // The main menu is where the user goes on from: nothing may send it back here at once.
+  h.SUBFUNC = 0;
+  h.REPEATCHOICE = false;
+  st.close_files();
+  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
+}
+
 ExpState::ExpState() {
   close_files = [this] {
     if (dta) dta->close_data_file();
@@ -249,7 +247,6 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
 
 void import_screen(Ui& ui, ExpState&) { not_ready(ui, "Import"); }
 void export_screen(Ui& ui, ExpState&) { not_ready(ui, "Export"); }
-void clone_screen(Ui& ui, ExpState&) { not_ready(ui, "Clone"); }
 
 void undo_screen(Ui& ui, ExpState& st) {
   HANDOVER& h = ui.ho;
