@@ -494,9 +494,7 @@ int64_t Cloner::walk_selected(PieceWriter& data, RecordOrderIndex* order) {
 
 std::string clone_name(const std::string& typed) { return ascii_upper(RTRIM(typed)); }
 
-std::optional<std::string> clone_name_problem(FileSystem& fs, const HANDOVER& h,
-                                              const std::string& typed, const std::string& dir,
-                                              const std::string& index_dir) {
+std::optional<std::string> clone_name_form_problem(const HANDOVER& h, const std::string& typed) {
   constexpr size_t NAMEMAX = 8;
   const std::string name = clone_name(typed);
   if (name.empty()) return "A name for the new database is needed";
@@ -505,6 +503,14 @@ std::optional<std::string> clone_name_problem(FileSystem& fs, const HANDOVER& h,
   for (const char c : name)
     if (allowed.find(c) == std::string::npos)
       return std::string("\"") + c + "\" cannot be in a database name";
+  return std::nullopt;
+}
+
+std::optional<std::string> clone_name_problem(FileSystem& fs, const HANDOVER& h,
+                                              const std::string& typed, const std::string& dir,
+                                              const std::string& index_dir) {
+  if (auto why = clone_name_form_problem(h, typed)) return why;
+  const std::string name = clone_name(typed);
   std::vector<std::string> names;
   for (const char* ext : kExtensions) names.push_back(name + ext);
   std::string taken = listed(fs, dir, names);

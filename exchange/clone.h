@@ -36,9 +36,13 @@ struct CloneRequest {
 // The name as the database list takes a typed one: trailing blanks dropped, a-z upper-cased.
 std::string clone_name(const std::string& typed);
 
-// Why a typed name cannot be the new database's, or nullopt: empty, longer than eight, a
-// character outside the name characters, or taken (a file of that database name already in dir,
-// or its index in index_dir, whatever the case of the file's name).
+// Why a typed name cannot name a database at all, or nullopt: empty, longer than eight, or a
+// character outside the name characters.
+std::optional<std::string> clone_name_form_problem(const HANDOVER& h, const std::string& typed);
+
+// Why a typed name cannot be the new database's, or nullopt: its form (above), or taken (a file of
+// that database name already in dir, or its index in index_dir, whatever the case of the file's
+// name).
 std::optional<std::string> clone_name_problem(FileSystem& fs, const HANDOVER& h,
                                               const std::string& typed, const std::string& dir,
                                               const std::string& index_dir = {});

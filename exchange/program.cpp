@@ -19,17 +19,6 @@ ImportPaths import_paths(Ui& ui) {
   return {journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
 }
 
-// Leaves for TC-MAIN's menu; returns, with the files closed, when TC-MAIN is missing and the
-// user gave up.
-void back_to_main(Ui& ui, ExpState& st) {
-  HANDOVER& h = ui.ho;
-  // The main menu is where the user goes on from: nothing may send it back here at once.
-  h.SUBFUNC = 0;
-  h.REPEATCHOICE = false;
-  st.close_files();
-  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
-}
-
 // Without its database tc-exp has nothing to work on: the failure is shown and TC-MAIN takes
 // over again (or, with TC-MAIN missing too, the program ends).
 [[noreturn]] void give_back(Ui& ui, ExpState& st, const std::string& message) {
@@ -106,16 +95,6 @@ void draw_menu(Ui& ui, bool undo) {
   cursor_show(ui, true);
 }
 
-// The box of a function still to come; any key goes back.
-void not_ready(Ui& ui, const std::string& what) {
-  const HANDOVER& h = ui.ho;
-  const std::string text = what + " is not ready yet";
-  const int width = static_cast<int>(text.size()) + 6;
-  BOX(ui, 10, 40 - width / 2, width, 3, h.BOXCOLOR, h.BOXFRAME);
-  print_at(ui, 11, 43 - width / 2, text, h.PROMPTCOLOR);
-  message_line(ui, "Nothing was changed" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-}
-
 bool retry_op(ExpOp op) { return op == ExpOp::Write || op == ExpOp::Read; }
 
 void run_choice(Ui& ui, ExpState& st, ExpChoice c) {
@@ -145,6 +124,15 @@ std::optional<ExpChoice> asked_function(const HANDOVER& h) {
 }
 
 }  // namespace
+
+void back_to_main(Ui& ui, ExpState& st) {
+  HANDOVER& h = ui.ho;
+  // The main menu is where the user goes on from: nothing may send it back here at once.
+  h.SUBFUNC = 0;
+  h.REPEATCHOICE = false;
+  st.close_files();
+  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
+}
 
 ExpState::ExpState() {
   close_files = [this] {
@@ -247,7 +235,6 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
   }
 }
 
-void clone_screen(Ui& ui, ExpState&) { not_ready(ui, "Clone"); }
 
 void undo_screen(Ui& ui, ExpState& st) {
   HANDOVER& h = ui.ho;

@@ -52,6 +52,9 @@ struct ExpState : ProgramSeams {
 
   // The export's choices, offered again by the next export of the session.
   ExportChoices export_choices;
+
+  // The last criteria typed in Record Selection, offered again on the next visit.
+  std::string criteria;
 };
 
 // DATAPATH + BASENAME + ".UND" as a host path: the journal of the last import.
@@ -75,6 +78,10 @@ void export_screen(Ui& ui, ExpState& st);
 void clone_screen(Ui& ui, ExpState& st);
 // "Undo the last import (Y/N)?" and the undo, the records counted again.
 void undo_screen(Ui& ui, ExpState& st);
+
+// Leaves for TC-MAIN's menu with the database the hand-over names; returns, with the files
+// closed, when TC-MAIN is missing and the user gave up.
+void back_to_main(Ui& ui, ExpState& st);
 
 // The trap's reaction to an error that reached the program's loop; the menu follows.
 void exchange_error_trap(Ui& ui, ExpState& st, const TcError& e, ExpOp op);

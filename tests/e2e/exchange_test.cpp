@@ -104,5 +104,32 @@ TEST_F(ExchangeTest, ImportFromTheMainMenuThenFindTheRecord) {
   EXPECT_NE(slurp(data / "ADDRESS.REJ").find("Averyveryverylongtown"), std::string::npos);
 }
 
+// "C" on the main menu goes straight to the clone; the copy, opened at once, is the database
+// the main menu then works on, with every record.
+TEST_F(ExchangeTest, CloneOpensTheNewDatabaseWithItsRecords) {
+  copy_demo("ADDRESS");
+  const auto data = dir_ / "data";
+  PtySession s({program_path("tallycrafter"), "--data", data.string()}, options());
+  answer(s, "Indicate the drive to be used for Data", "\r");
+  answer(s, "Indicate path to data (optional)", "\r");
+  answer(s, "Enter number of database", "1\r");
+  ASSERT_TRUE(s.wait_for_text("Please make Selection")) << s.screen_text();
+  const std::string records = s.row(21);
+  ASSERT_NE(records.find("Records"), std::string::npos) << records;
+  s.send("c");
+  answer(s, "Name of the new database", "copy1\r");
+  answer(s, "Directory (", "\r");
+  answer(s, "What to copy", "a");
+  answer(s, "The new database is made", " ");
+  answer(s, "Open the new database now (Y/N)?", "y");
+  ASSERT_TRUE(s.wait_for_text("Database : COPY1")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("Please make Selection")) << s.screen_text();
+  EXPECT_EQ(s.row(21), records);
+  EXPECT_EQ(slurp(data / "COPY1.DTA"), slurp(data / "ADDRESS.DTA"));
+  s.send("\x1b");
+  answer(s, "Are you sure you want to Quit (Y/N)? Y", "y");
+  ASSERT_TRUE(s.wait_exit().has_value());
+}
+
 }  // namespace
 }  // namespace tc::e2e

@@ -34,8 +34,13 @@ void FakeClock::advance_ms(int ms) {
   t.hour = static_cast<int>(total / 3600);
 }
 
+namespace {
+// The mark pause() queues: no keyboard sends a key without a character or a scan code.
+bool is_pause(const RawKey& k) { return k.ch == 0 && k.scan == 0; }
+}  // namespace
+
 bool HeadlessConsole::read_key(RawKey& key) {
-  if (keys.empty()) return false;
+  if (keys.empty() || is_pause(keys.front())) return false;
   key = keys.front();
   keys.pop_front();
   idle_waits = 0;
@@ -43,6 +48,10 @@ bool HeadlessConsole::read_key(RawKey& key) {
 }
 
 void HeadlessConsole::wait_input(int max_ms) {
+  if (!keys.empty() && is_pause(keys.front())) {
+    keys.pop_front();
+    return;
+  }
   if (!keys.empty()) return;
   clk.advance_ms(max_ms);
   if (++idle_waits > idle_limit) throw ScriptExhausted();
@@ -56,6 +65,8 @@ std::string HeadlessConsole::text(int r, int c, int n) const {
 void HeadlessConsole::type(const std::string& text) {
   for (unsigned char c : text) keys.push_back(RawKey{c, 0});
 }
+
+void HeadlessConsole::pause() { keys.push_back(RawKey{0, 0}); }
 
 void HeadlessConsole::press(int code) {
   if (code >= 256)

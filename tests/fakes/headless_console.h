@@ -43,6 +43,9 @@ class HeadlessConsole : public Console {
   void type(const std::string& text);
   // Queues one key code: 1-254 ordinary, 256 + scan code extended.
   void press(int code);
+  // The keys queued after this arrive only once the program waits for a key: a screen that
+  // looks at the keyboard without waiting (a progress box) does not see them.
+  void pause();
 
   // Row r as UTF-8 text.
   std::string row(int r) const { return screen_.row_utf8(r); }
