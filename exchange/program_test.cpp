@@ -79,6 +79,7 @@ TEST_F(ExpProgramTest, EachCodeGoesStraightToItsFunctionAndBackToMain) {
     SCOPED_TRACE(name);
     ho.SUBFUNC = code;
     con.press(key::ESC);  // leaves the function at its first screen
+    if (code == 1) con.type(" ");  // the import says nothing was imported
     EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_EQ(started, "tc-main");
     EXPECT_TRUE(transfer_shown());
