@@ -213,8 +213,10 @@ bool RecordMaker::make(const SourceRow& row, int64_t n, std::string& record, std
     const int f = static_cast<int>(i) + 1;
     const int col = s.mapping[i];
     if (col < 0 || has_formula(s.ft, f)) continue;
-    const std::string_view value =
-        static_cast<size_t>(col) < row.values.size() ? row.values[static_cast<size_t>(col)] : "";
+    // Both arms views: a string and "" would make a temporary string the view outlives.
+    const std::string_view value = static_cast<size_t>(col) < row.values.size()
+                                       ? std::string_view(row.values[static_cast<size_t>(col)])
+                                       : std::string_view();
     const StoredText t = to_cp437(value, s.enc);
     if (!t.ok) return refuse(f, t.reason);
     const ImportedValue v = import_value(s.ft, f, t.bytes, s.opt);
