@@ -106,13 +106,14 @@ case "${1:-}" in
     ;;
   bench)
     # The comparisons' other tools, wanted only here.
-    PACKAGES+=(sqlite3 mawk)
+    PACKAGES+=(sqlite3 mawk miller time)
     install_missing
     configure_and_build build-bench -DTC_BENCH=ON
     for b in build-bench/bin/bench_*; do [ -x "$b" ] && "$b"; done
     bench/compare-search.sh build-bench
     bench/compare-recalc.sh build-bench
     bench/compare-labels.sh build-bench
+    bench/compare-exchange.sh build-bench
     ;;
   *)
     echo "usage: $0 demo|test|bench" >&2

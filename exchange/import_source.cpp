@@ -97,17 +97,19 @@ class DelimitedSource : public Source {
     }
   }
   bool next(SourceRow& row) override {
-    CsvRecord r;
+    CsvRecord& r = r_;
     if (!ahead_.empty()) {
       r = std::move(ahead_.front());
       ahead_.pop_front();
     } else if (!csv_.next(r)) {
       return false;
     }
-    row.values = std::move(r.fields);
+    // Swapped, not moved: the reader fills the strings the row held last time, without
+    // allocating them again.
+    row.values.swap(r.fields);
     row.line = r.line;
-    row.original = std::move(r.text);
-    row.refusal = std::move(r.refusal);
+    row.original.swap(r.text);
+    row.refusal.swap(r.refusal);
     return true;
   }
   int percent() const override { return file_.percent(); }
@@ -116,6 +118,7 @@ class DelimitedSource : public Source {
   TrackedFile file_;
   CsvReader csv_;
   std::deque<CsvRecord> ahead_;
+  CsvRecord r_;
 };
 
 class JsonlSource : public Source {

@@ -208,6 +208,14 @@ TEST_F(Import, NumbersAndDatesFollowTheChosenConventions) {
   }
 }
 
+// Longer than a string keeps inside itself: the value is read where the row holds it.
+TEST_F(Import, ALongValueIsJudgedOnItsOwnBytes) {
+  const std::string name(40, 'N');
+  const ImportResult r = run("NAME,ZIP\r\n" + name + ",1\r\n");
+  ASSERT_EQ(r.first_refusals.size(), 1u);
+  EXPECT_EQ(r.first_refusals[0].reason, "line 2: field NAME: 40 characters, the field holds 10");
+}
+
 TEST_F(Import, TransliterationIsCountedAndNothingDropped) {
   const struct {
     std::string bytes;

@@ -134,14 +134,15 @@ ImportedValue number_value(std::string_view value, int flen, int fdec, const Imp
     return refused("not a number: " + quoted(s));
   if (n.negative) v = -v;
   // The formatter fits a number by dropping decimals or writing asterisks; a value stored must
-  // keep every decimal the field has, so the field's text must be the unhurried one.
-  const std::string text = format_field_number(v, flen, fdec, opt.nozeros);
+  // keep every decimal the field has, so the field's text must be the unhurried one: formatted
+  // with room to spare once, and set to the right of the field as the formatter sets a number
+  // that fits.
   const std::string roomy = format_field_number(v, flen + 64, fdec, opt.nozeros);
   const std::string_view need = trim(roomy);
-  if (need.size() > static_cast<size_t>(flen) || trim(text) != need)
+  if (need.size() > static_cast<size_t>(flen))
     return refused(quoted(s) + " does not fit " + std::to_string(flen) + " characters with " +
                    std::to_string(fdec) + " decimals");
-  ImportedValue r = stored(text);
+  ImportedValue r = stored(roomy.substr(roomy.size() - static_cast<size_t>(flen)));
   const size_t kept = static_cast<size_t>(std::max(fdec, 0));
   r.rounded =
       n.significant > kSignificant ||

@@ -1,5 +1,5 @@
-// tc-query: evaluates a formula on a record, lists the records a search finds, or exports records,
-// from the shell. Each subcommand is set up by one function and run by another.
+// tc-query: evaluates a formula on a record, lists the records a search finds, exports records or
+// imports a file, from the shell. Each subcommand is set up by one function and run by another.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -180,19 +180,132 @@ void add_export(CLI::App& app, ExportArgs& a, std::function<int()>& run) {
   });
 }
 
+// ---- import
+
+struct ImportArgs {
+  Database db;
+  std::string file;
+  std::string format;
+  std::string layout;
+  std::string delimiter;
+  bool no_header = false;
+  std::string encoding = "utf8";
+  bool decimal_comma = false, day_month = false, dry_run = false;
+  std::vector<std::string> map;
+};
+
+const std::map<std::string, tc::ImportFormat> kImportFormats = {
+    {"csv", tc::ImportFormat::Csv},          {"semicolon", tc::ImportFormat::Semicolon},
+    {"tab", tc::ImportFormat::Tab},          {"jsonl", tc::ImportFormat::Jsonl},
+    {"fixed", tc::ImportFormat::Fixed},      {"merge", tc::ImportFormat::Merge},
+    {"database", tc::ImportFormat::Database}};
+const std::map<std::string, tc::SourceEncoding> kSourceEncodings = {
+    {"utf8", tc::SourceEncoding::Utf8},
+    {"cp437", tc::SourceEncoding::Cp437},
+    {"windows-1252", tc::SourceEncoding::Windows1252}};
+
+void add_import(CLI::App& app, ImportArgs& a, std::function<int()>& run) {
+  CLI::App* cmd = app.add_subcommand(
+      "import", "Append the rows of a file or another database as records, under a journal");
+  add_database(*cmd, a.db);
+  cmd->add_option("FILE", a.file,
+                  "the source; for --format database the other database's .HDR file")
+      ->required();
+  cmd->add_option("--format", a.format,
+                  "csv, semicolon or tab, jsonl, fixed (with a layout file), merge (the label "
+                  "program's mail-merge file) or database (default: jsonl for a .jsonl file, "
+                  "else delimited by the delimiter guessed)")
+      ->check(CLI::IsMember(kImportFormats, CLI::ignore_case).description(""))
+      ->option_text("csv|semicolon|tab|jsonl|fixed|merge|database");
+  cmd->add_option("--layout", a.layout,
+                  "the layout file of a fixed-width source (default: FILE's name with .LAY)");
+  cmd->add_option("--delimiter", a.delimiter,
+                  "the delimiter of a delimited source: one character or tab")
+      ->option_text("C");
+  cmd->add_flag("--no-header", a.no_header,
+                "the first row is a record, not the column names (csv, semicolon, tab)");
+  cmd->add_option("--encoding", a.encoding,
+                  "utf8 (default; a BOM is skipped), cp437 or windows-1252; characters code page "
+                  "437 lacks are transliterated and counted")
+      ->check(CLI::IsMember(kSourceEncodings, CLI::ignore_case).description(""))
+      ->option_text("utf8|cp437|windows-1252");
+  cmd->add_flag("--decimal-comma", a.decimal_comma, "numbers are written 1.234,5");
+  cmd->add_flag("--day-month", a.day_month, "dates are day/month/year");
+  cmd->add_option("--map", a.map,
+                  "fill FIELD from COLUMN (a column name or position from 1; empty leaves the "
+                  "field blank), over the mapping by column names, else by position; once a "
+                  "field")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->option_text("FIELD=COLUMN");
+  cmd->add_flag("--dry-run", a.dry_run,
+                "read the whole source and show the counts, the mapping and the first refusals; "
+                "write nothing");
+  cmd->footer(
+      "Formula fields are computed. A refused row is listed and written to NAME.REJ; the\n"
+      "tc-exp menu's \"Undo the last import\" takes the whole run back.\n"
+      "Exit status: 0 records imported, 1 none (every row refused, or none), 2 an error.");
+  cmd->callback([&] {
+    run = [&] {
+      tc::QueryImportRequest req;
+      req.source.path = a.file;
+      req.guess_format = a.format.empty();
+      if (!a.format.empty()) req.source.format = kImportFormats.at(CLI::detail::to_lower(a.format));
+      req.source.layout_path = a.layout;
+      if (!a.delimiter.empty()) {
+        if (CLI::detail::to_lower(a.delimiter) == "tab" || a.delimiter == "\\t")
+          req.source.delimiter = '\t';
+        else if (a.delimiter.size() == 1 && a.delimiter != "\"" && a.delimiter != "\r" &&
+                 a.delimiter != "\n")
+          req.source.delimiter = a.delimiter[0];
+        else
+          return finish({tc::QUERY_FAILED, "--delimiter takes one character or tab"});
+      }
+      req.source.header_row = !a.no_header;
+      req.source.encoding = kSourceEncodings.at(CLI::detail::to_lower(a.encoding));
+      req.options.decimal_comma = a.decimal_comma;
+      if (a.day_month) req.options.date_order = tc::DateOrder::DayMonth;
+      for (const std::string& m : a.map) {
+        const size_t eq = m.find('=');
+        if (eq == std::string::npos)
+          return finish({tc::QUERY_FAILED, "--map takes FIELD=COLUMN, not " + m});
+        req.map.emplace_back(m.substr(0, eq), m.substr(eq + 1));
+      }
+      req.dry_run = a.dry_run;
+      req.now = clock_now();
+      bool ok = true;
+      const auto to = [&ok](int fd) {
+        return [&ok, fd](std::string_view s) {
+          if (fd == STDOUT_FILENO)
+            ok = ok && write_out(s);
+          else
+            std::fwrite(s.data(), 1, s.size(), stderr);
+        };
+      };
+      const tc::QueryOutcome r = tc::query_import(tc::host_files(), a.db.dir, a.db.name, req,
+                                                  to(STDOUT_FILENO), to(STDERR_FILENO));
+      if (!ok) return tc::QUERY_FAILED;
+      return finish(r);
+    };
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app("Formulas, searches and exports on a Tallycrafter database, from the shell.",
-               "tc-query");
+  CLI::App app(
+      "Formulas, searches, exports and imports on a Tallycrafter database, from the shell.",
+      "tc-query");
   app.require_subcommand(1);
   std::function<int()> run;
   EvalArgs eval;
   FindArgs find;
   ExportArgs exp;
+  ImportArgs imp;
   add_eval(app, eval, run);
   add_find(app, find, run);
   add_export(app, exp, run);
+  add_import(app, imp, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

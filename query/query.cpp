@@ -17,13 +17,16 @@
 #include "common/handover.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "common/journal.h"
 #include "common/letters.h"
 #include "common/record_window.h"
+#include "common/session_lock.h"
 #include "engine/compiler.h"
 #include "engine/evaluator.h"
 #include "engine/format.h"
 #include "engine/formula_field.h"
 #include "engine/record_filter.h"
+#include "start/defaults.h"
 
 namespace tc {
 namespace {
@@ -50,13 +53,6 @@ class ReadOnlyFiles : public FileSystem {
   [[noreturn]] static void refuse(const char* op) { throw TcError(ERR_PERMISSION, op); }
   FileSystem& base_;
 };
-
-// The host path of dir's entry named `wanted` (upper case), or empty.
-std::string find_file(FileSystem& fs, const std::string& dir, const std::string& wanted) {
-  for (const DirEntry& e : fs.list(dir))
-    if (!e.is_dir && ascii_upper(e.name) == wanted) return dir + "/" + e.name;
-  return {};
-}
 
 // Lines of record numbers gathered and handed on in large pieces.
 class LineBuffer {
@@ -94,15 +90,21 @@ int64_t record_count(FileSystem& ro, const QueryDatabase& db) {
 
 }  // namespace
 
+std::string find_database_file(FileSystem& fs, const std::string& dir, const std::string& wanted) {
+  for (const DirEntry& e : fs.list(dir))
+    if (!e.is_dir && ascii_upper(e.name) == wanted) return dir + "/" + e.name;
+  return {};
+}
+
 bool open_query_database(FileSystem& fs, const std::string& dir, const std::string& name,
                          bool need_index, QueryDatabase& db, std::string& message) {
   const std::string base = ascii_upper(name);
-  const std::string hdr = find_file(fs, dir, base + ".HDR");
+  const std::string hdr = find_database_file(fs, dir, base + ".HDR");
   if (hdr.empty()) {
     message = "no database " + name + " in " + dir;
     return false;
   }
-  db.dta = find_file(fs, dir, base + ".DTA");
+  db.dta = find_database_file(fs, dir, base + ".DTA");
   // Half way through a definition change the header need not describe the data; only TC-MAIN,
   // which may change the files, settles it.
   if (unfinished_change(fs, db.dta.empty() ? dir + "/" + base + ".DTA" : db.dta, hdr) !=
@@ -115,7 +117,7 @@ bool open_query_database(FileSystem& fs, const std::string& dir, const std::stri
     message = hdr + ": not a readable header";
     return false;
   }
-  db.idx = find_file(fs, dir, base + ".IDX");
+  db.idx = find_database_file(fs, dir, base + ".IDX");
   if (db.dta.empty() || (need_index && db.idx.empty())) {
     message = "database " + name + " in " + dir + " lacks its " +
               (db.dta.empty() ? ".DTA" : ".IDX") + " file";
@@ -407,13 +409,258 @@ QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::str
     idx.open_index_file(OpenMode::Read);
     if (idx.fit(h.RECCOUNT) != IndexFit::fits)
       return failed(db.idx + ": the index does not match the data file; sort the database");
-    const ExportSummary s = req.path.empty() ? stream_export(h, dta, idx, req, emit)
-                                              : run_export(fs, h, dta, idx, req);
+    const ExportSummary s =
+        req.path.empty() ? stream_export(h, dta, idx, req, emit) : run_export(fs, h, dta, idx, req);
     if (summary) *summary = s;
     if (!s.refusal.empty()) return failed(s.refusal);
     if (s.records == 0) return {QUERY_REFUSED, "no record matched"};
     return {};
   } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}
+
+namespace {
+
+// A name as the mapping matches names: without blanks, in capitals.
+std::string name_form(std::string_view n) {
+  std::string m;
+  for (const char c : n)
+    if (c != ' ' && c != '\t') m += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return m;
+}
+
+std::string plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "N records added, R refused, C values changed", and what else happened when it did.
+std::string counts_line(const ImportCounts& c, bool dry) {
+  std::string s = plural(c.added, "record", "records") + (dry ? " would be added, " : " added, ") +
+                  std::to_string(c.refused + c.over_limit) + " refused, " +
+                  plural(c.changed_values, "value", "values") + " changed";
+  std::vector<std::string> more;
+  if (c.transliterated > 0)
+    more.push_back(plural(c.transliterated, "character", "characters") + " transliterated" +
+                   (c.unknown > 0 ? " (" + std::to_string(c.unknown) + " as ?)" : ""));
+  if (c.rounded > 0) more.push_back(plural(c.rounded, "number", "numbers") + " rounded");
+  if (c.formula_errors > 0)
+    more.push_back(plural(c.formula_errors, "record", "records") + " with a formula error");
+  if (c.over_limit > 0)
+    more.push_back(std::to_string(c.over_limit) + " left over: the database holds no more");
+  for (size_t k = 0; k < more.size(); ++k) s += (k == 0 ? ": " : ", ") + more[k];
+  return s;
+}
+
+const char* format_word(ImportFormat f) {
+  switch (f) {
+    case ImportFormat::Csv:
+      return "csv";
+    case ImportFormat::Semicolon:
+      return "semicolon";
+    case ImportFormat::Tab:
+      return "tab";
+    case ImportFormat::Jsonl:
+      return "jsonl";
+    case ImportFormat::Fixed:
+      return "fixed";
+    case ImportFormat::Merge:
+      return "merge";
+    case ImportFormat::Database:
+      return "database";
+  }
+  return "";
+}
+
+// The source made concrete: the format and delimiter a file is read with, a database's files
+// found. False with a message when it cannot be.
+bool settle_source(FileSystem& fs, QueryImportRequest& req, std::string& message) {
+  ImportSource& src = req.source;
+  if (src.format == ImportFormat::Database) {
+    // The other database by its .HDR or the stem of its files.
+    std::string stem = src.path;
+    const size_t slash = stem.find_last_of('/');
+    const size_t dot = stem.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+    const std::string dir = slash == std::string::npos ? "." : stem.substr(0, slash);
+    const std::string base = ascii_upper(stem.substr(slash == std::string::npos ? 0 : slash + 1));
+    QueryDatabase other;
+    if (!fs.is_dir(dir) || !open_query_database(fs, dir, base, false, other, message)) {
+      if (message.empty()) message = "no directory " + dir;
+      return false;
+    }
+    src.path = find_database_file(fs, dir, base + ".HDR");
+    src.data_path = other.dta;
+    return true;
+  }
+  if (!fs.exists(src.path) || fs.is_dir(src.path)) {
+    message = "no file " + src.path;
+    return false;
+  }
+  if (req.guess_format) {
+    std::string ext = src.path.substr(std::min(src.path.size(), src.path.find_last_of('.')));
+    ext = ascii_upper(ext);
+    if (ext == ".JSONL" || ext == ".JSON") {
+      src.format = ImportFormat::Jsonl;
+    } else {
+      const char d = src.delimiter != 0 ? src.delimiter : guess_import_delimiter(fs, src.path);
+      src.format = d == ';'    ? ImportFormat::Semicolon
+                   : d == '\t' ? ImportFormat::Tab
+                               : ImportFormat::Csv;
+      src.delimiter = d;
+    }
+  }
+  if (src.format == ImportFormat::Fixed && src.layout_path.empty())
+    src.layout_path = export_layout_path(src.path);
+  return true;
+}
+
+// req.map laid over the default mapping. False with a message for a field or column that is
+// not there, or a formula field given a column.
+bool apply_map(const FIELDTABLE& ft, const ImportReader& reader,
+               const std::vector<std::pair<std::string, std::string>>& map,
+               std::vector<int>& mapping, std::string& message) {
+  const std::vector<std::string>& cols = reader.columns();
+  for (const auto& [field, column] : map) {
+    int f = 0;
+    for (int g = 1; g <= ft.NFIELDS && f == 0; ++g)
+      if (name_form(ft.FNAME[g]) == name_form(field) && !name_form(field).empty()) f = g;
+    if (f == 0) {
+      message = "no field " + field + " in the database";
+      return false;
+    }
+    int col = -1;
+    if (!name_form(column).empty()) {
+      for (size_t c = 0; c < cols.size() && col < 0; ++c)
+        if (name_form(cols[c]) == name_form(column)) col = static_cast<int>(c);
+      if (col < 0 && column.find_first_not_of("0123456789") == std::string::npos &&
+          column.size() < 6) {
+        const int n = std::stoi(column);
+        if (n >= 1 && static_cast<size_t>(n) <= cols.size()) col = n - 1;
+      }
+      if (col < 0) {
+        message = "no column " + column + " in the source";
+        return false;
+      }
+      if ((ft.FTYPE[f] == TYPE_F || ft.FTYPE[f] == TYPE_T) && !ft.FMASK[f].empty()) {
+        message = "field " + field + " is computed by its formula: it takes no column";
+        return false;
+      }
+    }
+    mapping[static_cast<size_t>(f - 1)] = col;
+  }
+  return true;
+}
+
+// "NAME=Name QTY=3 WHEN=-": each field and the column that fills it.
+std::string mapping_line(const FIELDTABLE& ft, const std::vector<std::string>& cols,
+                         const std::vector<int>& mapping) {
+  std::string s = "mapping:";
+  for (size_t i = 0; i < mapping.size(); ++i) {
+    std::string n = ft.FNAME[static_cast<int>(i) + 1];
+    n.erase(n.find_last_not_of(' ') + 1);
+    const int c = mapping[i];
+    s += " " + n + "=" +
+         (c < 0                                  ? std::string("-")
+          : static_cast<size_t>(c) < cols.size() ? cols[static_cast<size_t>(c)]
+                                                 : std::to_string(c + 1));
+  }
+  return s;
+}
+
+}  // namespace
+
+QueryOutcome query_import(FileSystem& fs, const std::string& dir, const std::string& name,
+                          QueryImportRequest req, const std::function<void(std::string_view)>& out,
+                          const std::function<void(std::string_view)>& err, ImportCounts* counts) {
+  try {
+    QueryDatabase db;
+    std::string message;
+    if (!open_query_database(fs, dir, name, true, db, message)) return failed(message);
+    const std::string base = ascii_upper(name);
+    const std::string hdr = find_database_file(fs, dir, base + ".HDR");
+    // Another session may be changing the files, or running an import whose journal would look
+    // unfinished here.
+    SessionLock lock;
+    if (lock.take(fs, hdr) == Access::Viewer)
+      return failed(open_elsewhere(base, "nothing imported"));
+    const auto beside = [&](const char* ext) {
+      const std::string found = find_database_file(fs, dir, base + ext);
+      return found.empty() ? dir + "/" + base + ext : found;
+    };
+    const ImportTarget target{{beside(".UND"), db.dta, db.idx}, beside(".REJ")};
+    std::string why;
+    const Recovery rec = recover_on_open(fs, target.paths, &why);
+    if (rec == Recovery::refused) return failed(why + ": nothing imported");
+    if (rec == Recovery::undone)
+      err("tc-query: an interrupted import into " + base + " was undone\n");
+
+    if (!settle_source(fs, req, message)) return failed(message);
+    HANDOVER h = default_handover(dir, true);
+    h.FT = db.ft;
+    h.DBNAME = base;
+    ImportOptions opt;
+    take_settings(h, opt);
+    opt.decimal_comma = req.options.decimal_comma;
+    opt.date_order = req.options.date_order;
+
+    // A dry run reads through a file system that cannot write.
+    ReadOnlyFiles ro(fs);
+    FileSystem& files = req.dry_run ? static_cast<FileSystem&>(ro) : fs;
+    DataFile dta(files, h.FT, db.dta);
+    dta.open_data_file(req.dry_run ? OpenMode::Read : OpenMode::ReadWrite);
+    dta.count_records(h);
+    IndexFile idx(files, h.FT, db.idx);
+    idx.open_index_file(req.dry_run ? OpenMode::Read : OpenMode::ReadWrite);
+    // Entries appended behind an index that does not fit would point at the wrong records.
+    if (idx.fit(h.RECCOUNT) != IndexFit::fits)
+      return failed(db.idx + ": the index does not match the data file; sort the database");
+
+    std::vector<int> mapping;
+    {
+      const ImportReader reader(files, req.source, h.FT, h.DELMARK);
+      mapping = default_mapping(h.FT, reader.columns(), reader.have_names());
+      if (!apply_map(h.FT, reader, req.map, mapping, message)) return failed(message);
+      if (req.dry_run) {
+        std::string head = "source: " + req.source.path + " as " + format_word(req.source.format);
+        const char d = reader.delimiter();
+        if (d != 0) head += d == '\t' ? " (delimiter tab)" : std::string(" (delimiter ") + d + ")";
+        out(head + "\n" + mapping_line(h.FT, reader.columns(), mapping) + "\n");
+      }
+    }
+
+    ImportCounts c;
+    if (req.dry_run) {
+      const DryRun r = dry_run(files, h, req.source, mapping, opt, req.now, 0);
+      c = r.counts;
+      std::string text = "dry run, nothing written: " + counts_line(c, true) + "\n";
+      for (const Refusal& f : r.first_refusals) text += f.reason + "\n";
+      if (c.refused + c.over_limit > static_cast<int64_t>(r.first_refusals.size()))
+        text += "and " +
+                std::to_string(c.refused + c.over_limit -
+                               static_cast<int64_t>(r.first_refusals.size())) +
+                " more refused\n";
+      out(text);
+    } else {
+      const ImportResult r = run_import(fs, h, dta, idx, target, req.source, mapping, opt, req.now);
+      c = r.counts;
+      std::string line = base + ": " + counts_line(c, false);
+      if (r.rejects_written) line += "; refused rows in " + target.rejects;
+      out(line + "\n");
+      std::string text;
+      for (const Refusal& f : r.first_refusals) text += f.reason + "\n";
+      const int64_t rest = c.refused + c.over_limit - static_cast<int64_t>(r.first_refusals.size());
+      if (rest > 0)
+        text += "and " + std::to_string(rest) + " more refused rows in " + target.rejects + "\n";
+      if (!text.empty()) err(text);
+    }
+    if (counts) *counts = c;
+    if (c.added == 0)
+      return {QUERY_REFUSED,
+              req.dry_run ? "no record would be imported" : "no record was imported"};
+    return {};
+  } catch (const std::exception& e) {
+    // A source that cannot be read (ImportFailure) or a file that fails (TcError).
     return failed(e.what());
   }
 }

@@ -1,5 +1,5 @@
-// tc-query's two commands as functions: evaluate a formula on one record, list the records a search
-// finds.
+// tc-query's commands as functions: evaluate a formula on one record, list the records a search
+// finds, export records, import a file.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "common/fieldtable.h"
 #include "common/files.h"
 #include "exchange/export.h"
+#include "exchange/import.h"
 
 namespace tc {
 
@@ -30,6 +31,9 @@ struct QueryDatabase {
   FIELDTABLE ft;
   std::string dta, idx;
 };
+
+// The host path of dir's file named `wanted` (upper case) without regard to case, or empty.
+std::string find_database_file(FileSystem& fs, const std::string& dir, const std::string& wanted);
 
 // Finds and reads the header of name in dir; false with a message when the header is missing or
 // unreadable, a definition change of the database was left unfinished, or (need_index) the data
@@ -68,5 +72,33 @@ QueryOutcome query_export(FileSystem& fs, const std::string& dir, const std::str
                           ExportRequest req, const std::vector<std::string>& fields,
                           const std::function<void(std::string_view)>& emit,
                           ExportSummary* summary = nullptr);
+
+// What tc-query import is asked to do.
+struct QueryImportRequest {
+  ImportSource source;  // for Database: path names the other database's .HDR, or its files' stem
+  // The format was not named: a ".jsonl" or ".json" file is JSON Lines, any other is delimited by
+  // the delimiter guessed from its first lines.
+  bool guess_format = false;
+  // Decimal comma and day/month order; what masked fields take, the deletion mark and blank
+  // zeros come from the suite's settings, as the screens have them.
+  ImportOptions options;
+  // FIELD=COLUMN pairs over the default mapping: COLUMN is a column name (case and blanks
+  // ignored) or a position from 1; empty leaves the field blank.
+  std::vector<std::pair<std::string, std::string>> map;
+  bool dry_run = false;
+  DateTime now;
+};
+
+// Imports the source into database name of dir with the import engine of tc-exp's screens: the
+// default mapping the screen proposes, changed by req.map. Takes the session lock (refused while
+// another session holds the database) and puts back an import a crash left unfinished, as
+// tc-main does on open. A dry run writes nothing and gives out its counts, mapping and first
+// refusals; a run appends under the journal, writes NAME.REJ, gives out one summary line and
+// its refusals to err. Status 0 when records were (would be) added, QUERY_REFUSED when none
+// were, QUERY_FAILED for a database or source that cannot be used, with the message.
+QueryOutcome query_import(FileSystem& fs, const std::string& dir, const std::string& name,
+                          QueryImportRequest req, const std::function<void(std::string_view)>& out,
+                          const std::function<void(std::string_view)>& err,
+                          ImportCounts* counts = nullptr);
 
 }  // namespace tc

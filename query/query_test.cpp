@@ -17,7 +17,10 @@
 #include "common/errors.h"
 #include "common/header.h"
 #include "common/indexfile.h"
+#include "common/journal.h"
+#include "common/session_lock.h"
 #include "tests/fakes/mem_files.h"
+#include "tests/fakes/test_records.h"
 
 extern char** environ;
 
@@ -390,13 +393,216 @@ TEST_F(QueryTest, ExportToAFileAndItsExitStatuses) {
 TEST_F(QueryTest, HelpDescribesEachSubcommand) {
   std::string out;
   EXPECT_EQ(run_query({"--help"}, out), 0);
-  for (const char* word : {"eval", "find", "export"})
+  for (const char* word : {"eval", "find", "export", "import"})
     EXPECT_NE(out.find(word), std::string::npos) << word;
   out.clear();
   EXPECT_EQ(run_query({"export", "--help"}, out), 0);
   for (const char* word : {"--format", "--output", "--fields", "--no-header", "--encoding",
                            "--iso-dates", "--plain-numbers", "--where"})
     EXPECT_NE(out.find(word), std::string::npos) << word;
+  out.clear();
+  EXPECT_EQ(run_query({"import", "--help"}, out), 0);
+  for (const char* word : {"--format", "--layout", "--delimiter", "--no-header", "--encoding",
+                           "--decimal-comma", "--day-month", "--map", "--dry-run"})
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+}
+
+// The import's command line on a source file beside the database.
+class ImportCli : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    original = files();
+  }
+  // Writes the source and runs `import DIR SHOP SOURCE args...`.
+  int import(const std::string& source, const std::vector<std::string>& args, std::string& out,
+             std::string& err, const std::string& file = "in.txt") {
+    const std::string path =
+        (fs::temp_directory_path() / (dir.filename().string() + file)).string();
+    sources.push_back(path);
+    write_file_atomic(host_files(), path, source, "test");
+    std::vector<std::string> all = {"import", dir.string(), "SHOP", path};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_query(all, out, &err);
+  }
+  // Record n as export writes it: NAME,PRICE,QTY,TOTAL with plain numbers.
+  std::string exported(int n) {
+    std::string out;
+    run_query({"export", dir.string(), "shop", "--where", "# = " + std::to_string(n), "--fields",
+               "NAME,PRICE,QTY,TOTAL", "--no-header", "--plain-numbers"},
+              out);
+    return out;
+  }
+  void restore() {
+    for (const auto& e : fs::directory_iterator(dir))
+      if (!original.contains(e.path().filename().string())) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : original)
+      write_file_atomic(host_files(), (dir / name).string(), bytes, "test");
+  }
+  void TearDown() override {
+    for (const std::string& p : sources) fs::remove(p);
+    QueryTest::TearDown();
+  }
+  std::map<std::string, std::string> original;
+  std::vector<std::string> sources;
+};
+
+// Dry runs and refused runs leave every file as it was, byte for byte.
+TEST_F(ImportCli, ExitStatusesAndADryRunThatWritesNothing) {
+  const struct {
+    const char* name;
+    std::string source;
+    std::vector<std::string> args;
+    int status;
+    const char* said;  // in standard output, or in the one line of standard error for status 2
+  } cases[] = {
+      {"dry run",
+       "NAME,QTY\r\n\xC5\x81ODZ,2\r\nBAKER,x\r\n",
+       {"--dry-run"},
+       0,
+       "1 record would be added, 1 refused, 1 value changed: 1 character transliterated\n"
+       "line 3: field QTY: not a number"},
+      // No name matches: by position, then changed.
+      {"mapped by --map",
+       "A;B\r\n2;ADAMS\r\n",
+       {"--dry-run", "--map", "QTY=a", "--map", "NAME=2", "--map", "STATE="},
+       0,
+       "mapping: NAME=B STATE=- PRICE=- QTY=A TOTAL=- BDATE=-\n"
+       "dry run, nothing written: 1 record would be added"},
+      {"every row refused", "NAME\r\n~ADAMS\r\n", {}, 1, "0 records added, 1 refused"},
+      {"empty source", "", {}, 1, "0 records added, 0 refused"},
+      {"day/month dates",
+       "NAME,BDATE\r\nADAMS,31/12/1999\r\n",
+       {"--dry-run", "--day-month"},
+       0,
+       "1 record would be added"},
+      {"month/day dates",
+       "NAME,BDATE\r\nADAMS,31/12/1999\r\n",
+       {"--dry-run"},
+       1,
+       "field BDATE: not a real date"},
+      {"no such field", "NAME\r\nA\r\n", {"--map", "COLOUR=1"}, 2, "no field COLOUR"},
+      {"no such column", "NAME\r\nA\r\n", {"--map", "NAME=9"}, 2, "no column 9"},
+      {"a computed field", "NAME\r\nA\r\n", {"--map", "TOTAL=1"}, 2, "TOTAL is computed"},
+      {"two-character delimiter", "NAME\r\nA\r\n", {"--delimiter", "ab"}, 2, "one character"},
+      {"fixed without a layout", "A\r\n", {"--format", "fixed"}, 2, ""},
+      {"unknown format", "A\r\n", {"--format", "xml"}, 2, ""},
+      {"unknown encoding", "A\r\n", {"--encoding", "latin1"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out, err;
+    EXPECT_EQ(import(c.source, c.args, out, err), c.status) << err;
+    if (c.status == 2) {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err.rfind("tc-query: ", 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    } else {
+      EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+    const bool wrote =
+        c.status != 2 && std::find(c.args.begin(), c.args.end(), "--dry-run") == c.args.end();
+    if (!wrote) {
+      EXPECT_EQ(files(), original);
+    }
+    restore();
+  }
+}
+
+// The same rows from each kind of source, two appended as records 7 and 8 behind the index's
+// last entry with the formula computed, the one that does not fit listed and kept in SHOP.REJ.
+TEST_F(ImportCli, ARunAppendsTheRecordsFromEachKindOfSource) {
+  // Fields paired by name, in another order.
+  const FIELDTABLE other =
+      make_field_table({{"QTY", TYPE_N, 4}, {"NAME", TYPE_C, 24}, {"PRICE", TYPE_N, 8, 0, 2}});
+  write_header(host_files(), (dir / "OTHER.HDR").string(), other);
+  write_file_atomic(host_files(), (dir / "OTHER.DTA").string(),
+                    record_bytes(other, {"   2", "ADAMS", "    3.50"}) +
+                        record_bytes(other, {"   1", "A NAME TOO LONG TO FIT", "    1.00"}) +
+                        record_bytes(other, {"  10", "BAKER", "   20.00"}) + end_marker(other),
+                    "test");
+  original = files();
+  const std::string too_long = "field NAME: 22 characters, the field holds 12\n";
+  const struct {
+    const char* name;
+    std::string source;
+    std::vector<std::string> args;
+    const char* file;  // empty: the other database
+    std::string err;
+  } cases[] = {
+      {"csv",
+       "name,price,qty\r\nADAMS,3.50,2\r\nA NAME TOO LONG TO FIT,1,1\r\nBAKER,20,10\r\n",
+       {},
+       "in.csv",
+       "line 3: " + too_long},
+      {"tab, guessed",
+       "NAME\tPRICE\tQTY\nADAMS\t3.50\t2\nA NAME TOO LONG TO FIT\t1\t1\nBAKER\t20\t10\n",
+       {},
+       "in.txt",
+       "line 3: " + too_long},
+      {"jsonl",
+       "{\"NAME\":\"ADAMS\",\"PRICE\":3.5,\"QTY\":2}\n{\"NAME\":\"A NAME TOO LONG TO FIT\"}\n"
+       "{\"NAME\":\"BAKER\",\"PRICE\":20,\"QTY\":10}\n",
+       {},
+       "in.jsonl",
+       "line 2: " + too_long},
+      {"another database", "", {"--format", "database"}, "", "line 2: " + too_long},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out, err;
+    int status = 0;
+    if (std::string(c.file).empty()) {
+      std::vector<std::string> all = {"import", dir.string(), "SHOP", (dir / "other.hdr").string()};
+      all.insert(all.end(), c.args.begin(), c.args.end());
+      status = run_query(all, out, &err);
+    } else {
+      status = import(c.source, c.args, out, err, c.file);
+    }
+    ASSERT_EQ(status, 0) << err;
+    const std::string rej = (dir / "SHOP.REJ").string();
+    EXPECT_EQ(out,
+              "SHOP: 2 records added, 1 refused, 0 values changed; refused rows in " + rej + "\n");
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(exported(7), "ADAMS,3.50,2,7.00\r\n");
+    EXPECT_EQ(exported(8), "BAKER,20.00,10,200.00\r\n");
+    std::string found;
+    EXPECT_EQ(run_query({"find", dir.string(), "shop", "ALL"}, found), 0);
+    EXPECT_EQ(found, "3\n1\n5\n2\n7\n8\n");
+    const std::string rejects = read_whole_file(host_files(), rej, "test");
+    EXPECT_EQ(rejects.rfind("LINE,REASON,ORIGINAL\r\n", 0), 0u) << rejects;
+    EXPECT_NE(rejects.find(c.err.substr(0, c.err.size() - 1)), std::string::npos) << rejects;
+    EXPECT_EQ(read_journal(host_files(), (dir / "SHOP.UND").string()).journal.state,
+              JournalState::complete);
+    restore();
+  }
+}
+
+TEST_F(ImportCli, RefusedWhileAnotherSessionHoldsTheDatabase) {
+  SessionLock other;
+  ASSERT_EQ(other.take(host_files(), hdr()), Access::Owner);
+  std::string out, err;
+  EXPECT_EQ(import("NAME\r\nADAMS\r\n", {}, out, err), 2);
+  EXPECT_EQ(err, "tc-query: SHOP is open in another session: nothing imported\n");
+  other.release();
+  EXPECT_EQ(files(), original);
+}
+
+// A run cut short left a record behind the old end and a running journal: it is put back before
+// the new rows are appended.
+TEST_F(ImportCli, AnInterruptedImportIsPutBackFirst) {
+  const ImportPaths p{(dir / "SHOP.UND").string(), dta(), (dir / "shop.idx").string()};
+  write_import_journal(host_files(), p, 6, ft.RECLEN, ft.IDXENTRYLEN);
+  std::string data = original.at("SHOP.DTA");
+  data.insert(data.size() - static_cast<size_t>(ft.RECLEN),
+              "HALF        NY    1.00   1      1.0001/01/60\r");
+  write_file_atomic(host_files(), dta(), data, "test");
+  std::string out, err;
+  EXPECT_EQ(import("NAME,PRICE,QTY\r\nADAMS,3.50,2\r\n", {}, out, err), 0);
+  EXPECT_EQ(err, "tc-query: an interrupted import into SHOP was undone\n");
+  EXPECT_EQ(exported(7), "ADAMS,3.50,2,7.00\r\n");
+  EXPECT_EQ(fs::file_size(dta()), original.at("SHOP.DTA").size() + static_cast<size_t>(ft.RECLEN));
 }
 
 }  // namespace
