@@ -1,6 +1,7 @@
 // End-to-end: from TC-MAIN's main menu into tc-exp by row 8 and its letters, and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -64,17 +65,15 @@ TEST_F(ExchangeTest, ExportFromMainMenuWritesOneJsonLinePerRecord) {
   ASSERT_TRUE(s.wait_exit().has_value());
 }
 
-
 // From the main menu's "I" a small CSV is imported, one line refused; tc-main then finds an
 // imported record.
 TEST_F(ExchangeTest, ImportFromTheMainMenuThenFindTheRecord) {
   copy_demo("ADDRESS");
   const auto data = dir_ / "data";
-  std::ofstream(data / "NEW.CSV", std::ios::binary)
-      << "NAME,CITY,STATE\r\n"
-         "\"Quill, Ivy\",Fernhollow,OR\r\n"
-         "\"Long, Town\",Averyveryverylongtown,TX\r\n"
-         "\"Rook, Sam\",Fernhollow,OR\r\n";
+  std::ofstream(data / "NEW.CSV", std::ios::binary) << "NAME,CITY,STATE\r\n"
+                                                       "\"Quill, Ivy\",Fernhollow,OR\r\n"
+                                                       "\"Long, Town\",Averyveryverylongtown,TX\r\n"
+                                                       "\"Rook, Sam\",Fernhollow,OR\r\n";
   PtySession s({program_path("tallycrafter"), "--data", data.string()}, options());
   answer(s, "Indicate the drive to be used for Data", "\r");
   answer(s, "Indicate path to data (optional)", "\r");
@@ -88,8 +87,7 @@ TEST_F(ExchangeTest, ImportFromTheMainMenuThenFindTheRecord) {
   ASSERT_NE(s.screen_text().find("line 3: field CITY"), std::string::npos) << s.screen_text();
   s.send("y");
   ASSERT_TRUE(s.wait_for_text("Undo the last import is on the menu")) << s.screen_text();
-  ASSERT_NE(s.screen_text().find("Records refused: 1 - see"), std::string::npos)
-      << s.screen_text();
+  ASSERT_NE(s.screen_text().find("Records refused: 1 - see"), std::string::npos) << s.screen_text();
   s.send(" ");
   answer(s, "Please make Selection", "3");
   answer(s, "Find a Record", "1");
@@ -129,6 +127,62 @@ TEST_F(ExchangeTest, CloneOpensTheNewDatabaseWithItsRecords) {
   s.send("\x1b");
   answer(s, "Are you sure you want to Quit (Y/N)? Y", "y");
   ASSERT_TRUE(s.wait_exit().has_value());
+}
+
+// One session through all three: a CSV in from "I" with one line refused, the imported record
+// found, the whole database out as JSON Lines, then cloned with its records and the clone opened.
+TEST_F(ExchangeTest, ImportFindExportAndCloneInOneSession) {
+  copy_demo("ADDRESS");
+  const auto data = dir_ / "data";
+  std::ofstream(data / "NEW.CSV", std::ios::binary)
+      << "NAME,CITY,STATE\r\n"
+         "\"Rook, Sam\",Fernhollow,OR\r\n"
+         "\"Long, Town\",Averyveryverylongtown,TX\r\n";
+  PtySession s({program_path("tallycrafter"), "--data", data.string()}, options());
+  answer(s, "Indicate the drive to be used for Data", "\r");
+  answer(s, "Indicate path to data (optional)", "\r");
+  answer(s, "Enter number of database", "1\r");
+  answer(s, "Please make Selection", "I");
+  answer(s, "Kind of source (1-5)", "1");
+  answer(s, "Source file:", "NEW.CSV\r");
+  answer(s, "Delimiter: , (comma) - correct (Y/N)?", "\r\r\r\r\r");
+  answer(s, "Source column", "\x1b[21~");
+  answer(s, "Import 1 records (Y/N)?", "y");
+  answer(s, "Undo the last import is on the menu", " ");
+  answer(s, "Please make Selection", "3");
+  answer(s, "Find a Record", "1");
+  answer(s, "Find all the records where:", "NAME = ROOK\r");
+  ASSERT_TRUE(s.wait_for_text("Rook, Sam")) << s.screen_text();
+  s.send("\x1b");
+  answer(s, "1 - Find a Record", "\x1b");
+
+  answer(s, "Please make Selection", "E");
+  answer(s, "Export Records", "4\x1b[21~");
+  answer(s, "Export all records where:", "\r");
+  answer(s, "Name for EXPORT FILE:", "EVERYONE.JSL\r");  // over the shorter name offered
+  ASSERT_TRUE(s.wait_for_text("records written to")) << s.screen_text();
+  const std::string json = slurp(data / "EVERYONE.JSL");
+  EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 41);
+  EXPECT_NE(json.find("{\"NAME\":\"Rook, Sam\""), std::string::npos);
+  s.send(" ");
+
+  answer(s, "Please make Selection", "C");
+  answer(s, "Name of the new database", "twin\r");
+  answer(s, "Directory (", "\r");
+  answer(s, "What to copy", "a");
+  answer(s, "The new database is made", " ");
+  answer(s, "Open the new database now (Y/N)?", "y");
+  ASSERT_TRUE(s.wait_for_text("Database : TWIN")) << s.screen_text();
+  answer(s, "Please make Selection", "3");
+  answer(s, "Find a Record", "1");
+  answer(s, "Find all the records where:", "NAME = ROOK\r");
+  ASSERT_TRUE(s.wait_for_text("Rook, Sam")) << s.screen_text();
+  s.send("\x1b");
+  answer(s, "1 - Find a Record", "\x1b");
+  answer(s, "Please make Selection", "\x1b");
+  answer(s, "Are you sure you want to Quit (Y/N)? Y", "y");
+  ASSERT_TRUE(s.wait_exit().has_value());
+  EXPECT_EQ(slurp(data / "TWIN.DTA"), slurp(data / "ADDRESS.DTA"));
 }
 
 }  // namespace
