@@ -320,6 +320,18 @@ Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why)
   return Recovery::undone;
 }
 
+std::string recovery_message(Recovery r, const std::string& why) {
+  switch (r) {
+    case Recovery::undone:
+      return "An interrupted import was undone";
+    case Recovery::refused:
+      return why + ": it was not used";
+    case Recovery::none:
+      break;
+  }
+  return "";
+}
+
 void append_records(FileSystem& fs, const ImportPaths& p, DataFile& dta, IndexFile& idx,
                     HANDOVER& h, const std::vector<std::string>& records) {
   // Such a record would end the database where it stands; the importer refuses it first.

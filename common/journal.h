@@ -102,6 +102,9 @@ enum class Recovery { none, undone, refused };
 // twice. A journal that is damaged or names other files is refused and left as it is. Only
 // for the session that may change the database.
 Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why = nullptr);
+// What the user is told of a recovery on open, without MSGSUFFIX; empty when there was none.
+// why: the reason recover_on_open gave for a refusal.
+std::string recovery_message(Recovery r, const std::string& why);
 
 // Appends whole records (RECLEN bytes each, as record entry would store them) behind the last
 // record with their index entries, through DataFile::save_record, under a journal: written

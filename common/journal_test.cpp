@@ -288,6 +288,14 @@ TEST_F(ImportJournal, AJournalOfOtherFilesIsRefusedAndLeftAlone) {
   EXPECT_EQ(state(), JournalState::running);
 }
 
+// Every program that recovers on open tells the user the same.
+TEST(RecoveryMessage, NamesWhatWasDoneAndNothingWhenNothingWas) {
+  EXPECT_EQ(recovery_message(Recovery::none, ""), "");
+  EXPECT_EQ(recovery_message(Recovery::undone, ""), "An interrupted import was undone");
+  EXPECT_EQ(recovery_message(Recovery::refused, "The journal names other files"),
+            "The journal names other files: it was not used");
+}
+
 TEST_F(ImportJournal, ARecordReadingAsTheEndMarkerIsRefusedBeforeAnyWrite) {
   added.insert(added.begin() + 1, rec("\\ABC", "ROME"));
   open();

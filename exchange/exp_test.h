@@ -1,5 +1,5 @@
-// What the headless tests of tc-exp share: PEOPLE, a small database on C:, and the program run
-// from its hand-over.
+// What the headless tests of tc-exp share: a small database on C: (PEOPLE unless a test names
+// another), and the program run from its hand-over.
 #pragma once
 
 #include <string>
@@ -16,35 +16,46 @@
 
 namespace tc {
 
+using TestRows = std::vector<std::vector<std::string>>;
+
+// PEOPLE's fields and records.
+inline FIELDTABLE people_fields() {
+  return make_field_table({{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}});
+}
+inline TestRows people_rows() { return {{"JOHN", "SMITH"}, {"MARY", "JONES"}}; }
+
 class ExpTest : public ProgramFixture<ExpState, EndExchange> {
  protected:
-  ExpTest() {
+  ExpTest() : ExpTest(people_fields(), people_rows()) {}
+  ExpTest(const FIELDTABLE& ft, const TestRows& rows, const std::string& name = "PEOPLE") {
     set_default_key_roles(ho);
     ho.DATAPATH = "C:";
     ho.DELMARK = '~';
     ho.SUBF_IMPORT = 1;
     ho.SUBF_EXPORT = 2;
     ho.SUBF_CLONE = 3;
-    make_db();
+    make_db(ft, rows, name);
   }
 
-  // PEOPLE on C: (/data), two records in an index in record order, made current.
-  void make_db() {
+  // The database on C: (/data) with these fields and records, an index in record order, made
+  // current.
+  void make_db(const FIELDTABLE& ft = people_fields(), const TestRows& rows = people_rows(),
+               const std::string& name = "PEOPLE") {
+    ho.FT = ft;
     recs.clear();
-    ho.FT = make_field_table({{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}});
-    for (const auto& rec :
-         std::vector<std::vector<std::string>>{{"JOHN", "SMITH"}, {"MARY", "JONES"}})
-      recs.push_back(record_bytes(ho.FT, rec));
-    std::string idx;
-    for (size_t n = 0; n < recs.size(); ++n)
+    for (const auto& row : rows) recs.push_back(record_bytes(ho.FT, row));
+    std::string data, idx;
+    for (size_t n = 0; n < recs.size(); ++n) {
+      data += recs[n];
       idx += build_key(ho.FT, recs[n]) + encode_pointer(static_cast<float>(n + 1), 2);
-    mem.put("/data/PEOPLE.HDR", format_header(ho.FT));
-    mem.put("/data/PEOPLE.DTA", recs[0] + recs[1] + end_marker(ho.FT));
-    mem.put("/data/PEOPLE.IDX", idx);
-    ho.DBNAME = "PEOPLE";
+    }
+    mem.put("/data/" + name + ".HDR", format_header(ho.FT));
+    mem.put("/data/" + name + ".DTA", data + end_marker(ho.FT));
+    mem.put("/data/" + name + ".IDX", idx);
+    ho.DBNAME = name;
     ho.DBOPEN = true;
     rebuild_file_names(ho);
-    ho.RECCOUNT = 2;
+    ho.RECCOUNT = static_cast<float>(recs.size());
   }
 
   Ending run() { return run_from(run_exchange_program); }

@@ -6,42 +6,25 @@
 
 #include "common/errors.h"
 #include "common/header.h"
+#include "exchange/exp_test.h"
 #include "exchange/program.h"
-#include "tests/fakes/program_test.h"
 #include "tests/fakes/test_records.h"
 #include "ui/allsubs.h"
-#include "ui/key-roles.h"
 #include "ui/keys.h"
 #include "ui/readdir.h"
 
 namespace tc {
 namespace {
 
-class ExportScreenTest : public ProgramFixture<ExpState, EndExchange> {
+class ExportScreenTest : public ExpTest {
  protected:
-  ExportScreenTest() {
-    set_default_key_roles(ho);
-    ho.DATAPATH = "C:";
-    ho.DELMARK = '~';
+  // PEOPLE with an amount, opened as tc-exp opens it.
+  ExportScreenTest()
+      : ExpTest(
+            make_field_table(
+                {{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}, {"AMOUNT", TYPE_N, 8, 0, 2}}),
+            {{"JOHN", "SMITH", "   12.50"}, {"MARY", "JONES", ""}}) {
     ho.PUNCTUATION = ".-'&/()#@!?:;$%*+=<>_^[]{}|`";  // as the start-up sets it: criteria need "="
-    // PEOPLE on C: (/data), two records in an index in record order, opened as tc-exp opens it.
-    ho.FT = make_field_table(
-        {{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}, {"AMOUNT", TYPE_N, 8, 0, 2}});
-    std::string data, idx;
-    int n = 0;
-    for (const auto& rec : std::vector<std::vector<std::string>>{{"JOHN", "SMITH", "   12.50"},
-                                                                 {"MARY", "JONES", ""}}) {
-      const std::string bytes = record_bytes(ho.FT, rec);
-      data += bytes;
-      idx += build_key(ho.FT, bytes) + encode_pointer(static_cast<float>(++n), 2);
-    }
-    mem.put("/data/PEOPLE.HDR", format_header(ho.FT));
-    mem.put("/data/PEOPLE.DTA", data + end_marker(ho.FT));
-    mem.put("/data/PEOPLE.IDX", idx);
-    ho.DBNAME = "PEOPLE";
-    ho.DBOPEN = true;
-    rebuild_file_names(ho);
-    ho.RECCOUNT = 2;
     st.dta = std::make_unique<DataFile>(fs, ho.FT, "/data/PEOPLE.DTA");
     st.dta->open_data_file(OpenMode::Read);
     st.idx = std::make_unique<IndexFile>(fs, ho.FT, "/data/PEOPLE.IDX");

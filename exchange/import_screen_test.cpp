@@ -4,10 +4,9 @@
 #include "common/dospath.h"
 #include "common/header.h"
 #include "common/journal.h"
+#include "exchange/exp_test.h"
 #include "exchange/program.h"
-#include "tests/fakes/program_test.h"
 #include "tests/fakes/test_records.h"
-#include "ui/key-roles.h"
 #include "ui/keys.h"
 
 namespace tc {
@@ -16,37 +15,24 @@ namespace {
 const std::string DTA = "/data/SHOP.DTA", IDX = "/data/SHOP.IDX";
 const std::string UND = "/data/SHOP.UND", REJ = "/data/SHOP.REJ";
 
-class ImportScreenTest : public ProgramFixture<ExpState, EndExchange> {
+class ImportScreenTest : public ExpTest {
  protected:
-  ImportScreenTest() {
-    set_default_key_roles(ho);
-    ho.DATAPATH = "C:";
-    ho.DELMARK = '~';
-    ho.SUBF_IMPORT = 1;
-    ho.SUBF_EXPORT = 2;
-    ho.SUBF_CLONE = 3;
-    make_db(make_field_table({{"NAME", TYPE_C, 10, 4},
-                              {"QTY", TYPE_N, 6},
-                              {"CITY", TYPE_C, 8},
-                              {"DOUBLE", TYPE_F, 6, 0, 0, "QTY * 2"}}),
-            {{"JOHN", "     1", "HULL", "     2"}, {"MARY", "     2", "BATH", "     4"}});
+  ImportScreenTest()
+      : ExpTest(make_field_table({{"NAME", TYPE_C, 10, 4},
+                                  {"QTY", TYPE_N, 6},
+                                  {"CITY", TYPE_C, 8},
+                                  {"DOUBLE", TYPE_F, 6, 0, 0, "QTY * 2"}}),
+                {{"JOHN", "     1", "HULL", "     2"}, {"MARY", "     2", "BATH", "     4"}},
+                "SHOP") {
+    keep_before();
   }
 
-  // SHOP on C: (/data) with these fields and records, an index in record order, made current.
-  void make_db(const FIELDTABLE& ft, const std::vector<std::vector<std::string>>& fields) {
-    ho.FT = ft;
-    recs.clear();
-    for (const auto& f : fields) recs.push_back(record_bytes(ho.FT, f));
-    std::string idx;
-    for (size_t n = 0; n < recs.size(); ++n)
-      idx += build_key(ho.FT, recs[n]) + encode_pointer(static_cast<float>(n + 1), 2);
-    mem.put("/data/SHOP.HDR", format_header(ho.FT));
-    mem.put(DTA, recs[0] + recs[1] + end_marker(ho.FT));
-    mem.put(IDX, idx);
-    ho.DBNAME = "SHOP";
-    ho.DBOPEN = true;
-    rebuild_file_names(ho);
-    ho.RECCOUNT = 2;
+  // SHOP with these fields and records in place of the one the test began with.
+  void make_db(const FIELDTABLE& ft, const TestRows& rows) {
+    ExpTest::make_db(ft, rows, "SHOP");
+    keep_before();
+  }
+  void keep_before() {
     before_dta = mem.get(DTA);
     before_idx = mem.get(IDX);
   }
@@ -87,7 +73,6 @@ class ImportScreenTest : public ProgramFixture<ExpState, EndExchange> {
   // offered, UTF-8, decimal point, month/day.
   static constexpr const char* kToMapping = "1NEW.CSV\r\r\r\r\r\r";
 
-  std::vector<std::string> recs;
   std::string before_dta, before_idx;
 };
 

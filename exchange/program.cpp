@@ -6,6 +6,7 @@
 #include "common/convert.h"
 #include "common/dospath.h"
 #include "common/journal.h"
+#include "screens/error_trap.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 #include "ui/readdir.h"
@@ -42,10 +43,8 @@ void recover_import(Ui& ui, ExpState& st) {
   Recovery r = Recovery::none;
   std::string why;
   exp_guard(ui, st, ExpOp::Journal, [&] { r = recover_on_open(ui.fs, import_paths(ui), &why); });
-  if (r == Recovery::undone)
-    message_line(ui, "An interrupted import was undone" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-  else if (r == Recovery::refused)
-    message_line(ui, why + ": it was not used" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+  const std::string text = recovery_message(r, why);
+  if (!text.empty()) message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
 }
 
 // Opens the two files for reading and counts the records, which an import put back may have
@@ -96,6 +95,10 @@ void draw_menu(Ui& ui, bool undo) {
 }
 
 bool retry_op(ExpOp op) { return op == ExpOp::Write || op == ExpOp::Read; }
+
+int show_message(Ui& ui, const std::string& text) {
+  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
+}
 
 void run_choice(Ui& ui, ExpState& st, ExpChoice c) {
   switch (c) {
@@ -154,48 +157,11 @@ bool import_undoable(Ui& ui) {
 }
 
 void exchange_error_trap(Ui& ui, ExpState&, const TcError& e, ExpOp op) {
-  const HANDOVER& h = ui.ho;
-  const int n = e.number();
-  if (n == ERR_DISK_FULL) {
-    error_beep(ui);
-    message_line(ui, "Sorry, the Data Disk is full, can't save" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-    return;
-  }
-  if (n == ERR_DEVICE_IO || n == ERR_DISK_NOT_READY || n == ERR_MEDIA) {
-    CLEARSCREEN(ui);
-    message_line(ui, " Disk I/O error has occurred" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-    return;
-  }
-  if (n == ERR_DEVICE_FAULT || n == ERR_DEVICE_UNAVAILABLE) {
-    error_beep(ui);
-    message_line(ui, "Printer not ready" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-    return;
-  }
-  error_beep(ui);
-  message_line(ui,
-               "Program error has occurred. Error " + std::to_string(n) + " at line " +
-                   std::to_string(static_cast<int>(op)) + h.MSGSUFFIX,
-               25, h.NOTICECOLOR);
+  show_trap(ui, show_message, e, static_cast<int>(op));
 }
 
-void exp_guard(Ui& ui, ExpState& st, ExpOp op, const std::function<void()>& fn) {
-  for (;;) {
-    try {
-      fn();
-      return;
-    } catch (const TcError& e) {
-      // A full disk cannot be corrected by pressing a key: it ends at the menu like anywhere.
-      if (retry_op(op) && e.number() != ERR_DISK_FULL) {
-        const int k =
-            message_line(ui, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX, 25,
-                         ui.ho.NOTICECOLOR);
-        if (k == key::ESC) throw BackToExpMenu{};
-        continue;
-      }
-      exchange_error_trap(ui, st, e, op);
-      throw BackToExpMenu{};
-    }
-  }
+void exp_guard(Ui& ui, ExpState&, ExpOp op, const std::function<void()>& fn) {
+  if (!run_trapped(ui, show_message, static_cast<int>(op), retry_op(op), fn)) throw BackToExpMenu{};
 }
 
 ExpChoice exchange_menu(Ui& ui, ExpState& st) {
@@ -234,7 +200,6 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
     }
   }
 }
-
 
 void undo_screen(Ui& ui, ExpState& st) {
   HANDOVER& h = ui.ho;

@@ -4,6 +4,7 @@
 
 #include "common/dospath.h"
 #include "labels/lbl.h"
+#include "screens/error_trap.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
@@ -87,53 +88,19 @@ namespace {
 
 bool retry_op(LblOp op) { return op == LblOp::OutputWrite || op == LblOp::RecordRead; }
 
-}  // namespace
-
-void label_error_trap(Ui& ui, LblState& st, const TcError& e, LblOp op) {
-  HANDOVER& h = ui.ho;
-  const int n = e.number();
-  (void)st;
-  if (n == ERR_DISK_FULL) {
-    error_beep(ui);
-    lbl_message(ui, 25, "Sorry, the Data Disk is full, can't save" + h.MSGSUFFIX, h.NOTICECOLOR);
-    return;
-  }
-  if (n == ERR_DEVICE_IO || n == ERR_DISK_NOT_READY || n == ERR_MEDIA) {
-    CLEARSCREEN(ui);
-    lbl_message(ui, 25, " Disk I/O error has occurred" + h.MSGSUFFIX, h.NOTICECOLOR);
-    return;
-  }
-  // A printer sink that fails (its command or its file) is reported, never passed over.
-  if (n == ERR_DEVICE_FAULT || n == ERR_DEVICE_UNAVAILABLE) {
-    error_beep(ui);
-    lbl_message(ui, 25, "Printer not ready" + h.MSGSUFFIX, h.NOTICECOLOR);
-    return;
-  }
-  error_beep(ui);
-  lbl_message(ui, 25,
-              "Program error has occurred. Error " + std::to_string(n) + " at line " +
-                  std::to_string(static_cast<int>(op)) + h.MSGSUFFIX,
-              h.NOTICECOLOR);
+int show_lbl_message(Ui& ui, const std::string& text) {
+  return lbl_message(ui, 25, text, ui.ho.NOTICECOLOR);
 }
 
-void lbl_guard(Ui& ui, LblState& st, LblOp op, const std::function<void()>& fn) {
-  for (;;) {
-    try {
-      fn();
-      return;
-    } catch (const TcError& e) {
-      // A full disk cannot be corrected by pressing a key: it ends at the menu like anywhere.
-      if (retry_op(op) && e.number() != ERR_DISK_FULL) {
-        const int k =
-            lbl_message(ui, 25, " Disk not ready or write protected, correct" + ui.ho.MSGSUFFIX,
-                        ui.ho.NOTICECOLOR);
-        if (k == key::ESC) throw BackToMenu{};
-        continue;
-      }
-      label_error_trap(ui, st, e, op);
-      throw BackToMenu{};
-    }
-  }
+}  // namespace
+
+void label_error_trap(Ui& ui, LblState&, const TcError& e, LblOp op) {
+  show_trap(ui, show_lbl_message, e, static_cast<int>(op));
+}
+
+void lbl_guard(Ui& ui, LblState&, LblOp op, const std::function<void()>& fn) {
+  if (!run_trapped(ui, show_lbl_message, static_cast<int>(op), retry_op(op), fn))
+    throw BackToMenu{};
 }
 
 }  // namespace tc

@@ -82,10 +82,8 @@ void recover_import(Ui& ui, MainState& st) {
                         host_path(ui, h.IDXFILE)};
     r = recover_on_open(ui.fs, p, &why);
   });
-  if (r == Recovery::undone)
-    message_line(ui, "An interrupted import was undone" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-  else if (r == Recovery::refused)
-    message_line(ui, why + ": it was not used" + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+  const std::string text = recovery_message(r, why);
+  if (!text.empty()) message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
 }
 
 // Data and index files open, the record count, the index checks and the sort state.

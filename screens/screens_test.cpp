@@ -2,7 +2,9 @@
 // choice handed back, and the file question without a program's trap around it.
 #include <gtest/gtest.h>
 
+#include "common/errors.h"
 #include "common/fieldtable.h"
+#include "screens/error_trap.h"
 #include "screens/file_question.h"
 #include "screens/progress.h"
 #include "screens/record_selection.h"
@@ -104,6 +106,71 @@ TEST_F(ScreensTest, ProgressShowsTheCountAndStopsOnEscBetweenRecords) {
   EXPECT_TRUE(box.stopped());
   EXPECT_FALSE(box.tick(done));
   EXPECT_EQ(WAITKEY(ui), 'x');  // kept for the questions after the pass
+}
+
+// The program's own message line stands in for the label program's and tc-exp's: what the trap
+// shows goes through it, beeping or clearing the screen first as the case wants.
+TEST_F(ScreensTest, TrapShowsEachCaseThroughTheProgramsMessageLine) {
+  struct Case {
+    int number;
+    const char* text;
+    bool beep, cleared;
+  };
+  const Case cases[] = {
+      {ERR_DISK_FULL, "Sorry, the Data Disk is full, can't save", true, false},
+      {ERR_DEVICE_IO, " Disk I/O error has occurred", false, true},
+      {ERR_DISK_NOT_READY, " Disk I/O error has occurred", false, true},
+      {ERR_MEDIA, " Disk I/O error has occurred", false, true},
+      {ERR_DEVICE_FAULT, "Printer not ready", true, false},
+      {ERR_DEVICE_UNAVAILABLE, "Printer not ready", true, false},
+      {ERR_FILE_EXISTS, "Program error has occurred. Error 58 at line 7", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> shown;
+    const ShowMessage show = [&](Ui&, const std::string& text) {
+      shown.push_back(text);
+      return ' ';
+    };
+    print_at(ui, 5, 1, "before", ho.PROMPTCOLOR);
+    const int beeps_before = beeps();
+    EXPECT_FALSE(run_trapped(ui, show, 7, false, [&] { throw TcError(c.number, "test"); }));
+    EXPECT_EQ(shown, std::vector<std::string>{c.text + ho.MSGSUFFIX});
+    EXPECT_EQ(beeps() - beeps_before, c.beep ? 1 : 0);
+    EXPECT_EQ(!on_row(5, "before"), c.cleared);
+  }
+}
+
+TEST_F(ScreensTest, TrapRetriesADiskNotReadyUntilEscButNeverAFullDisk) {
+  std::vector<std::string> shown;
+  std::vector<int> answers = {' ', key::ESC};
+  const ShowMessage show = [&](Ui&, const std::string& text) {
+    shown.push_back(text);
+    const int k = answers.front();
+    answers.erase(answers.begin());
+    return k;
+  };
+  int calls = 0;
+  EXPECT_FALSE(run_trapped(ui, show, 1, true, [&] {
+    ++calls;
+    throw TcError(ERR_DISK_NOT_READY, "test");
+  }));
+  EXPECT_EQ(calls, 2);
+  const std::string correct = " Disk not ready or write protected, correct" + ho.MSGSUFFIX;
+  EXPECT_EQ(shown, (std::vector<std::string>{correct, correct}));
+
+  shown.clear();
+  answers = {' '};
+  calls = 0;
+  EXPECT_FALSE(run_trapped(ui, show, 1, true, [&] {
+    ++calls;
+    throw TcError(ERR_DISK_FULL, "test");
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(shown,
+            std::vector<std::string>{"Sorry, the Data Disk is full, can't save" + ho.MSGSUFFIX});
+
+  EXPECT_TRUE(run_trapped(ui, show, 1, true, [] {}));
 }
 
 }  // namespace
