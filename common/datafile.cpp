@@ -232,11 +232,13 @@ void DataFile::append_batch(HANDOVER& h, IndexFile& idx, std::string& records) {
 
   std::string entries;
   entries.reserve(static_cast<size_t>(count) * static_cast<size_t>(idx.entry_length()));
+  std::string key;
   for (int64_t i = 0; i < count; ++i) {
     char* rec = records.data() + static_cast<size_t>(i) * len;
     rec[len - 1] = STATUS_CR;
-    idx.append_entry(entries, static_cast<float>(first + i),
-                     build_key(ft_, std::string_view(rec, len)));
+    key.clear();
+    append_key(ft_, std::string_view(rec, len), key);
+    idx.append_entry(entries, static_cast<float>(first + i), key);
   }
   // The end marker: the last record with field 1 replaced, as save_record leaves it.
   const bool marked = has_field1();
@@ -299,9 +301,11 @@ void DataFile::put_field(int f, std::string_view text, bool right) {
   const size_t len = length_[f];
   const std::string_view cut = text.substr(0, std::min(text.size(), len));
   const size_t pad = len - cut.size();
-  std::string value =
-      right ? std::string(pad, ' ') + std::string(cut) : std::string(cut) + std::string(pad, ' ');
-  buf_.replace(offset_[f], len, value);
+  // In place: a field is written for every value of an import.
+  char* at = buf_.data() + offset_[f];
+  if (right) at = std::fill_n(at, pad, ' ');
+  at = std::copy(cut.begin(), cut.end(), at);
+  if (!right) std::fill_n(at, pad, ' ');
 }
 
 void DataFile::set_field(int f, std::string_view text) {

@@ -45,15 +45,29 @@ std::string key_part(int16_t ftype, std::string_view text, int idxlen) {
 
 std::string build_key(const FIELDTABLE& ft, std::string_view record) {
   std::string key;
+  append_key(ft, record, key);
+  return key;
+}
+
+void append_key(const FIELDTABLE& ft, std::string_view record, std::string& key) {
+  const char* upper = key_upper_table();
   size_t pos = 0;
   for (int f = 1; f <= clamped_fields(ft); ++f) {
     const size_t len = static_cast<size_t>(std::max<int>(ft.FLEN[f], 0));
-    const std::string_view text =
-        pos < record.size() ? record.substr(pos, len) : std::string_view{};
-    key += key_part(ft.FTYPE[f], text, ft.FIDXLEN[f]);
+    std::string_view text = pos < record.size() ? record.substr(pos, len) : std::string_view{};
     pos += len;
+    const int idxlen = ft.FIDXLEN[f];
+    if (idxlen <= 0) continue;
+    // key_part's text without its temporaries: a number's leading blanks go behind it, which
+    // the padding to idxlen gives.
+    if (ft.FTYPE[f] == TYPE_N) text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    const size_t n = std::min(text.size(), static_cast<size_t>(idxlen));
+    const size_t at = key.size();
+    key.append(text.data(), n);
+    if (ft.FTYPE[f] != TYPE_N)
+      for (size_t i = at; i < key.size(); ++i) key[i] = upper[static_cast<unsigned char>(key[i])];
+    key.append(static_cast<size_t>(idxlen) - n, ' ');
   }
-  return key;
 }
 
 std::string_view key_part_of(const FIELDTABLE& ft, std::string_view key, int f) {

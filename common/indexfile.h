@@ -58,6 +58,8 @@ constexpr const char* OP_WRITE_SORT_STATE = "write sort state";
 std::string key_part(int16_t ftype, std::string_view text, int idxlen);
 // The key parts of every field of a record (RECLEN bytes as stored), in field order.
 std::string build_key(const FIELDTABLE& ft, std::string_view record);
+// build_key's key appended to key, for loops over many records.
+void append_key(const FIELDTABLE& ft, std::string_view record, std::string& key);
 // The part of field f (1..NFIELDS) inside a key built by build_key; empty when f is not indexed.
 std::string_view key_part_of(const FIELDTABLE& ft, std::string_view key, int f);
 

@@ -1277,7 +1277,7 @@ Compiled compile_formula(std::string_view text, int ctx, const FIELDTABLE& ft,
 
 const Compiled& compile(FormulaCache& cache, std::string_view text, int ctx, const FIELDTABLE& ft,
                         const CompileDefaults& defaults) {
-  const uint64_t print = table_print(ft);
+  const uint64_t print = cache.valid && cache.table_fixed ? cache.table_print : table_print(ft);
   if (cache.valid && cache.text == text && cache.context == ctx && cache.defaults == defaults &&
       cache.table_print == print)
     return cache.compiled;

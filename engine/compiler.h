@@ -202,6 +202,9 @@ struct FormulaCache {
   CompileDefaults defaults;
   uint64_t table_print = 0;
   bool valid = false;
+  // Set by a caller whose field table keeps its fields while the cache is used (its own copy):
+  // the table is then not looked at again to tell whether it changed.
+  bool table_fixed = false;
   Compiled compiled;
   // Empties the kept text so that the next compile starts afresh.
   void forget() { valid = false; }

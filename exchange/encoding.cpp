@@ -157,6 +157,16 @@ std::string transliterate(char32_t u, bool& plain) {
   return out;
 }
 
+bool cp437_as_is(std::string_view source, SourceEncoding enc) {
+  if (enc == SourceEncoding::Cp437) return true;
+  if (enc != SourceEncoding::Utf8) return false;
+  // Plain ASCII is already 437; most values are. (A byte order mark is not ASCII.)
+  for (const char ch : source)
+    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
+      return false;
+  return true;
+}
+
 StoredText to_cp437(std::string_view source, SourceEncoding enc) {
   StoredText r;
   std::vector<uint32_t> chars;
@@ -173,14 +183,7 @@ StoredText to_cp437(std::string_view source, SourceEncoding enc) {
       break;
     case SourceEncoding::Utf8: {
       skip_utf8_bom(source);
-      // Plain ASCII is already 437; most values are.
-      bool ascii = true;
-      for (const char ch : source)
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) {
-          ascii = false;
-          break;
-        }
-      if (ascii) {
+      if (cp437_as_is(source, enc)) {
         r.bytes.assign(source);
         return r;
       }

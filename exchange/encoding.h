@@ -28,6 +28,9 @@ bool skip_utf8_bom(std::string_view& text);
 // value. Code page 437 comes through as it is. Windows-1252: its characters as Unicode, then as
 // UTF-8.
 StoredText to_cp437(std::string_view source, SourceEncoding enc);
+// Whether to_cp437 gives source back as it is (code page 437, or plain ASCII text), so that a
+// caller may take the bytes without the conversion.
+bool cp437_as_is(std::string_view source, SourceEncoding enc);
 
 // The code page 437 text of one Unicode character (empty when it is not 437's own and has no
 // transliteration); plain is false when the text is not the character itself.

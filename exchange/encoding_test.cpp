@@ -79,6 +79,32 @@ TEST(Transliteration, CodePage437ComesThroughAsItIs) {
   EXPECT_EQ(r.transliterated, 0);
 }
 
+// The bytes a caller takes without the conversion are the very bytes the conversion gives.
+TEST(Transliteration, TextTakenAsItIsOnlyWhereTheConversionKeepsIt) {
+  const struct {
+    const char* in;
+    SourceEncoding enc;
+    bool as_is;
+  } cases[] = {
+      {"Plain text, 12.50 ~!", SourceEncoding::Utf8, true},
+      {"", SourceEncoding::Utf8, true},
+      {"Caf\u00E9", SourceEncoding::Utf8, false},
+      {"a\tb", SourceEncoding::Utf8, false},
+      {"\xEF\xBB\xBF"
+       "abc",
+       SourceEncoding::Utf8, false},
+      {"\x7F", SourceEncoding::Utf8, false},
+      {"Caf\x82 \x01", SourceEncoding::Cp437, true},
+      {"Caf\xE9", SourceEncoding::Windows1252, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cp437_as_is(c.in, c.enc), c.as_is) << c.in;
+    if (c.as_is) {
+      EXPECT_EQ(to_cp437(c.in, c.enc).bytes, c.in) << c.in;
+    }
+  }
+}
+
 TEST(Encodings, EveryStoredByteComesBackFromItsUtf8) {
   for (int b = 1; b < 256; ++b) {
     const std::string stored(1, static_cast<char>(b));

@@ -172,6 +172,12 @@ struct RecordMaker::State {
   std::vector<FormulaCache> caches;  // one a formula, so that each is compiled once
   Evaluator ev;
   std::vector<std::string> names;
+  // Reused from row to row: nothing a value passes through is allocated again.
+  std::vector<FieldImporter> importers;  // mapped field f at [f - 1]
+  StoredText text;
+  ImportedValue value;
+  bool formula_error = false;
+  FormulaFieldHooks hooks;
 };
 
 RecordMaker::RecordMaker(FileSystem& fs, const HANDOVER& h, std::vector<int> mapping,
@@ -190,6 +196,13 @@ RecordMaker::RecordMaker(FileSystem& fs, const HANDOVER& h, std::vector<int> map
     if (has_formula(s_->ft, f)) s_->formulas.push_back(f);
   }
   s_->caches.resize(s_->formulas.size());
+  // The table is this maker's own and keeps its fields: each formula is compiled once.
+  for (FormulaCache& c : s_->caches) c.table_fixed = true;
+  s_->importers.reserve(s_->mapping.size());
+  for (size_t i = 0; i < s_->mapping.size(); ++i)
+    s_->importers.emplace_back(s_->ft, static_cast<int>(i) + 1, s_->opt);
+  State* s = s_.get();
+  s->hooks = {{}, [s](const std::string&) { s->formula_error = true; }};
 }
 
 RecordMaker::~RecordMaker() = default;
@@ -217,27 +230,34 @@ bool RecordMaker::make(const SourceRow& row, int64_t n, std::string& record, std
     // would make a temporary string for the view to outlive.)
     std::string_view value;
     if (static_cast<size_t>(col) < row.values.size()) value = row.values[static_cast<size_t>(col)];
-    const StoredText t = to_cp437(value, s.enc);
-    if (!t.ok) return refuse(f, t.reason);
-    const ImportedValue v = import_value(s.ft, f, t.bytes, s.opt);
+    std::string_view bytes = value;
+    int transliterated = 0;
+    if (!cp437_as_is(value, s.enc)) {
+      s.text = to_cp437(value, s.enc);
+      if (!s.text.ok) return refuse(f, s.text.reason);
+      bytes = s.text.bytes;
+      transliterated = s.text.transliterated;
+      c.unknown += s.text.unknown;
+    }
+    ImportedValue& v = s.value;
+    s.importers[i].import(bytes, v);
     if (v.outcome == ValueOutcome::Refused) return refuse(f, v.reason);
     if (v.outcome != ValueOutcome::Stored) continue;
     s.buf.set_field(f, v.text);
-    c.transliterated += t.transliterated;
-    c.unknown += t.unknown;
+    c.transliterated += transliterated;
     c.rounded += v.rounded ? 1 : 0;
-    c.changed_values += t.transliterated > 0 || v.rounded ? 1 : 0;
+    c.changed_values += transliterated > 0 || v.rounded ? 1 : 0;
   }
   // As record entry computes them for a new record: in field order, after the typed values.
-  bool formula_error = false;
+  s.formula_error = false;
   for (size_t k = 0; k < s.formulas.size(); ++k) {
     const int g = s.formulas[k];
     s.in.record = s.buf.record();
     s.in.record_number = static_cast<double>(n);
-    const FormulaFieldHooks hooks{{}, [&](const std::string&) { formula_error = true; }};
-    const FormulaFieldOutcome out =
-        compute_formula_field(g, s.ft, s.format, true, s.suffix, s.caches[k], s.ev, s.in, hooks);
-    if (out.error == 1) formula_error = true;
+    s.in.number_text = s.ft.FTYPE[g] != TYPE_F;  // a formula field's number is FORMAT's to write
+    const FormulaFieldOutcome out = compute_formula_field(g, s.ft, s.format, true, s.suffix,
+                                                          s.caches[k], s.ev, s.in, s.hooks);
+    if (out.error == 1) s.formula_error = true;
     if (!out.store) continue;
     std::string_view text = out.text;
     text = text.substr(0, text.find_last_not_of(' ') + 1);
@@ -256,7 +276,7 @@ bool RecordMaker::make(const SourceRow& row, int64_t n, std::string& record, std
   counts.unknown += c.unknown;
   counts.rounded += c.rounded;
   counts.changed_values += c.changed_values;
-  counts.formula_errors += formula_error ? 1 : 0;
+  counts.formula_errors += s.formula_error ? 1 : 0;
   return true;
 }
 

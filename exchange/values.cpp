@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
 #include "common/datafile.h"
@@ -37,27 +38,30 @@ bool has_formula(const FIELDTABLE& ft, int g) {
   return (ft.FTYPE[g] == TYPE_F || ft.FTYPE[g] == TYPE_T) && !ft.FMASK[g].empty();
 }
 
-ImportedValue refused(std::string reason) {
-  return {ValueOutcome::Refused, {}, std::move(reason), false};
+// The value's outcome, with the strings of out reused.
+void refuse(ImportedValue& out, std::string reason) {
+  out.outcome = ValueOutcome::Refused;
+  out.text.clear();
+  out.reason = std::move(reason);
 }
 
-ImportedValue stored(std::string text) {
-  return {ValueOutcome::Stored, std::move(text), {}, false};
+void store(ImportedValue& out, std::string_view text) {
+  out.outcome = ValueOutcome::Stored;
+  out.text.assign(text);
 }
 
 std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
 
-ImportedValue text_value(std::string_view value, int flen) {
+void text_value(std::string_view value, int flen, ImportedValue& out) {
   const std::string_view t = trim_right(value);
   if (t.size() > static_cast<size_t>(flen))
-    return refused(std::to_string(t.size()) + " characters, the field holds " +
-                   std::to_string(flen));
-  return stored(std::string(t));
+    return refuse(out, std::to_string(t.size()) + " characters, the field holds " +
+                           std::to_string(flen));
+  store(out, t);
 }
 
 struct Number {
-  std::string digits;  // integer part, ".", fraction: what from_chars reads
-  std::string fraction;
+  std::string_view fraction;
   size_t significant = 0;
   bool negative = false;
 };
@@ -83,8 +87,21 @@ bool ungroup(std::string_view whole, char sep, std::string& out) {
   }
 }
 
-// A number as people write one; false when the text is not one.
-bool read_number(std::string_view s, bool decimal_comma, Number& n) {
+// Digits from the first to the last that is not 0, over the integer digits and then the fraction.
+size_t significant_digits(std::string_view whole, std::string_view fraction) {
+  const size_t size = whole.size() + fraction.size();
+  const auto at = [&](size_t i) { return i < whole.size() ? whole[i] : fraction[i - whole.size()]; };
+  size_t lead = 0;
+  while (lead < size && at(lead) == '0') ++lead;
+  if (lead == size) return 0;
+  size_t tail = size - 1;
+  while (at(tail) == '0') --tail;
+  return tail - lead + 1;
+}
+
+// A number as people write one; false when the text is not one. digits gets what from_chars
+// reads: integer part, ".", fraction.
+bool read_number(std::string_view s, bool decimal_comma, Number& n, std::string& digits) {
   const char point = decimal_comma ? ',' : '.';
   const char sep = decimal_comma ? '.' : ',';
   bool parens = false;
@@ -111,44 +128,25 @@ bool read_number(std::string_view s, bool decimal_comma, Number& n) {
   const std::string_view whole = s.substr(0, p);
   const std::string_view fraction =
       p == std::string_view::npos ? std::string_view{} : s.substr(p + 1);
-  std::string w;
-  if (!ungroup(whole, sep, w)) return false;
+  digits.clear();
+  if (!ungroup(whole, sep, digits)) return false;
   if (!fraction.empty() && !all_digits(fraction)) return false;
-  if (w.empty() && fraction.empty()) return false;
-  n.fraction.assign(fraction);
-  n.digits = (w.empty() ? "0" : w) + (fraction.empty() ? "" : "." + n.fraction);
-  const std::string all = w + n.fraction;
-  const size_t lead = all.find_first_not_of('0');
-  const size_t tail = all.find_last_not_of('0');
-  n.significant = lead == std::string::npos ? 0 : tail - lead + 1;
+  if (digits.empty() && fraction.empty()) return false;
+  n.fraction = fraction;
+  n.significant = significant_digits(digits, fraction);
+  if (digits.empty()) digits = "0";
+  if (!fraction.empty()) {
+    digits += '.';
+    digits += fraction;
+  }
   return true;
 }
 
-ImportedValue number_value(std::string_view value, int flen, int fdec, const ImportOptions& opt) {
-  const std::string_view s = trim(value);
-  if (s.empty()) return stored({});
-  Number n;
-  double v = 0;
-  if (!read_number(s, opt.decimal_comma, n) ||
-      std::from_chars(n.digits.data(), n.digits.data() + n.digits.size(), v).ec != std::errc{})
-    return refused("not a number: " + quoted(s));
-  if (n.negative) v = -v;
-  // The formatter fits a number by dropping decimals or writing asterisks; a value stored must
-  // keep every decimal the field has, so the field's text must be the unhurried one: formatted
-  // with room to spare once, and set to the right of the field as the formatter sets a number
-  // that fits.
-  const std::string roomy = format_field_number(v, flen + 64, fdec, opt.nozeros);
-  const std::string_view need = trim(roomy);
-  if (need.size() > static_cast<size_t>(flen))
-    return refused(quoted(s) + " does not fit " + std::to_string(flen) + " characters with " +
-                   std::to_string(fdec) + " decimals");
-  ImportedValue r = stored(roomy.substr(roomy.size() - static_cast<size_t>(flen)));
-  const size_t kept = static_cast<size_t>(std::max(fdec, 0));
-  r.rounded =
-      n.significant > kSignificant ||
-      (n.fraction.size() > kept && n.fraction.find_first_not_of('0', kept) != std::string::npos);
-  return r;
-}
+// Blanks to hold a number's text against: the formatting's room to spare.
+constexpr size_t kRoom = 64;
+constexpr char kBlanks[kRoom + 1] =
+    "                                                                ";
+static_assert(std::string_view(kBlanks).size() == kRoom);
 
 // The field's mask padded with blanks (its input positions) to the field's length.
 std::string field_mask(const FIELDTABLE& ft, int g) {
@@ -181,77 +179,6 @@ int as_int(std::string_view s) {
   int v = 0;
   std::from_chars(s.data(), s.data() + s.size(), v);
   return v;
-}
-
-ImportedValue date_value(const FIELDTABLE& ft, int g, std::string_view value,
-                         const ImportOptions& opt) {
-  const std::string_view s = trim(value);
-  if (s.empty()) return stored({});
-  std::string_view part[3];
-  if (!split_date(s, part)) return refused("not a date: " + quoted(s));
-  std::string_view y, m, d;
-  if (part[0].size() == 4) {
-    y = part[0], m = part[1], d = part[2];
-  } else if (opt.date_order == DateOrder::MonthDay) {
-    m = part[0], d = part[1], y = part[2];
-  } else {
-    d = part[0], m = part[1], y = part[2];
-  }
-  if (m.size() > 2 || d.size() > 2 || (y.size() != 2 && y.size() != 4))
-    return refused("not a date: " + quoted(s));
-  int year = as_int(y);
-  if (y.size() == 4) {
-    // A date field holds two digits, which the engine reads as 19YY.
-    if (year < 1901 || year > 1999)
-      return refused("the year of " + quoted(s) +
-                     " is not in 1901-1999, the years a date field holds");
-    year -= 1900;
-  }
-  const int md[3] = {as_int(m), as_int(d), year};
-  std::string digits;
-  for (const int v : md) {
-    digits.push_back(static_cast<char>('0' + v / 10 % 10));
-    digits.push_back(static_cast<char>('0' + v % 10));
-  }
-  const std::string mask = field_mask(ft, g);
-  std::string text = blank_form(mask);
-  size_t next = 0;
-  for (size_t i = 0; i < mask.size() && next < digits.size(); ++i)
-    if (mask[i] == ' ') text[i] = digits[next++];
-  if (next < digits.size()) return refused("the date field's mask has no room for a date");
-  if (!valid_date_text(text)) return refused("not a real date: " + quoted(s));
-  return stored(text);
-}
-
-ImportedValue mask_value(const FIELDTABLE& ft, int g, std::string_view value,
-                         const ImportOptions& opt) {
-  const std::string mask = field_mask(ft, g);
-  const std::string blank = blank_form(mask);
-  const std::string_view s = trim_right(value);
-  if (s.empty()) return stored({});
-  auto allowed = [&](char c) {
-    return c == ' ' || opt.mask_chars.empty() || opt.mask_chars.find(c) != std::string::npos;
-  };
-  std::vector<size_t> inputs;
-  for (size_t i = 0; i < mask.size(); ++i)
-    if (mask[i] == ' ') inputs.push_back(i);
-  std::string w = blank;
-  bool whole = s.size() <= mask.size();
-  for (size_t i = 0; whole && i < s.size(); ++i)
-    whole = mask[i] == ' ' ? allowed(s[i]) : s[i] == blank[i];
-  if (whole) {
-    for (const size_t i : inputs)
-      if (i < s.size()) w[i] = s[i];
-  } else {
-    // Only the characters typed: they fill the input positions in order.
-    if (s.size() > inputs.size() || !std::all_of(s.begin(), s.end(), allowed))
-      return refused(quoted(s) + " does not fit the mask " + quoted(ft.FMASK[g]));
-    for (size_t k = 0; k < s.size(); ++k) w[inputs[k]] = s[k];
-  }
-  // As record entry: a mask with nothing to type stores its literals, an untouched one nothing.
-  if (inputs.empty()) return stored(w);
-  if (w == blank) return stored({});
-  return stored(w);
 }
 
 // A stored number written plain: sign, digits, point, digits; false when it is not a number.
@@ -300,34 +227,153 @@ std::string two_digits(std::string_view part) {
 
 ImportedValue import_value(const FIELDTABLE& ft, int field, std::string_view value,
                            const ImportOptions& opt) {
-  if (field < 1 || field > std::min<int>(ft.NFIELDS, FIELDMAX)) return refused("no such field");
-  const int flen = std::max<int16_t>(ft.FLEN[field], 0);
-  if (has_formula(ft, field))
-    return {ValueOutcome::Computed, {}, "a formula field: computed, not imported", false};
   ImportedValue r;
-  switch (ft.FTYPE[field]) {
+  FieldImporter(ft, field, opt).import(value, r);
+  return r;
+}
+
+FieldImporter::FieldImporter(const FIELDTABLE& ft, int field, const ImportOptions& opt)
+    : ft_(&ft), opt_(&opt), field_(field) {
+  known_ = field >= 1 && field <= std::min<int>(ft.NFIELDS, FIELDMAX);
+  if (!known_) return;
+  formula_ = has_formula(ft, field);
+  type_ = ft.FTYPE[field];
+  flen_ = std::max<int16_t>(ft.FLEN[field], 0);
+  fdec_ = ft.FDEC[field];
+  if (type_ == TYPE_D || type_ == TYPE_U) {
+    mask_ = field_mask(ft, field);
+    blank_ = blank_form(mask_);
+    for (size_t i = 0; i < mask_.size(); ++i)
+      if (mask_[i] == ' ') inputs_.push_back(i);
+  }
+  fresh_.WIDTH = flen_ + static_cast<int>(kRoom);
+  fresh_.DECIMALS = fdec_;
+}
+
+void FieldImporter::import(std::string_view value, ImportedValue& out) {
+  out.reason.clear();
+  out.rounded = false;
+  if (!known_) return refuse(out, "no such field");
+  if (formula_) {
+    out.outcome = ValueOutcome::Computed;
+    out.text.clear();
+    out.reason = "a formula field: computed, not imported";
+    return;
+  }
+  switch (type_) {
     case TYPE_N:
     case TYPE_F:
-      r = number_value(value, flen, ft.FDEC[field], opt);
+      number(value, out);
       break;
     case TYPE_D:
-      r = date_value(ft, field, value, opt);
+      date(value, out);
       break;
     case TYPE_U:
-      r = mask_value(ft, field, value, opt);
+      masked(value, out);
       break;
     default:
-      r = text_value(value, flen);
+      text_value(value, flen_, out);
       break;
   }
-  if (r.outcome == ValueOutcome::Stored && field == 1 && !r.text.empty()) {
-    const char c = r.text.front();
+  if (out.outcome == ValueOutcome::Stored && field_ == 1 && !out.text.empty()) {
+    const char c = out.text.front();
     if (c == END_MARK || c == TILDE_MARK ||
-        (opt.delmark != 0 && c == static_cast<char>(opt.delmark)))
-      return refused("field 1 may not begin with " + quoted(std::string_view(&c, 1)) +
-                     ", which marks the end of the file or a deleted record");
+        (opt_->delmark != 0 && c == static_cast<char>(opt_->delmark)))
+      return refuse(out, "field 1 may not begin with " + quoted(std::string_view(&c, 1)) +
+                             ", which marks the end of the file or a deleted record");
   }
-  return r;
+}
+
+void FieldImporter::number(std::string_view value, ImportedValue& out) {
+  const std::string_view s = trim(value);
+  if (s.empty()) return store(out, {});
+  Number n;
+  double v = 0;
+  if (!read_number(s, opt_->decimal_comma, n, digits_) ||
+      std::from_chars(digits_.data(), digits_.data() + digits_.size(), v).ec != std::errc{})
+    return refuse(out, "not a number: " + quoted(s));
+  if (n.negative) v = -v;
+  // The formatter fits a number by dropping decimals or writing asterisks; a value stored must
+  // keep every decimal the field has, so the field's text must be the unhurried one: formatted
+  // with room to spare once, and set to the right of the field as the formatter sets a number
+  // that fits.
+  format_ = fresh_;
+  const std::string& roomy = format_only(format_, v, opt_->nozeros);
+  const size_t flen = static_cast<size_t>(flen_);
+  // The text is right-justified in its width: when the room ahead of the field is blank, it
+  // fits, else it is measured.
+  const bool fits = roomy.size() == flen + kRoom && roomy.compare(0, kRoom, kBlanks) == 0;
+  if (!fits && trim(roomy).size() > flen)
+    return refuse(out, quoted(s) + " does not fit " + std::to_string(flen) + " characters with " +
+                           std::to_string(fdec_) + " decimals");
+  store(out, std::string_view(roomy).substr(roomy.size() - flen));
+  const size_t kept = static_cast<size_t>(std::max(fdec_, 0));
+  out.rounded =
+      n.significant > kSignificant ||
+      (n.fraction.size() > kept && n.fraction.find_first_not_of('0', kept) != std::string::npos);
+}
+
+void FieldImporter::date(std::string_view value, ImportedValue& out) const {
+  const std::string_view s = trim(value);
+  if (s.empty()) return store(out, {});
+  std::string_view part[3];
+  if (!split_date(s, part)) return refuse(out, "not a date: " + quoted(s));
+  std::string_view y, m, d;
+  if (part[0].size() == 4) {
+    y = part[0], m = part[1], d = part[2];
+  } else if (opt_->date_order == DateOrder::MonthDay) {
+    m = part[0], d = part[1], y = part[2];
+  } else {
+    d = part[0], m = part[1], y = part[2];
+  }
+  if (m.size() > 2 || d.size() > 2 || (y.size() != 2 && y.size() != 4))
+    return refuse(out, "not a date: " + quoted(s));
+  int year = as_int(y);
+  if (y.size() == 4) {
+    // A date field holds two digits, which the engine reads as 19YY.
+    if (year < 1901 || year > 1999)
+      return refuse(out, "the year of " + quoted(s) +
+                             " is not in 1901-1999, the years a date field holds");
+    year -= 1900;
+  }
+  const int md[3] = {as_int(m), as_int(d), year};
+  char digits[6];
+  for (size_t i = 0; i < 3; ++i) {
+    digits[2 * i] = static_cast<char>('0' + md[i] / 10 % 10);
+    digits[2 * i + 1] = static_cast<char>('0' + md[i] % 10);
+  }
+  if (inputs_.size() < std::size(digits))
+    return refuse(out, "the date field's mask has no room for a date");
+  out.text.assign(blank_);
+  for (size_t k = 0; k < std::size(digits); ++k) out.text[inputs_[k]] = digits[k];
+  if (!valid_date_text(out.text)) return refuse(out, "not a real date: " + quoted(s));
+  out.outcome = ValueOutcome::Stored;
+}
+
+void FieldImporter::masked(std::string_view value, ImportedValue& out) const {
+  const std::string_view s = trim_right(value);
+  if (s.empty()) return store(out, {});
+  const std::string& mask_chars = opt_->mask_chars;
+  auto allowed = [&](char c) {
+    return c == ' ' || mask_chars.empty() || mask_chars.find(c) != std::string::npos;
+  };
+  std::string& w = out.text;
+  w.assign(blank_);
+  bool whole = s.size() <= mask_.size();
+  for (size_t i = 0; whole && i < s.size(); ++i)
+    whole = mask_[i] == ' ' ? allowed(s[i]) : s[i] == blank_[i];
+  if (whole) {
+    for (const size_t i : inputs_)
+      if (i < s.size()) w[i] = s[i];
+  } else {
+    // Only the characters typed: they fill the input positions in order.
+    if (s.size() > inputs_.size() || !std::all_of(s.begin(), s.end(), allowed))
+      return refuse(out, quoted(s) + " does not fit the mask " + quoted(ft_->FMASK[field_]));
+    for (size_t k = 0; k < s.size(); ++k) w[inputs_[k]] = s[k];
+  }
+  out.outcome = ValueOutcome::Stored;
+  // As record entry: a mask with nothing to type stores its literals, an untouched one nothing.
+  if (!inputs_.empty() && w == blank_) w.clear();
 }
 
 ExportedValue export_value(const FIELDTABLE& ft, int field, std::string_view stored,

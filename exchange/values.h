@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/fieldtable.h"
+#include "engine/format.h"
 
 namespace tc {
 
@@ -47,6 +49,35 @@ struct ImportedValue {
 // Whatever field 1 stores may not begin with the end marker or a deletion mark.
 ImportedValue import_value(const FIELDTABLE& ft, int field, std::string_view value,
                            const ImportOptions& opt);
+
+// import_value for one field with the field's facts taken once, for the many rows of an import;
+// the strings of the value it fills keep their storage from one call to the next. ft and opt
+// must outlive it.
+class FieldImporter {
+ public:
+  FieldImporter(const FIELDTABLE& ft, int field, const ImportOptions& opt);
+  void import(std::string_view value, ImportedValue& out);
+
+ private:
+  void number(std::string_view value, ImportedValue& out);
+  void date(std::string_view value, ImportedValue& out) const;
+  void masked(std::string_view value, ImportedValue& out) const;
+
+  const FIELDTABLE* ft_;
+  const ImportOptions* opt_;
+  int field_;
+  bool known_ = false;    // a field of the table
+  bool formula_ = false;  // computed, not imported
+  int16_t type_ = 0;
+  int flen_ = 0;
+  int fdec_ = 0;
+  std::string mask_;            // D and U: the mask padded to the field's length
+  std::string blank_;           // its literals, blanks where values go
+  std::vector<size_t> inputs_;  // U: the input positions of the mask
+  std::string digits_;          // a number's digits as from_chars reads them
+  FormatState format_;          // a number formatted with room to spare
+  FormatState fresh_;           // what format_ starts each number from
+};
 
 enum class NumberStyle { AsStored, Plain };
 enum class DateStyle { AsStored, Iso };

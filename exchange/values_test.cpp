@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tc {
 namespace {
@@ -187,6 +189,33 @@ TEST(ImportFormula, FormulaFieldsAreComputedNotImported) {
   EXPECT_EQ(r.outcome, ValueOutcome::Computed);
   EXPECT_TRUE(r.text.empty());
   EXPECT_EQ(import_value(table(), BIG + 1, "x", {}).outcome, ValueOutcome::Refused);
+}
+
+// One importer a field takes row after row: nothing of one value may stay behind for the next
+// (a refusal's reason, a rounding, a longer text), so each must equal import_value's own.
+TEST(FieldImporter, EachValueAsImportValueGivesItWhateverCameBefore) {
+  const FIELDTABLE ft = table();
+  ImportOptions opt;
+  opt.mask_chars = "0123456789";
+  const std::pair<Field, std::vector<const char*>> rows[] = {
+      {AMOUNT, {"1.999", "abc", "7", "", "123456789", "(2.5)", "1234567.891", " "}},
+      {BORN, {"3/5/26", "13/45/26", "", "1926-03-05", "3.5.2026", "02/29/24"}},
+      {PHONE, {"5551234567", "555/123-4567", "55x", "", "555", "   /   -    "}},
+      {CODE, {"abcdef", "abcdefg", "", "~a", "  x  "}},
+      {TOTAL, {"1", "x"}},
+  };
+  for (const auto& [field, values] : rows) {
+    FieldImporter importer(ft, field, opt);
+    ImportedValue got;
+    for (const char* v : values) {
+      importer.import(v, got);
+      const ImportedValue want = import_value(ft, field, v, opt);
+      EXPECT_EQ(got.outcome, want.outcome) << field << " " << v;
+      EXPECT_EQ(got.text, want.text) << field << " " << v;
+      EXPECT_EQ(got.reason, want.reason) << field << " " << v;
+      EXPECT_EQ(got.rounded, want.rounded) << field << " " << v;
+    }
+  }
 }
 
 TEST(Export, NumbersAsStoredOrPlainAndNonNumbersEmptiedAndCounted) {
