@@ -11,18 +11,11 @@
 #include "common/journal.h"
 #include "exchange/program.h"
 #include "tests/fakes/program_test.h"
+#include "tests/fakes/test_database.h"
 #include "tests/fakes/test_records.h"
 #include "ui/key-roles.h"
 
 namespace tc {
-
-using TestRows = std::vector<std::vector<std::string>>;
-
-// PEOPLE's fields and records.
-inline FIELDTABLE people_fields() {
-  return make_field_table({{"FIRST", TYPE_C, 10, 4}, {"LAST", TYPE_C, 12, 4}});
-}
-inline TestRows people_rows() { return {{"JOHN", "SMITH"}, {"MARY", "JONES"}}; }
 
 class ExpTest : public ProgramFixture<ExpState, EndExchange> {
  protected:
@@ -41,21 +34,7 @@ class ExpTest : public ProgramFixture<ExpState, EndExchange> {
   // current.
   void make_db(const FIELDTABLE& ft = people_fields(), const TestRows& rows = people_rows(),
                const std::string& name = "PEOPLE") {
-    ho.FT = ft;
-    recs.clear();
-    for (const auto& row : rows) recs.push_back(record_bytes(ho.FT, row));
-    std::string data, idx;
-    for (size_t n = 0; n < recs.size(); ++n) {
-      data += recs[n];
-      idx += build_key(ho.FT, recs[n]) + encode_pointer(static_cast<float>(n + 1), 2);
-    }
-    mem.put("/data/" + name + ".HDR", format_header(ho.FT));
-    mem.put("/data/" + name + ".DTA", data + end_marker(ho.FT));
-    mem.put("/data/" + name + ".IDX", idx);
-    ho.DBNAME = name;
-    ho.DBOPEN = true;
-    rebuild_file_names(ho);
-    ho.RECCOUNT = static_cast<float>(recs.size());
+    recs = put_test_database(mem, ho, ft, rows, name);
   }
 
   Ending run() { return run_from(run_exchange_program); }

@@ -422,6 +422,18 @@ TEST_F(ResumeTest, RepeatChoiceAfterResumeRunsTheRow) {
   EXPECT_EQ(started, "tc-lbl");
 }
 
+// Back from tc-srch, which may have changed records: Find Records again, the records counted.
+TEST_F(ResumeTest, RepeatChoiceThreeShowsFindRecordsWithTheRecordsCounted) {
+  open_on_start("ADDRESS");
+  ho.RECCOUNT = 99;
+  ho.REPEATCHOICE = true;
+  ho.CHOICEKEY = "3";
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(shows(3, 35, "Find Records"));
+  EXPECT_EQ(ho.RECCOUNT, 4);
+  EXPECT_FALSE(ho.REPEATCHOICE);
+}
+
 TEST_F(ResumeTest, RowTwoRefusedWhileTheIndexNeedsSorting) {
   open_on_start("ADDRESS");
   ho.REINDEX = true;

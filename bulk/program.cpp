@@ -1,0 +1,271 @@
+// tc-srch's start-up, its menu, the error trap and the transfer back to Find Records.
+#include "bulk/program.h"
+
+#include <optional>
+
+#include "common/convert.h"
+#include "common/dospath.h"
+#include "common/journal.h"
+#include "screens/error_trap.h"
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+#include "ui/readdir.h"
+
+namespace tc {
+
+namespace {
+
+ImportPaths journal_paths(Ui& ui) {
+  const HANDOVER& h = ui.ho;
+  return {change_journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
+}
+
+// Without its database tc-srch has nothing to work on: the failure is shown and TC-MAIN takes
+// over again (or, with TC-MAIN missing too, the program ends).
+[[noreturn]] void give_back(Ui& ui, SrchState& st, const std::string& message) {
+  const HANDOVER& h = ui.ho;
+  st.close_files();
+  if (!message.empty()) {
+    CLEARSCREEN(ui);
+    error_beep(ui);
+    message_line(ui, message + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+  }
+  back_to_find_records(ui, st);
+  throw EndSearch{1};
+}
+
+// A run a crash or power cut left unfinished is put back before the files are read, as TC-MAIN
+// does on open. Only where this session may change the database: in another session the run may
+// still be going.
+void recover_run(Ui& ui, SrchState& st) {
+  const HANDOVER& h = ui.ho;
+  if (!st.lock.may_change()) return;
+  Recovery r = Recovery::none;
+  std::string why;
+  srch_guard(ui, st, SrchOp::Journal, [&] { r = recover_on_open(ui.fs, journal_paths(ui), &why); });
+  const std::string text = recovery_message(r, why);
+  if (!text.empty()) message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
+}
+
+// Opens the two files for reading and counts the records, which a run put back may have
+// changed since TC-MAIN counted them.
+void open_database(Ui& ui, SrchState& st) {
+  HANDOVER& h = ui.ho;
+  std::string failing = h.HDRFILE;
+  try {
+    // A definition change left half done: the field table received need not describe the data.
+    // TC-MAIN, which settles it, takes the database up again.
+    if (unfinished_change(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE)) !=
+        UnfinishedChange::None)
+      give_back(ui, st, h.DBNAME + " has an unfinished definition change");
+    try {
+      recover_run(ui, st);
+    } catch (const BackToSrchMenu&) {
+      give_back(ui, st, "");
+    }
+    failing = h.DTAFILE;
+    if (!st.dta) st.dta = std::make_unique<DataFile>(ui.fs, h.FT, host_path(ui, h.DTAFILE));
+    st.dta->open_data_file(OpenMode::Read);
+    failing = h.IDXFILE;
+    if (!st.idx) st.idx = std::make_unique<IndexFile>(ui.fs, h.FT, host_path(ui, h.IDXFILE));
+    st.idx->open_index_file(OpenMode::Read);
+    st.dta->count_records(h);
+  } catch (const TcError& e) {
+    if (e.number() == ERR_FILE_NOT_FOUND || e.number() == ERR_PATH_NOT_FOUND)
+      give_back(ui, st, "File not found: " + failing);
+    search_error_trap(ui, st, e, SrchOp::Open);
+    give_back(ui, st, "");
+  }
+}
+
+struct MenuLine {
+  int row;
+  const char* text;
+};
+constexpr MenuLine kMenuLines[] = {
+    {7, "1 - Search and replace"},
+    {9, "2 - Search and delete"},
+    {11, "3 - Duplicates in this database"},
+    {13, "4 - Duplicates in two databases"},
+};
+constexpr MenuLine kUndoLine = {15, "5 - Undo the last change"};
+constexpr int kMenuCol = 23;
+
+void draw_menu(Ui& ui, bool undo) {
+  const HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  BOX(ui, 1, 22, 35, 3, h.FRAMECOLOR, h.BOXFRAME);
+  print_at(ui, 2, 26, "Search / Replace / Duplicates", h.MENUCOLOR);
+  BOX(ui, 5, 18, 43, 14, h.BOXCOLOR, h.BOXFRAME);
+  for (const MenuLine& l : kMenuLines) print_at(ui, l.row, kMenuCol, l.text, h.PROMPTCOLOR);
+  if (undo) print_at(ui, kUndoLine.row, kMenuCol, kUndoLine.text, h.PROMPTCOLOR);
+  BOX(ui, 22, 52, 23, 3, h.FRAMECOLOR, h.BOXFRAME);
+  PRINTKEYS(ui, "<Esc> to Find Records", 23, 54, h.LABELCOLOR, h.VALUECOLOR);
+  print_at(ui, 24, 34, "Selection  ", h.VALUECOLOR);
+  cursor_show(ui, true);
+}
+
+// The choice a menu key (upper-cased) makes: the digits, and the letters Find Records uses for
+// the same functions.
+std::optional<SrchChoice> menu_choice(int k, bool undo) {
+  if (key::extended(k)) return std::nullopt;
+  switch (static_cast<char>(k)) {
+    case '1':
+    case 'R':
+      return SrchChoice::Replace;
+    case '2':
+    case 'D':
+      return SrchChoice::Delete;
+    case '3':
+      return SrchChoice::Dups;
+    case '4':
+      return SrchChoice::DupsTwo;
+    case '5':
+    case 'U':
+      if (undo) return SrchChoice::Undo;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool retry_op(SrchOp op) { return op == SrchOp::Write || op == SrchOp::Read; }
+
+int show_message(Ui& ui, const std::string& text) {
+  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
+}
+
+void run_choice(Ui& ui, SrchState& st, SrchChoice c) {
+  switch (c) {
+    case SrchChoice::Replace:
+      replace_screen(ui, st);
+      break;
+    case SrchChoice::Delete:
+      delete_screen(ui, st);
+      break;
+    case SrchChoice::Dups:
+      dups_screen(ui, st);
+      break;
+    case SrchChoice::DupsTwo:
+      dups_two_screen(ui, st);
+      break;
+    case SrchChoice::Undo:
+      undo_last_change(ui, st);
+      break;
+  }
+}
+
+// The function a SUBFUNC code names, if any: 0 (and any unknown code) is the menu.
+std::optional<SrchChoice> asked_function(const HANDOVER& h) {
+  if (h.SUBFUNC == 0) return std::nullopt;
+  constexpr SrchChoice kRows[] = {SrchChoice::Replace, SrchChoice::Delete, SrchChoice::Dups,
+                                  SrchChoice::DupsTwo};
+  for (size_t n = 0; n < h.SUBF_SEARCH.size(); ++n)
+    if (h.SUBFUNC == h.SUBF_SEARCH[n]) return kRows[n];
+  return std::nullopt;
+}
+
+}  // namespace
+
+void back_to_find_records(Ui& ui, SrchState& st) {
+  HANDOVER& h = ui.ho;
+  // TC-MAIN goes on at Find Records, where the user came from; never at a row that would start
+  // tc-srch again.
+  h.SUBFUNC = 0;
+  h.REPEATCHOICE = true;
+  h.CHOICEKEY.assign(1, '3');
+  st.close_files();
+  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
+  // Still here: TC-MAIN is missing and the user gave up, and tc-srch goes on.
+  h.REPEATCHOICE = false;
+}
+
+SrchState::SrchState() {
+  close_files = [this] {
+    if (dta) dta->close_data_file();
+    if (idx) idx->close_index_file();
+  };
+}
+
+std::string change_journal_path(Ui& ui) { return host_path(ui, ui.ho.BASENAME + ".UND"); }
+
+bool change_undoable(Ui& ui) {
+  try {
+    const JournalRead r = read_journal(ui.fs, change_journal_path(ui));
+    return r.found == JournalFound::ok && r.journal.state == JournalState::complete;
+  } catch (const TcError&) {
+    // A journal that cannot be read offers nothing to undo; the undo itself would say why.
+    return false;
+  }
+}
+
+void search_error_trap(Ui& ui, SrchState&, const TcError& e, SrchOp op) {
+  show_trap(ui, show_message, e, static_cast<int>(op));
+}
+
+void srch_guard(Ui& ui, SrchState&, SrchOp op, const std::function<void()>& fn) {
+  if (!run_trapped(ui, show_message, static_cast<int>(op), retry_op(op), fn))
+    throw BackToSrchMenu{};
+}
+
+SrchChoice search_menu(Ui& ui, SrchState& st) {
+  for (;;) {
+    const bool undo = change_undoable(ui);
+    draw_menu(ui, undo);
+    for (bool redraw = false; !redraw;) {
+      SETCURSOR(ui, 24, 45);
+      const int k = WAITKEYUP(ui);
+      if (k == key::ENTER) continue;
+      if (k == key::ESC) {
+        back_to_find_records(ui, st);
+        open_database(ui, st);
+        redraw = true;
+        continue;
+      }
+      if (const auto c = menu_choice(k, undo)) return *c;
+      error_beep(ui);
+    }
+  }
+}
+
+void run_search_program(Ui& ui, SrchState& st) {
+  HANDOVER& h = ui.ho;
+  if (!h.STARTMARK) throw EndSearch{0};
+  CLEARSCREEN(ui);
+  // Taken over from TC-MAIN, so that it goes back with the database.
+  try {
+    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
+  } catch (const TcError&) {
+    // A database that is not there has no lock; opening it reports that.
+  }
+  open_database(ui, st);
+  std::optional<SrchChoice> direct = asked_function(h);
+  for (;;) {
+    try {
+      if (direct) {
+        const SrchChoice c = *direct;
+        direct.reset();
+        run_choice(ui, st, c);
+        // Started for one function from Find Records, the user goes back there, unless the run
+        // changed records: the menu then offers its undo first.
+        const bool offer_undo = st.changed && change_undoable(ui);
+        st.changed = false;
+        if (!offer_undo) {
+          back_to_find_records(ui, st);
+          open_database(ui, st);
+        }
+        continue;
+      }
+      run_choice(ui, st, search_menu(ui, st));
+      st.changed = false;
+    } catch (const BackToSrchMenu&) {
+    } catch (const TcError& e) {
+      search_error_trap(ui, st, e, SrchOp::Other);
+    }
+    // A step given up with the files closed leaves them to be opened again, and a run put back
+    // half way to be finished, as on start-up.
+    if (!st.dta || !st.dta->is_open() || !st.idx || !st.idx->is_open()) open_database(ui, st);
+  }
+}
+
+}  // namespace tc
