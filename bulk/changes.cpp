@@ -31,8 +31,8 @@ class RunWriter {
   explicit RunWriter(size_t len) : len_(len) {}
   template <class Write>
   void add(int64_t n, std::string_view bytes, Write write) {
-    if (!buf_.empty() && (n != first_ + static_cast<int64_t>(buf_.size() / len_) ||
-                          buf_.size() >= kWriteBytes))
+    if (!buf_.empty() &&
+        (n != first_ + static_cast<int64_t>(buf_.size() / len_) || buf_.size() >= kWriteBytes))
       flush(write);
     if (buf_.empty()) first_ = n;
     buf_ += bytes;
@@ -164,7 +164,8 @@ void ChangeRun::State::make_entry(int64_t n, std::string_view rec, std::string_v
   if (change.rebuilds_key())
     idx.append_entry(out, static_cast<float>(n), build_key(h.FT, rec));
   else
-    idx.append_entry(out, -static_cast<float>(n), old.substr(0, static_cast<size_t>(idx.key_length())));
+    idx.append_entry(out, -static_cast<float>(n),
+                     old.substr(0, static_cast<size_t>(idx.key_length())));
 }
 
 void ChangeRun::State::settle() {

@@ -1,12 +1,13 @@
 // Tests of search and replace and search and delete: the three ways of replacing on every field
 // type, formula fields computed again, entries rebuilt, the bytes of the one record write, the
 // browse's undelete, and the journal under a power cut and its undo.
+#include "bulk/changes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-#include "bulk/changes.h"
 #include "bulk/remove.h"
 #include "bulk/replace.h"
 #include "common/datafile.h"

@@ -5,8 +5,7 @@
 
 namespace tc {
 
-bool Deletion::make(int64_t, std::string_view old_record, std::string& new_record,
-                    std::string&) {
+bool Deletion::make(int64_t, std::string_view old_record, std::string& new_record, std::string&) {
   new_record.assign(old_record);
   if (!has_field1_ || new_record.empty()) return true;
   const char first = new_record.front();

@@ -148,8 +148,8 @@ bool Replacement::make(int64_t n, std::string_view old_record, std::string& new_
       s.in.record_number = static_cast<double>(n);
       if (s.calc.FTYPE[k] == TYPE_F) {
         s.in.number_text = false;
-        const FormulaFieldOutcome out = compute_formula_field(
-            k, s.calc, s.format, true, s.suffix, s.calc_cache, s.ev, s.in, s.hooks);
+        const FormulaFieldOutcome out = compute_formula_field(k, s.calc, s.format, true, s.suffix,
+                                                              s.calc_cache, s.ev, s.in, s.hooks);
         s.text = out.text;
         const std::string_view t = without_blanks(s.text, true);
         if (out.error != 0 || t == "ERROR") {
@@ -188,8 +188,8 @@ bool Replacement::make(int64_t n, std::string_view old_record, std::string& new_
     s.in.record = s.buf.record();
     s.in.record_number = static_cast<double>(n);
     s.in.number_text = s.ft.FTYPE[g] != TYPE_F;
-    const FormulaFieldOutcome out = compute_formula_field(g, s.ft, s.format, false, s.suffix,
-                                                          s.caches[i], s.ev, s.in, s.hooks);
+    const FormulaFieldOutcome out =
+        compute_formula_field(g, s.ft, s.format, false, s.suffix, s.caches[i], s.ev, s.in, s.hooks);
     if (!out.store) continue;
     std::string_view text = out.text;
     text = text.substr(0, text.find_last_not_of(' ') + 1);

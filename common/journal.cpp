@@ -201,7 +201,6 @@ JournalRead read_for(FileSystem& fs, const ImportPaths& p) {
   return r;
 }
 
-
 // ---- Change journals: two header slots and a binary body.
 
 constexpr uint64_t kPieceBytes = 1 << 20;  // a change journal's body is read and written so
@@ -523,8 +522,7 @@ ChangeJournal::~ChangeJournal() {
 
 void ChangeJournal::keep(int64_t record, int64_t entry, std::string_view old_record,
                          std::string_view old_entry) {
-  if (committed_ || old_record.size() != j_.change.reclen ||
-      old_entry.size() != j_.change.entrylen)
+  if (committed_ || old_record.size() != j_.change.reclen || old_entry.size() != j_.change.entrylen)
     throw std::logic_error("a record kept that does not fit the journal");
   const size_t from = buf_.size();
   put_le64(buf_, static_cast<uint64_t>(record));
@@ -584,9 +582,7 @@ void ChangeJournal::put_back() {
   restore_change(fs_, p_.journal, j_);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string format_journal(const Journal& j) {
   if (j.kind == JournalKind::change) return format_change_slot(j);

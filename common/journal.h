@@ -33,16 +33,18 @@ class IndexFile;
 // change with its index entry, some 70 MB for a million records. Hex would double that, so its
 // journal is two header slots of text and a binary body:
 //
-//   slot 0 (CHANGE_SLOT bytes)   "Tallycrafter journal",1           blank-padded; the slot with
-//   slot 1 (CHANGE_SLOT bytes)   "change","complete",2              the higher number (2) and a
-//   body                         "data","/data/SHOP.DTA",1200,1200  good check is the one read
-//                                "index","/data/SHOP.IDX",600,600   file, length before, after
-//                                "records",3,400,200,1A2B3C4D,5E6F7A8B
-//                                "check",0C0D0E0F                   count, record and entry
-//                                                                   length, CRC of the body, CRC
-//   body: per kept record, in the run's order: its number and its       of the kept records and
-//   entry's (8 bytes each, low byte first), the old record, the old     entries as the run left
-//   entry.                                                              them
+//   slot 0, slot 1 (CHANGE_SLOT bytes each, blank-padded), then the body
+//
+//   "Tallycrafter journal",1
+//   "change","complete",2                      state; the slot with the higher number and a
+//   "data","/data/SHOP.DTA",1200,1200          good check is the one read; file, length
+//   "index","/data/SHOP.IDX",600,600           before, length after
+//   "records",3,400,200,1A2B3C4D,5E6F7A8B      records kept, record and entry length, CRC of
+//   "check",0C0D0E0F                           the body, CRC of the kept records and entries
+//                                              as the run left them
+//
+//   body: for each kept record, in the run's order, its number and its entry's (8 bytes each,
+//   low byte first), the old record, the old entry.
 //
 // The body is written once, under a temporary name, synced and renamed into place before the
 // first change. A change of state rewrites the older slot and syncs, so a torn header write
@@ -204,15 +206,14 @@ class ChangeItems {
 // Refuses (TcError ERR_FILE_EXISTS) while an earlier run's journal is unfinished.
 class ChangeJournal {
  public:
-  ChangeJournal(FileSystem& fs, const ImportPaths& p, uint64_t data_length,
-                uint64_t index_length, int reclen, int entrylen);
+  ChangeJournal(FileSystem& fs, const ImportPaths& p, uint64_t data_length, uint64_t index_length,
+                int reclen, int entrylen);
   ~ChangeJournal();
   ChangeJournal(const ChangeJournal&) = delete;
   ChangeJournal& operator=(const ChangeJournal&) = delete;
 
   // Record `record` with entry `entry` as they are before the run (OP_JOURNAL_WRITE).
-  void keep(int64_t record, int64_t entry, std::string_view old_record,
-            std::string_view old_entry);
+  void keep(int64_t record, int64_t entry, std::string_view old_record, std::string_view old_entry);
   uint64_t count() const { return j_.change.count; }
   void commit();
   // The committed journal, for reading the kept records back (ChangeItems).

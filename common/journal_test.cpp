@@ -337,7 +337,8 @@ TEST(ChangeJournalText, ReadBackAndAppliedOnOpen) {
   EXPECT_EQ(text.size(), 2 * CHANGE_SLOT + 2 * (16 + 10 + 4));
   EXPECT_EQ(check_journal_input(text), "");
   EXPECT_EQ(recover_on_open(mem, P), Recovery::undone_change);
-  EXPECT_EQ(mem.get(DTA), std::string(10, 'd') + "0123456789" + std::string(10, 'd') + "abcdefghij");
+  EXPECT_EQ(mem.get(DTA),
+            std::string(10, 'd') + "0123456789" + std::string(10, 'd') + "abcdefghij");
   EXPECT_EQ(mem.get(IDX), "KEY2iiiiKEY1");
   EXPECT_EQ(read_journal(mem, UND).journal.state, JournalState::undone);
   EXPECT_EQ(recover_on_open(mem, P), Recovery::none);
@@ -349,8 +350,8 @@ TEST(ChangeJournalText, CutOrDamagedIsRefusedAndAppliesNothing) {
   MemFileSystem mem;
   const std::string text = change_journal(mem);
   std::vector<std::string> bad;
-  for (const size_t n : {size_t{0}, size_t{100}, size_t{CHANGE_SLOT}, 2 * CHANGE_SLOT,
-                         text.size() - 1})
+  for (const size_t n :
+       {size_t{0}, size_t{100}, size_t{CHANGE_SLOT}, 2 * CHANGE_SLOT, text.size() - 1})
     bad.push_back(text.substr(0, n));
   bad.push_back(text + "x");
   for (const size_t i : {size_t{30}, size_t{200}, 2 * CHANGE_SLOT, 2 * CHANGE_SLOT + 8,

@@ -20,7 +20,8 @@ inline std::string check_journal_input(std::string_view bytes) {
     // The slot read is exactly what the writer makes of it, and the body is as long as it says.
     const std::string slot = format_journal(j);
     const size_t at = (j.change.slot_number - 1) % 2 * CHANGE_SLOT;
-    if (bytes.substr(at, CHANGE_SLOT) != slot) return "accepted a slot that the writer would not make";
+    if (bytes.substr(at, CHANGE_SLOT) != slot)
+      return "accepted a slot that the writer would not make";
     if (bytes.size() != 2 * CHANGE_SLOT + j.change.body_size()) return "body of another length";
     return "";
   }
