@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kHexPerLine = 32;  // old bytes a line
 constexpr std::string_view kCrLf = "\r\n";
 
-uint32_t crc32(std::string_view s) {
+const std::array<uint32_t, 256>& crc_table() {
   static const auto table = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
@@ -28,9 +28,13 @@ uint32_t crc32(std::string_view s) {
     }
     return t;
   }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (const char ch : s) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  return table;
+}
+
+uint32_t crc32(std::string_view s) {
+  Crc32 c;
+  c.add(s);
+  return c.value();
 }
 
 std::string hex(uint64_t v, int digits) {
@@ -60,6 +64,12 @@ void put_file(std::string& out, std::string_view what, const JournalFile& f) {
       out += hex(static_cast<unsigned char>(c), 2);
     out += kCrLf;
   }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // Reads the comma-separated values of one line: quoted texts ("" for a quote) and numbers.
@@ -94,6 +104,17 @@ class Fields {
     rest_.remove_prefix(static_cast<size_t>(p - rest_.data()));
     return true;
   }
+  bool hex32(uint32_t& out) {
+    if (!sep() || rest_.size() < 8) return false;
+    out = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      const int d = hex_value(rest_[i]);
+      if (d < 0) return false;
+      out = out << 4 | static_cast<uint32_t>(d);
+    }
+    rest_.remove_prefix(8);
+    return true;
+  }
   bool at_end() const { return rest_.empty(); }
 
  private:
@@ -109,12 +130,6 @@ class Fields {
   std::string_view rest_;
   bool first_ = true;
 };
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A file line and its lines of old bytes from lines[at]; at moves past them.
 bool parse_file(const std::vector<std::string_view>& lines, size_t& at, std::string_view what,
@@ -133,7 +148,7 @@ bool parse_file(const std::vector<std::string_view>& lines, size_t& at, std::str
     const size_t n = std::min<uint64_t>(kHexPerLine, want - f.bytes.size());
     if (h.size() != 1 + 2 * n || h.front() != ':') return false;
     for (size_t i = 1; i < h.size(); i += 2) {
-      const int hi = hex_digit(h[i]), lo = hex_digit(h[i + 1]);
+      const int hi = hex_value(h[i]), lo = hex_value(h[i + 1]);
       if (hi < 0 || lo < 0) return false;
       f.bytes += static_cast<char>(hi << 4 | lo);
     }
@@ -186,9 +201,391 @@ JournalRead read_for(FileSystem& fs, const ImportPaths& p) {
   return r;
 }
 
+// ---- Change journals: two header slots and a binary body.
+
+constexpr uint64_t kPieceBytes = 1 << 20;  // a change journal's body is read and written so
+constexpr uint64_t kMaxRecordBytes = 65536;
+constexpr uint64_t kMaxItems = uint64_t{1} << 40;
+
+std::string format_change_slot(const Journal& j) {
+  const ChangeFacts& c = j.change;
+  const std::string crlf(kCrLf);
+  std::string out = std::string(JOURNAL_SIGNATURE) + crlf;
+  out += quoted("change") + "," + quoted(kStates[static_cast<int>(j.state)]) + "," +
+         std::to_string(c.slot_number) + crlf;
+  for (const auto& [what, f] : {std::pair{"data", &j.data}, std::pair{"index", &j.index}})
+    out += quoted(what) + "," + quoted(f->path) + "," + std::to_string(f->length) + "," +
+           std::to_string(f->after) + crlf;
+  out += quoted("records") + "," + std::to_string(c.count) + "," + std::to_string(c.reclen) + "," +
+         std::to_string(c.entrylen) + "," + hex(c.body_crc, 8) + "," + hex(c.after_crc, 8) + crlf;
+  out += quoted("check") + "," + hex(crc32(out), 8) + crlf;
+  if (out.size() > CHANGE_SLOT)
+    throw TcError(ERR_OVERFLOW, OP_JOURNAL_WRITE, "the database's path is too long");
+  out.resize(CHANGE_SLOT, ' ');
+  return out;
+}
+
+bool parse_change_slot(std::string_view slot, Journal& j) {
+  if (slot.size() != CHANGE_SLOT) return false;
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (lines.size() < 6) {
+    const size_t end = slot.find(kCrLf, pos);
+    if (end == std::string_view::npos) return false;
+    lines.push_back(slot.substr(pos, end - pos));
+    pos = end + kCrLf.size();
+  }
+  if (slot.find_first_not_of(' ', pos) != std::string_view::npos) return false;
+  if (lines[0] != JOURNAL_SIGNATURE) return false;
+  const size_t check_at = static_cast<size_t>(lines[5].data() - slot.data());
+  if (lines[5] != "\"check\"," + hex(crc32(slot.substr(0, check_at)), 8)) return false;
+  Journal r;
+  r.kind = JournalKind::change;
+  ChangeFacts& c = r.change;
+  std::string word;
+  Fields run(lines[1]);
+  if (!run.text(word) || word != "change" || !run.text(word) || !run.number(c.slot_number) ||
+      !run.at_end() || c.slot_number < 1)
+    return false;
+  const auto* s = std::find(std::begin(kStates), std::end(kStates), word);
+  if (s == std::end(kStates)) return false;
+  r.state = static_cast<JournalState>(s - std::begin(kStates));
+  size_t at = 2;
+  for (const auto& [what, f] : {std::pair{"data", &r.data}, std::pair{"index", &r.index}}) {
+    Fields l(lines[at++]);
+    if (!l.text(word) || word != what || !l.text(f->path) || f->path.empty() ||
+        !l.number(f->length) || !l.number(f->after) || !l.at_end())
+      return false;
+  }
+  Fields l(lines[4]);
+  if (!l.text(word) || word != "records" || !l.number(c.count) || !l.number(c.reclen) ||
+      !l.number(c.entrylen) || !l.hex32(c.body_crc) || !l.hex32(c.after_crc) || !l.at_end())
+    return false;
+  if (c.reclen < 1 || c.reclen > kMaxRecordBytes || c.entrylen < 2 ||
+      c.entrylen > kMaxRecordBytes || c.count > kMaxItems)
+    return false;
+  j = std::move(r);
+  return true;
+}
+
+// The newer of the two slots that is whole; false when neither is.
+bool parse_change_head(std::string_view head, Journal& j) {
+  if (head.size() < 2 * CHANGE_SLOT) return false;
+  Journal a, b;
+  const bool has_a = parse_change_slot(head.substr(0, CHANGE_SLOT), a);
+  const bool has_b = parse_change_slot(head.substr(CHANGE_SLOT, CHANGE_SLOT), b);
+  if (!has_a && !has_b) return false;
+  j = has_b && (!has_a || b.change.slot_number > a.change.slot_number) ? b : a;
+  return true;
+}
+
+// Text held in memory, read as a file (a change journal given whole to parse_journal).
+class TextFile : public File {
+ public:
+  explicit TextFile(std::string_view text) : text_(text) {}
+  size_t read_at(uint64_t off, void* buf, size_t n) override {
+    if (off >= text_.size()) return 0;
+    const size_t got = std::min<uint64_t>(n, text_.size() - off);
+    std::copy_n(text_.data() + off, got, static_cast<char*>(buf));
+    return got;
+  }
+  void write_at(uint64_t, const void*, size_t) override { read_only(); }
+  void append(const void*, size_t) override { read_only(); }
+  uint64_t size() override { return text_.size(); }
+  void truncate(uint64_t) override { read_only(); }
+  void sync() override {}
+
+ private:
+  [[noreturn]] static void read_only() { throw std::logic_error("a journal text is read only"); }
+  std::string_view text_;
+};
+
+// Why a change journal's body cannot be applied, or empty. Reads it whole.
+std::string check_body(File& journal, const Journal& j) {
+  if (journal.size() < 2 * CHANGE_SLOT + j.change.body_size()) return "The journal is cut short";
+  if (journal.size() > 2 * CHANGE_SLOT + j.change.body_size()) return "The journal is damaged";
+  ChangeItems items(journal, j);
+  while (items.next()) {
+  }
+  if (items.bad() || items.crc() != j.change.body_crc) return "The journal is damaged";
+  return "";
+}
+
+// Calls on(i, n) for each run of items i..i+n-1 whose numbers follow one another, so that they
+// are read or written at once.
+template <class Number, class On>
+void each_run(size_t count, Number number, On on) {
+  for (size_t i = 0; i < count;) {
+    size_t n = 1;
+    while (i + n < count && number(i + n) == number(i) + static_cast<int64_t>(n)) ++n;
+    on(i, n);
+    i += n;
+  }
+}
+
+// The kept records and entries of a piece written back.
+void put_old(File& dta, File& idx, const ChangeItems& items, const Journal& j, std::string& buf) {
+  const uint64_t reclen = j.change.reclen, entrylen = j.change.entrylen;
+  each_run(
+      items.size(), [&](size_t i) { return items.record(i); },
+      [&](size_t i, size_t n) {
+        buf.clear();
+        for (size_t k = i; k < i + n; ++k) buf += items.old_record(k);
+        dta.write_at(static_cast<uint64_t>(items.record(i) - 1) * reclen, buf.data(), buf.size());
+      });
+  each_run(
+      items.size(), [&](size_t i) { return items.entry(i); },
+      [&](size_t i, size_t n) {
+        buf.clear();
+        for (size_t k = i; k < i + n; ++k) buf += items.old_entry(k);
+        idx.write_at(static_cast<uint64_t>(items.entry(i) - 1) * entrylen, buf.data(), buf.size());
+      });
+}
+
+// Adds the records and entries of a piece as the files hold them now.
+void add_current(File& dta, File& idx, const ChangeItems& items, const Journal& j, Crc32& crc,
+                 std::string& recs, std::string& ents) {
+  const uint64_t reclen = j.change.reclen, entrylen = j.change.entrylen;
+  recs.assign(items.size() * reclen, ' ');
+  ents.assign(items.size() * entrylen, ' ');
+  each_run(
+      items.size(), [&](size_t i) { return items.record(i); },
+      [&](size_t i, size_t n) {
+        dta.read_at(static_cast<uint64_t>(items.record(i) - 1) * reclen, recs.data() + i * reclen,
+                    n * reclen);
+      });
+  each_run(
+      items.size(), [&](size_t i) { return items.entry(i); },
+      [&](size_t i, size_t n) {
+        idx.read_at(static_cast<uint64_t>(items.entry(i) - 1) * entrylen,
+                    ents.data() + i * entrylen, n * entrylen);
+      });
+  for (size_t i = 0; i < items.size(); ++i) {
+    crc.add(std::string_view(recs).substr(i * reclen, reclen));
+    crc.add(std::string_view(ents).substr(i * entrylen, entrylen));
+  }
+}
+
+// The journal's state in the older slot, which becomes the newer; synced.
+void write_slot(File& journal, Journal& j) {
+  ++j.change.slot_number;
+  const std::string slot = format_change_slot(j);
+  journal.write_at((j.change.slot_number - 1) % 2 * CHANGE_SLOT, slot.data(), slot.size());
+  journal.sync();
+}
+
+std::unique_ptr<File> open_existing(FileSystem& fs, const std::string& path) {
+  if (!fs.exists(path)) throw TcError(ERR_FILE_NOT_FOUND, OP_JOURNAL_UNDO, path);
+  return fs.open(path, OpenMode::ReadWrite);
+}
+
+// Whether the files are as the completed run left them: their lengths and the kept records.
+bool as_left(FileSystem& fs, const Journal& j, File& journal) {
+  if (file_size(fs, j.data.path) != j.data.after || file_size(fs, j.index.path) != j.index.after)
+    return false;
+  auto dta = fs.open(j.data.path, OpenMode::Read);
+  auto idx = fs.open(j.index.path, OpenMode::Read);
+  ChangeItems items(journal, j);
+  Crc32 crc;
+  std::string recs, ents;
+  while (items.next()) add_current(*dta, *idx, items, j, crc, recs, ents);
+  return !items.bad() && crc.value() == j.change.after_crc;
+}
+
+// Every kept byte of a change journal written back, the journal marked undone; as restore does
+// for an import. The body is checked whole first: why it cannot be used, or empty when done.
+std::string restore_change(FileSystem& fs, const std::string& path, Journal& j) {
+  try {
+    auto journal = fs.open(path, OpenMode::ReadWrite);
+    if (std::string why = check_body(*journal, j); !why.empty()) return why;
+    if (j.state == JournalState::complete) {
+      j.state = JournalState::undoing;
+      write_slot(*journal, j);
+    }
+    auto dta = open_existing(fs, j.data.path);
+    auto idx = open_existing(fs, j.index.path);
+    ChangeItems items(*journal, j);
+    std::string buf;
+    while (items.next()) put_old(*dta, *idx, items, j, buf);
+    if (items.bad()) throw TcError(ERR_DEVICE_IO, OP_JOURNAL_UNDO, "the journal changed");
+    dta->sync();
+    idx->sync();
+    j.state = JournalState::undone;
+    write_slot(*journal, j);
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_UNDO, e.what());
+  }
+  return "";
+}
+
+uint64_t le64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+void put_le64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i, v >>= 8) out += static_cast<char>(v & 0xFF);
+}
+
 }  // namespace
 
+void Crc32::add(std::string_view bytes) {
+  const auto& table = crc_table();
+  uint32_t c = c_;
+  for (const char ch : bytes) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+  c_ = c;
+}
+
+ChangeItems::ChangeItems(File& journal, const Journal& j)
+    : file_(journal), j_(j), at_(2 * CHANGE_SLOT), left_(j.change.count) {}
+
+bool ChangeItems::next() {
+  records_.clear();
+  entries_.clear();
+  if (bad_ || left_ == 0) return false;
+  const uint64_t size = j_.change.item_size();
+  const uint64_t n = std::min<uint64_t>(left_, std::max<uint64_t>(1, kPieceBytes / size));
+  piece_.resize(n * size);
+  size_t got = 0;
+  try {
+    got = file_.read_at(at_, piece_.data(), piece_.size());
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_READ, e.what());
+  }
+  if (got != piece_.size()) {
+    bad_ = true;
+    return false;
+  }
+  crc_.add(piece_);
+  const uint64_t records = j_.data.length / j_.change.reclen;
+  const uint64_t entries = j_.index.length / j_.change.entrylen;
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t r = le64(piece_.data() + i * size), e = le64(piece_.data() + i * size + 8);
+    // Only records and entries that lay whole in the files before the run.
+    if (r < 1 || r > records || e < 1 || e > entries) {
+      bad_ = true;
+      records_.clear();
+      entries_.clear();
+      return false;
+    }
+    records_.push_back(static_cast<int64_t>(r));
+    entries_.push_back(static_cast<int64_t>(e));
+  }
+  at_ += piece_.size();
+  left_ -= n;
+  return true;
+}
+
+std::string_view ChangeItems::old_record(size_t i) const {
+  return std::string_view(piece_).substr(i * j_.change.item_size() + 16, j_.change.reclen);
+}
+
+std::string_view ChangeItems::old_entry(size_t i) const {
+  return std::string_view(piece_).substr(i * j_.change.item_size() + 16 + j_.change.reclen,
+                                         j_.change.entrylen);
+}
+
+ChangeJournal::ChangeJournal(FileSystem& fs, const ImportPaths& p, uint64_t data_length,
+                             uint64_t index_length, int reclen, int entrylen)
+    : fs_(fs), p_(p) {
+  const JournalRead old = read_journal(fs, p.journal);
+  if (old.found == JournalFound::ok &&
+      (old.journal.state == JournalState::running || old.journal.state == JournalState::undoing))
+    throw TcError(ERR_FILE_EXISTS, OP_JOURNAL_WRITE, "an earlier run is unfinished");
+  j_.kind = JournalKind::change;
+  j_.data.path = p.data;
+  j_.data.length = data_length;
+  j_.index.path = p.index;
+  j_.index.length = index_length;
+  j_.change.reclen = static_cast<uint64_t>(reclen);
+  j_.change.entrylen = static_cast<uint64_t>(entrylen);
+  try {
+    file_ = create_temp(fs, p.journal, temp_);
+    // The header slots are written last, once the body is known.
+    const std::string blank(2 * CHANGE_SLOT, ' ');
+    file_->append(blank.data(), blank.size());
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_WRITE, e.what());
+  }
+}
+
+ChangeJournal::~ChangeJournal() {
+  if (temp_.empty()) return;
+  file_.reset();
+  try {
+    fs_.remove(temp_);
+  } catch (const TcError&) {
+    // A leftover temporary file is harmless; remove_temps clears it on the next open.
+  }
+}
+
+void ChangeJournal::keep(int64_t record, int64_t entry, std::string_view old_record,
+                         std::string_view old_entry) {
+  if (committed_ || old_record.size() != j_.change.reclen || old_entry.size() != j_.change.entrylen)
+    throw std::logic_error("a record kept that does not fit the journal");
+  const size_t from = buf_.size();
+  put_le64(buf_, static_cast<uint64_t>(record));
+  put_le64(buf_, static_cast<uint64_t>(entry));
+  buf_ += old_record;
+  buf_ += old_entry;
+  body_.add(std::string_view(buf_).substr(from));
+  ++j_.change.count;
+  if (buf_.size() >= kPieceBytes) flush();
+}
+
+void ChangeJournal::flush() {
+  try {
+    file_->append(buf_.data(), buf_.size());
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_WRITE, e.what());
+  }
+  buf_.clear();
+}
+
+void ChangeJournal::commit() {
+  flush();
+  j_.state = JournalState::running;
+  j_.change.body_crc = body_.value();
+  j_.change.slot_number = 1;
+  try {
+    const std::string slot = format_change_slot(j_);
+    file_->write_at(0, slot.data(), slot.size());
+    file_->sync();
+    file_.reset();
+    fs_.replace(temp_, p_.journal);
+    temp_.clear();
+    fs_.sync_dir(dir_of(p_.journal));
+    committed_ = true;
+    file_ = fs_.open(p_.journal, OpenMode::ReadWrite);
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_WRITE, e.what());
+  }
+}
+
+void ChangeJournal::finish(uint32_t after_crc) {
+  try {
+    j_.data.after = file_size(fs_, j_.data.path);
+    j_.index.after = file_size(fs_, j_.index.path);
+    j_.change.after_crc = after_crc;
+    j_.state = JournalState::complete;
+    write_slot(*file_, j_);
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_WRITE, e.what());
+  }
+}
+
+void ChangeJournal::put_back() {
+  // Before the commit nothing was changed.
+  if (!committed_) return;
+  file_.reset();
+  restore_change(fs_, p_.journal, j_);
+}
+
+namespace {}  // namespace
+
 std::string format_journal(const Journal& j) {
+  if (j.kind == JournalKind::change) return format_change_slot(j);
   std::string out = std::string(JOURNAL_SIGNATURE) + std::string(kCrLf);
   out += quoted("import") + "," + quoted(kStates[static_cast<int>(j.state)]) + std::string(kCrLf);
   put_file(out, "data", j.data);
@@ -197,6 +594,14 @@ std::string format_journal(const Journal& j) {
 }
 
 JournalRead parse_journal(std::string_view text) {
+  if (Journal j; parse_change_head(text, j)) {
+    TextFile file(text);
+    if (std::string why = check_body(file, j); !why.empty()) return refused(why);
+    JournalRead r;
+    r.found = JournalFound::ok;
+    r.journal = std::move(j);
+    return r;
+  }
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -223,6 +628,8 @@ JournalRead parse_journal(std::string_view text) {
   std::string kind, state;
   if (!run.text(kind) || !run.text(state) || !run.at_end())
     return refused("The journal is damaged");
+  // A change journal that does not show two whole header slots.
+  if (kind == "change") return refused("The journal is cut short");
   if (kind != "import") return refused("The journal is of a kind this program does not know");
   const auto* s = std::find(std::begin(kStates), std::end(kStates), state);
   if (s == std::end(kStates)) return refused("The journal is damaged");
@@ -236,6 +643,26 @@ JournalRead parse_journal(std::string_view text) {
 
 JournalRead read_journal(FileSystem& fs, const std::string& path) {
   if (!fs.exists(path)) return {};
+  // A change journal's body may be large: only its header is read here.
+  try {
+    auto file = fs.open(path, OpenMode::Read);
+    const uint64_t size = file->size();
+    if (size >= 2 * CHANGE_SLOT) {
+      std::string head(2 * CHANGE_SLOT, ' ');
+      head.resize(file->read_at(0, head.data(), head.size()));
+      if (Journal j; parse_change_head(head, j)) {
+        if (size != 2 * CHANGE_SLOT + j.change.body_size())
+          return refused(size < 2 * CHANGE_SLOT + j.change.body_size() ? "The journal is cut short"
+                                                                       : "The journal is damaged");
+        JournalRead r;
+        r.found = JournalFound::ok;
+        r.journal = std::move(j);
+        return r;
+      }
+    }
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_JOURNAL_READ, e.what());
+  }
   return parse_journal(read_whole_file(fs, path, OP_JOURNAL_READ));
 }
 
@@ -291,6 +718,10 @@ UndoResult undo_import(FileSystem& fs, const ImportPaths& p, std::string* why) {
   if (r.found == JournalFound::none || r.journal.state == JournalState::undone)
     return UndoResult::nothing;
   Journal& j = r.journal;
+  if (j.kind != JournalKind::import) {
+    if (why) *why = "The last run was not an import";
+    return UndoResult::refused;
+  }
   if (j.state == JournalState::complete) {
     bool same = false;
     try {
@@ -305,6 +736,43 @@ UndoResult undo_import(FileSystem& fs, const ImportPaths& p, std::string* why) {
   return UndoResult::undone;
 }
 
+UndoResult undo_change(FileSystem& fs, const ImportPaths& p, std::string* why) {
+  JournalRead r = read_for(fs, p);
+  if (r.found == JournalFound::refused) {
+    if (why) *why = r.why;
+    return UndoResult::refused;
+  }
+  if (r.found == JournalFound::none || r.journal.state == JournalState::undone)
+    return UndoResult::nothing;
+  Journal& j = r.journal;
+  if (j.kind != JournalKind::change) {
+    if (why) *why = "The last run was not a change of records";
+    return UndoResult::refused;
+  }
+  if (j.state == JournalState::complete) {
+    bool same = false;
+    try {
+      auto journal = fs.open(p.journal, OpenMode::Read);
+      if (std::string bad = check_body(*journal, j); !bad.empty()) {
+        if (why) *why = bad;
+        return UndoResult::refused;
+      }
+      same = as_left(fs, j, *journal);
+    } catch (const TcError& e) {
+      throw TcError(e.number(), OP_JOURNAL_UNDO, e.what());
+    }
+    if (!same) {
+      if (why) *why = "Records were added or changed since";
+      return UndoResult::changed_since;
+    }
+  }
+  if (std::string bad = restore_change(fs, p.journal, j); !bad.empty()) {
+    if (why) *why = bad;
+    return UndoResult::refused;
+  }
+  return UndoResult::undone;
+}
+
 Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why) {
   // What a journal write cut off by a power cut left behind.
   remove_temps(fs, p.journal);
@@ -316,6 +784,13 @@ Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why)
   if (r.found == JournalFound::none || r.journal.state == JournalState::complete ||
       r.journal.state == JournalState::undone)
     return Recovery::none;
+  if (r.journal.kind == JournalKind::change) {
+    if (std::string bad = restore_change(fs, p.journal, r.journal); !bad.empty()) {
+      if (why) *why = bad;
+      return Recovery::refused;
+    }
+    return Recovery::undone_change;
+  }
   restore(fs, p.journal, r.journal);
   return Recovery::undone;
 }
@@ -324,6 +799,8 @@ std::string recovery_message(Recovery r, const std::string& why) {
   switch (r) {
     case Recovery::undone:
       return "An interrupted import was undone";
+    case Recovery::undone_change:
+      return "An interrupted change of records was undone";
     case Recovery::refused:
       return why + ": it was not used";
     case Recovery::none:

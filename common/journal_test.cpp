@@ -315,6 +315,69 @@ TEST_F(ImportJournal, AnUnfinishedRunBlocksTheNext) {
   EXPECT_TRUE(is_before());
 }
 
+// A change journal of two kept records, written through ChangeJournal.
+std::string change_journal(MemFileSystem& mem) {
+  mem.put(DTA, std::string(40, 'd'));
+  mem.put(IDX, std::string(12, 'i'));
+  ChangeJournal j(mem, P, 40, 12, 10, 4);
+  j.keep(2, 3, "0123456789", "KEY1");
+  j.keep(4, 1, "abcdefghij", "KEY2");
+  j.commit();
+  return mem.get(UND);
+}
+
+TEST(ChangeJournalText, ReadBackAndAppliedOnOpen) {
+  MemFileSystem mem;
+  const std::string text = change_journal(mem);
+  const JournalRead r = parse_journal(text);
+  ASSERT_EQ(r.found, JournalFound::ok) << r.why;
+  EXPECT_EQ(r.journal.kind, JournalKind::change);
+  EXPECT_EQ(r.journal.state, JournalState::running);
+  EXPECT_EQ(r.journal.change.count, 2u);
+  EXPECT_EQ(text.size(), 2 * CHANGE_SLOT + 2 * (16 + 10 + 4));
+  EXPECT_EQ(check_journal_input(text), "");
+  EXPECT_EQ(recover_on_open(mem, P), Recovery::undone_change);
+  EXPECT_EQ(mem.get(DTA),
+            std::string(10, 'd') + "0123456789" + std::string(10, 'd') + "abcdefghij");
+  EXPECT_EQ(mem.get(IDX), "KEY2iiiiKEY1");
+  EXPECT_EQ(read_journal(mem, UND).journal.state, JournalState::undone);
+  EXPECT_EQ(recover_on_open(mem, P), Recovery::none);
+}
+
+// A change journal cut anywhere, or with a byte of its body or its newer slot changed, is
+// refused and changes nothing.
+TEST(ChangeJournalText, CutOrDamagedIsRefusedAndAppliesNothing) {
+  MemFileSystem mem;
+  const std::string text = change_journal(mem);
+  std::vector<std::string> bad;
+  for (const size_t n :
+       {size_t{0}, size_t{100}, size_t{CHANGE_SLOT}, 2 * CHANGE_SLOT, text.size() - 1})
+    bad.push_back(text.substr(0, n));
+  bad.push_back(text + "x");
+  for (const size_t i : {size_t{30}, size_t{200}, 2 * CHANGE_SLOT, 2 * CHANGE_SLOT + 8,
+                         2 * CHANGE_SLOT + 20, text.size() - 1}) {
+    std::string t = text;
+    t[i] ^= 0x01;
+    bad.push_back(t);
+  }
+  for (const std::string& t : bad) {
+    SCOPED_TRACE(t.size());
+    EXPECT_EQ(parse_journal(t).found, JournalFound::refused);
+    mem.put(DTA, std::string(40, 'd'));
+    mem.put(IDX, std::string(12, 'i'));
+    mem.put(UND, t);
+    std::string why;
+    EXPECT_EQ(recover_on_open(mem, P, &why), Recovery::refused);
+    EXPECT_NE(why, "");
+    EXPECT_EQ(mem.get(DTA), std::string(40, 'd'));
+    EXPECT_EQ(mem.get(IDX), std::string(12, 'i'));
+  }
+  // The older slot may be torn: the newer one is read.
+  std::string torn = text;
+  torn[CHANGE_SLOT + 5] = 'x';
+  EXPECT_EQ(parse_journal(torn).found, JournalFound::ok);
+}
+
 TEST(JournalCorpus, EverySeedHoldsTheFuzzInvariants) {
   replay_corpus(TC_JOURNAL_CORPUS, check_journal_input);
 }

@@ -16,6 +16,15 @@ inline std::string check_journal_input(std::string_view bytes) {
   if (r.found != JournalFound::ok)
     return r.found == JournalFound::refused && !r.why.empty() ? "" : "refused without a reason";
   const Journal& j = r.journal;
+  if (j.kind == JournalKind::change) {
+    // The slot read is exactly what the writer makes of it, and the body is as long as it says.
+    const std::string slot = format_journal(j);
+    const size_t at = (j.change.slot_number - 1) % 2 * CHANGE_SLOT;
+    if (bytes.substr(at, CHANGE_SLOT) != slot)
+      return "accepted a slot that the writer would not make";
+    if (bytes.size() != 2 * CHANGE_SLOT + j.change.body_size()) return "body of another length";
+    return "";
+  }
   if (j.data.from > j.data.length || j.data.bytes.size() != j.data.length - j.data.from)
     return "data bytes do not match their range";
   if (j.index.from > j.index.length || j.index.bytes.size() != j.index.length - j.index.from)

@@ -1,0 +1,362 @@
+// The change run: the matches in index order, their journal, and the writes in large pieces.
+#include "bulk/changes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/datafile.h"
+#include "common/errors.h"
+#include "common/handover.h"
+#include "common/indexfile.h"
+#include "common/letters.h"
+#include "common/record_window.h"
+#include "engine/record_filter.h"
+
+namespace tc {
+
+namespace {
+
+constexpr size_t kWriteBytes = 1 << 20;  // changes are written in pieces of about this size
+constexpr size_t kRefusalsKept = 100;
+
+std::string_view trimmed(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Consecutive records (or entries) gathered into one write.
+class RunWriter {
+ public:
+  explicit RunWriter(size_t len) : len_(len) {}
+  template <class Write>
+  void add(int64_t n, std::string_view bytes, Write write) {
+    if (!buf_.empty() &&
+        (n != first_ + static_cast<int64_t>(buf_.size() / len_) || buf_.size() >= kWriteBytes))
+      flush(write);
+    if (buf_.empty()) first_ = n;
+    buf_ += bytes;
+  }
+  template <class Write>
+  void flush(Write write) {
+    if (buf_.empty()) return;
+    write(first_, buf_);
+    buf_.clear();
+  }
+
+ private:
+  size_t len_;
+  int64_t first_ = 0;
+  std::string buf_;
+};
+
+}  // namespace
+
+struct ChangeRun::State {
+  State(FileSystem& f, HANDOVER& ho, DataFile& d, IndexFile& i, const ImportPaths& p,
+        RecordChange& c)
+      : fs(f),
+        h(ho),
+        dta(d),
+        idx(i),
+        paths(p),
+        change(c),
+        records(static_cast<size_t>(d.reclen())),
+        entries(static_cast<size_t>(i.entry_length())) {}
+
+  FileSystem& fs;
+  HANDOVER& h;
+  DataFile& dta;
+  IndexFile& idx;
+  ImportPaths paths;
+  RecordChange& change;
+  RecordFilter filter;
+  bool all = true;
+
+  std::unique_ptr<ChangeJournal> journal;
+  std::optional<ChangeItems> items;
+  size_t at = 0;  // the next item of the piece
+  int64_t walked = 0;
+  ChangeCounts counts;
+  std::vector<ChangeRefusal> refusals;
+  ChangeProgress progress;
+
+  // The match next() gave last, until it is settled into the CRC of the run's result.
+  bool current = false;
+  bool applied = false;
+  Change cur;
+  std::string old_entry, new_entry;
+  Crc32 after;
+  RunWriter records, entries;
+
+  // Calls take(entry, record, entry bytes, record bytes) for each match in index order; each
+  // record once. false when progress stopped it.
+  template <class Take>
+  bool walk(const ChangeProgress& progress, Take take);
+  bool judge(int64_t n, std::string_view old_record, std::string& out, std::string& why);
+  void make_entry(int64_t n, std::string_view rec, std::string_view old, std::string& out);
+  void settle();
+  void write_pieces();
+  [[noreturn]] void fail();
+};
+
+template <class Take>
+bool ChangeRun::State::walk(const ChangeProgress& progress, Take take) {
+  const int64_t count = whole_count(h.RECCOUNT);
+  RecordWindow window(dta.file(), static_cast<size_t>(dta.reclen()), OP_RECORD_READ);
+  const auto len = static_cast<size_t>(idx.entry_length());
+  const auto keylen = static_cast<size_t>(idx.key_length());
+  const std::string blank(len, ' ');
+  std::string bytes;
+  std::vector<int64_t> slot;
+  // A damaged index may name a record twice; it is changed, and kept, once.
+  std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+  const auto batch = static_cast<int64_t>(window.capacity());
+  int64_t done = 0;
+  for (int64_t first = 1; first <= count; first += batch) {
+    const int64_t n = std::min(batch, count - first + 1);
+    const int64_t whole = idx.read_entries(first, n, bytes);
+    window.clear();
+    slot.assign(static_cast<size_t>(n), -1);
+    for (int64_t i = 0; i < n; ++i) {
+      IndexEntry e;
+      std::string_view entry = blank;
+      if (i < whole) {
+        entry = std::string_view(bytes).substr(static_cast<size_t>(i) * len, len);
+        e.pointer = decode_pointer(entry.substr(keylen));
+      }
+      if (e.record() > count) e.pointer = 0.0f;
+      const std::string_view key = entry.substr(0, keylen);
+      if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
+      if (filter.entry(key, e.pointer) == Verdict::No || seen[static_cast<size_t>(e.record())])
+        continue;
+      seen[static_cast<size_t>(e.record())] = true;
+      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
+    }
+    if (window.size() > 0) window.fetch();
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t k = slot[static_cast<size_t>(i)];
+      if (k >= 0) {
+        const std::string_view rec = window.record(static_cast<size_t>(k));
+        const int64_t recno = window.number(static_cast<size_t>(k));
+        const Verdict v = filter.record(rec, static_cast<double>(recno));
+        if (v == Verdict::Invalid) throw BulkFailure(filter.message());
+        if (v == Verdict::Yes)
+          take(first + i, recno, std::string_view(bytes).substr(static_cast<size_t>(i) * len, len),
+               rec);
+      }
+      if (progress && !progress(++done, count)) return false;
+    }
+  }
+  return true;
+}
+
+bool ChangeRun::State::judge(int64_t n, std::string_view old_record, std::string& out,
+                             std::string& why) {
+  why.clear();
+  if (!change.make(n, old_record, out, why)) return false;
+  return true;
+}
+
+void ChangeRun::State::make_entry(int64_t n, std::string_view rec, std::string_view old,
+                                  std::string& out) {
+  out.clear();
+  if (change.rebuilds_key())
+    idx.append_entry(out, static_cast<float>(n), build_key(h.FT, rec));
+  else
+    idx.append_entry(out, -static_cast<float>(n),
+                     old.substr(0, static_cast<size_t>(idx.key_length())));
+}
+
+void ChangeRun::State::settle() {
+  if (!current) return;
+  current = false;
+  const bool written = applied && cur.outcome == ChangeOutcome::Changed;
+  after.add(written ? std::string_view(cur.new_record) : std::string_view(cur.old_record));
+  after.add(written ? std::string_view(new_entry) : std::string_view(old_entry));
+  if (cur.outcome == ChangeOutcome::Changed && !applied) ++counts.skipped;
+}
+
+void ChangeRun::State::write_pieces() {
+  const auto reclen = static_cast<uint64_t>(dta.reclen());
+  records.flush([&](int64_t first, const std::string& b) {
+    try {
+      dta.file().write_at(static_cast<uint64_t>(first - 1) * reclen, b.data(), b.size());
+    } catch (const TcError& e) {
+      throw TcError(e.number(), OP_RECORD_WRITE, e.what());
+    }
+  });
+  entries.flush([&](int64_t first, const std::string& b) { idx.write_entries(first, b); });
+}
+
+void ChangeRun::State::fail() {
+  // The first failure is the one to report; what cannot be put back here the next open does.
+  try {
+    if (journal) journal->put_back();
+  } catch (const TcError&) {
+  }
+  throw;
+}
+
+ChangeRun::ChangeRun(FileSystem& fs, HANDOVER& h, DataFile& dta, IndexFile& idx,
+                     const ImportPaths& paths, std::string_view criteria, DateTime now,
+                     RecordChange& change)
+    : s_(std::make_unique<State>(fs, h, dta, idx, paths, change)) {
+  const int16_t delmark = h.DELMARK != 0 ? h.DELMARK : '~';
+  const std::string_view c = trimmed(criteria);
+  s_->all = c.empty() || key_upper(c) == "ALL";
+  if (s_->all) {
+    s_->filter.select_all(h.FT, delmark);
+  } else if (!s_->filter.select(c, h.FT, now, delmark) || !s_->filter.blank_accepted()) {
+    throw BulkFailure(s_->filter.message());
+  }
+}
+
+ChangeRun::~ChangeRun() = default;
+
+ChangeCounts ChangeRun::count(const ChangeProgress& progress) {
+  State& s = *s_;
+  s.dta.count_records(s.h);
+  ChangeCounts c;
+  std::string out, why;
+  s.walk(progress, [&](int64_t, int64_t n, std::string_view, std::string_view rec) {
+    ++c.matched;
+    if (!s.judge(n, rec, out, why))
+      ++c.refused;
+    else if (out == rec)
+      ++c.unchanged;
+    else
+      ++c.changed;
+  });
+  return c;
+}
+
+int64_t ChangeRun::begin(const ChangeProgress& progress) {
+  State& s = *s_;
+  s.dta.count_records(s.h);
+  uint64_t data_length = 0, index_length = 0;
+  try {
+    data_length = s.dta.file().size();
+    index_length = s.fs.open(s.paths.index, OpenMode::Read)->size();
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_RECORD_READ, e.what());
+  }
+  s.journal = std::make_unique<ChangeJournal>(s.fs, s.paths, data_length, index_length,
+                                              s.dta.reclen(), s.idx.entry_length());
+  s.progress = progress;
+  s.walk(progress, [&](int64_t e, int64_t n, std::string_view entry, std::string_view rec) {
+    s.journal->keep(n, e, rec, entry);
+  });
+  s.journal->commit();
+  s.items.emplace(s.journal->file(), s.journal->journal());
+  s.at = 0;
+  return static_cast<int64_t>(s.journal->count());
+}
+
+bool ChangeRun::next(Change& c) {
+  State& s = *s_;
+  if (!s.items) throw std::logic_error("next before begin");
+  try {
+    s.settle();
+    if (s.at >= s.items->size()) {
+      s.at = 0;
+      if (!s.items->next()) {
+        if (s.items->bad()) throw TcError(ERR_DEVICE_IO, OP_JOURNAL_READ, "the journal changed");
+        return false;
+      }
+    }
+  } catch (const TcError&) {
+    s.fail();
+  }
+  const size_t i = s.at++;
+  Change& cur = s.cur;
+  cur.record = s.items->record(i);
+  cur.entry = s.items->entry(i);
+  cur.old_record.assign(s.items->old_record(i));
+  s.old_entry.assign(s.items->old_entry(i));
+  ++s.counts.matched;
+  if (!s.judge(cur.record, cur.old_record, cur.new_record, cur.why)) {
+    cur.outcome = ChangeOutcome::Refused;
+    cur.new_record = cur.old_record;
+    ++s.counts.refused;
+    if (s.refusals.size() < kRefusalsKept) s.refusals.push_back({cur.record, cur.why});
+  } else if (cur.new_record == cur.old_record) {
+    cur.outcome = ChangeOutcome::Unchanged;
+    ++s.counts.unchanged;
+  } else {
+    cur.outcome = ChangeOutcome::Changed;
+    s.make_entry(cur.record, cur.new_record, s.old_entry, s.new_entry);
+  }
+  s.current = true;
+  s.applied = false;
+  c = cur;
+  return true;
+}
+
+void ChangeRun::apply() {
+  State& s = *s_;
+  if (!s.current || s.applied || s.cur.outcome != ChangeOutcome::Changed) return;
+  s.applied = true;
+  ++s.counts.changed;
+  const auto reclen = static_cast<uint64_t>(s.dta.reclen());
+  try {
+    s.records.add(s.cur.record, s.cur.new_record, [&](int64_t first, const std::string& b) {
+      try {
+        s.dta.file().write_at(static_cast<uint64_t>(first - 1) * reclen, b.data(), b.size());
+      } catch (const TcError& e) {
+        throw TcError(e.number(), OP_RECORD_WRITE, e.what());
+      }
+    });
+    s.entries.add(s.cur.entry, s.new_entry,
+                  [&](int64_t first, const std::string& b) { s.idx.write_entries(first, b); });
+  } catch (const TcError&) {
+    s.fail();
+  }
+}
+
+ChangeCounts ChangeRun::finish() {
+  State& s = *s_;
+  if (!s.items) throw std::logic_error("finish before begin");
+  try {
+    s.settle();
+    // The matches not walked stay as they were: their old bytes are the run's result.
+    for (;;) {
+      for (; s.at < s.items->size(); ++s.at) {
+        s.after.add(s.items->old_record(s.at));
+        s.after.add(s.items->old_entry(s.at));
+        ++s.counts.skipped;
+      }
+      s.at = 0;
+      if (!s.items->next()) break;
+    }
+    if (s.items->bad()) throw TcError(ERR_DEVICE_IO, OP_JOURNAL_READ, "the journal changed");
+    s.write_pieces();
+    try {
+      s.dta.file().sync();
+      s.idx.sync_index_file();
+    } catch (const TcError& e) {
+      throw TcError(e.number(), OP_RECORD_SAVED, e.what());
+    }
+    s.journal->finish(s.after.value());
+  } catch (const TcError&) {
+    s.fail();
+  }
+  s.items.reset();
+  s.journal.reset();
+  return s.counts;
+}
+
+ChangeCounts ChangeRun::run_all(const ChangeProgress& progress) {
+  const int64_t total = begin();
+  Change c;
+  int64_t done = 0;
+  while (next(c)) {
+    apply();
+    if (progress && !progress(++done, total)) break;
+  }
+  return finish();
+}
+
+const std::vector<ChangeRefusal>& ChangeRun::refusals() const { return s_->refusals; }
+
+}  // namespace tc

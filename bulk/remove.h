@@ -1,0 +1,25 @@
+// Search and delete: the selected records deleted as the browse deletes one, so that its
+// undelete and "Undo the last change" both bring them back.
+#pragma once
+
+#include <cstdint>
+
+#include "bulk/changes.h"
+
+namespace tc {
+
+// DELMARK over field 1's first character, which the status byte keeps; the entry keeps its key
+// and its pointer turns negative.
+class Deletion : public RecordChange {
+ public:
+  Deletion(int16_t DELMARK, bool has_field1) : delmark_(DELMARK), has_field1_(has_field1) {}
+  bool make(int64_t n, std::string_view old_record, std::string& new_record,
+            std::string& why) override;
+  bool rebuilds_key() const override { return false; }
+
+ private:
+  int16_t delmark_;
+  bool has_field1_;
+};
+
+}  // namespace tc
