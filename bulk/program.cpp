@@ -192,7 +192,8 @@ std::string change_journal_path(Ui& ui) { return host_path(ui, ui.ho.BASENAME + 
 bool change_undoable(Ui& ui) {
   try {
     const JournalRead r = read_journal(ui.fs, change_journal_path(ui));
-    return r.found == JournalFound::ok && r.journal.state == JournalState::complete;
+    return r.found == JournalFound::ok && r.journal.kind == JournalKind::change &&
+           r.journal.state == JournalState::complete;
   } catch (const TcError&) {
     // A journal that cannot be read offers nothing to undo; the undo itself would say why.
     return false;

@@ -77,12 +77,20 @@ TEST_F(SrchProgramTest, MenuOffersTheUndoOnlyWhileAFinishedRunCanBeUndone) {
   EXPECT_FALSE(on_row(15, "Undo"));
   EXPECT_TRUE(on_row(23, "<Esc> to Find Records"));
 
+  // An import's journal is tc-exp's to undo.
+  finished_import();
+  st.dta.reset();
+  st.idx.reset();
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_FALSE(on_row(15, "Undo"));
+  EXPECT_EQ(ho.RECCOUNT, 3);  // counted again at start-up
+
+  make_db();
   finished_run();
   st.dta.reset();
   st.idx.reset();
   EXPECT_EQ(run(), Ending::ScriptRanOut);
   EXPECT_TRUE(shows(15, 23, "5 - Undo the last change"));
-  EXPECT_EQ(ho.RECCOUNT, 3);  // counted again at start-up
 }
 
 TEST_F(SrchProgramTest, MenuKeysChooseTheirFunctions) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bulk/changes.h"
 #include "bulk/program.h"
+#include "bulk/replace.h"
 #include "common/datafile.h"
 #include "common/indexfile.h"
 #include "common/journal.h"
@@ -44,8 +46,22 @@ class SrchTest : public ProgramFixture<SrchState, EndSearch> {
   }
   ImportPaths paths() { return {"/data/PEOPLE.UND", "/data/PEOPLE.DTA", "/data/PEOPLE.IDX"}; }
 
-  // A run of one added record finished, its journal kept for the undo.
+  // A replace run finished, its journal kept for the undo.
   void finished_run() {
+    DataFile dta(fs, ho.FT, "/data/PEOPLE.DTA");
+    IndexFile idx(fs, ho.FT, "/data/PEOPLE.IDX");
+    dta.open_data_file();
+    idx.open_index_file();
+    ReplaceRequest r;
+    r.field = "LAST";
+    r.value = "LEE";
+    Replacement change(ho, r, {});
+    ChangeRun(fs, ho, dta, idx, paths(), "ALL", {}, change).run_all();
+    dta.close_data_file();
+    idx.close_index_file();
+  }
+  // An import finished: its journal is not one tc-srch undoes.
+  void finished_import() {
     DataFile dta(fs, ho.FT, "/data/PEOPLE.DTA");
     IndexFile idx(fs, ho.FT, "/data/PEOPLE.IDX");
     dta.open_data_file();

@@ -149,7 +149,8 @@ std::string journal_path(Ui& ui) { return host_path(ui, ui.ho.BASENAME + ".UND")
 bool import_undoable(Ui& ui) {
   try {
     const JournalRead r = read_journal(ui.fs, journal_path(ui));
-    return r.found == JournalFound::ok && r.journal.state == JournalState::complete;
+    return r.found == JournalFound::ok && r.journal.kind == JournalKind::import &&
+           r.journal.state == JournalState::complete;
   } catch (const TcError&) {
     // A journal that cannot be read offers nothing to undo; the undo itself would say why.
     return false;

@@ -594,6 +594,8 @@ QueryOutcome query_import(FileSystem& fs, const std::string& dir, const std::str
     if (rec == Recovery::refused) return failed(why + ": nothing imported");
     if (rec == Recovery::undone)
       err("tc-query: an interrupted import into " + base + " was undone\n");
+    else if (rec == Recovery::undone_change)
+      err("tc-query: an interrupted change of records in " + base + " was undone\n");
 
     if (!settle_source(fs, req, message)) return failed(message);
     HANDOVER h = default_handover(dir, true);
