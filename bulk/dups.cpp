@@ -38,10 +38,15 @@ struct FormScratch {
 
 void append_exact(std::string_view v, std::string& out) {
   const char* const up = key_upper_table();
+  const size_t from = out.size();
+  out.resize(from + v.size());
+  char* to = out.data() + from;
   for (const char c : v) {
     const char u = up[static_cast<unsigned char>(c)];
-    if (u != ' ') out += u;
+    *to = u;
+    to += u != ' ' ? 1 : 0;
   }
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 void append_words(std::string_view v, std::string& out, FormScratch& s) {
@@ -167,10 +172,10 @@ Digest digest_of(std::string_view s) {
 
 // ---- fields and records
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
   const size_t a = s.find_first_not_of(' ');
   if (a == std::string_view::npos) return {};
-  return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 std::string name_form(std::string_view n) {
@@ -188,7 +193,8 @@ void check_fields(const FIELDTABLE& ft, const std::vector<int>& fields) {
       throw std::invalid_argument("no field " + std::to_string(fields[k]));
     if (std::find(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(k), fields[k]) !=
         fields.begin() + static_cast<std::ptrdiff_t>(k))
-      throw std::invalid_argument("field " + trimmed(ft.FNAME[fields[k]]) + " is named twice");
+      throw std::invalid_argument("field " + std::string(trimmed(ft.FNAME[fields[k]])) +
+                                  " is named twice");
   }
 }
 
@@ -296,65 +302,73 @@ struct Item {
   uint32_t recno = 0;
 };
 
+// Items sorted by digest, those of one digest in the order they came (index order): scattered
+// into buckets by the digest's top bits, a dozen or so to a bucket, then each bucket sorted.
+void sort_items(std::vector<Item>& items) {
+  int bits = 1;
+  while (bits < 24 && (size_t{1} << bits) * 12 < items.size()) ++bits;
+  const int shift = 64 - bits;
+  std::vector<uint32_t> start((size_t{1} << bits) + 1, 0);
+  for (const Item& it : items) ++start[(it.d.a >> shift) + 1];
+  for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<Item> sorted(items.size());
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  for (const Item& it : items) sorted[next[it.d.a >> shift]++] = it;
+  for (size_t b = 0; b + 1 < start.size(); ++b)
+    if (start[b + 1] - start[b] > 1)
+      std::sort(
+          sorted.begin() + start[b], sorted.begin() + start[b + 1],
+          [](const Item& x, const Item& y) { return x.d != y.d ? x.d < y.d : x.entry < y.entry; });
+  items.swap(sorted);
+}
+
 }  // namespace
 
 // Turns sorted items into groups and reads the key text of every record listed.
 class DupBuilder {
  public:
-  // items sorted by digest then entry; runs of one digest of at least min_size become groups.
+  // items sorted by sort_items; runs of one digest of at least min_size become groups, in the
+  // order of their first entry (entries 1..entries).
   static DupGroups build(const DupSource& src, const KeyForm& form, const std::vector<Item>& items,
                          size_t min_size) {
-    struct Run {
-      uint32_t entry;
-      size_t begin, end;
-    };
-    std::vector<Run> runs;
+    // The run that starts at each entry, so that a walk over the entries puts them in order.
+    std::vector<uint32_t> run_at(static_cast<size_t>(std::max<int64_t>(src.count, 0)) + 1, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
     for (size_t i = 0; i < items.size();) {
       size_t j = i + 1;
       while (j < items.size() && items[j].d == items[i].d) ++j;
-      if (j - i >= min_size) runs.push_back({items[i].entry, i, j});
+      if (j - i >= min_size) {
+        runs.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+        run_at[items[i].entry] = static_cast<uint32_t>(runs.size());
+      }
       i = j;
     }
-    std::sort(runs.begin(), runs.end(),
-              [](const Run& a, const Run& b) { return a.entry < b.entry; });
     DupGroups out;
     out.starts_.reserve(runs.size());
-    for (const Run& r : runs) {
+    for (const uint32_t r : run_at) {
+      if (r == 0) continue;
       out.starts_.push_back(out.records_.size());
-      for (size_t i = r.begin; i < r.end; ++i) out.records_.push_back(items[i].recno);
+      for (uint32_t i = runs[r - 1].first; i < runs[r - 1].second; ++i)
+        out.records_.push_back(items[i].recno);
     }
     read_keys(src, form, out);
     return out;
   }
 
  private:
-  // The key text of every listed record, the records read in file order.
+  // The key text of every listed record, in the order listed.
   static void read_keys(const DupSource& src, const KeyForm& form, DupGroups& out) {
     const size_t n = out.records_.size();
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return out.records_[a] < out.records_[b]; });
-    std::string text;
-    std::vector<size_t> at(n), len(n);
+    out.key_at_.reserve(n + 1);
     RecordWindow window(src.dta.file(), static_cast<size_t>(src.ft.RECLEN), OP_RECORD_READ);
     for (size_t i = 0; i < n;) {
       window.clear();
-      const size_t from = i;
-      for (; i < n && !window.full(); ++i) window.add(out.records_[order[i]]);
+      for (; i < n && !window.full(); ++i) window.add(out.records_[i]);
       window.fetch();
       for (size_t k = 0; k < window.size(); ++k) {
-        const uint32_t slot = order[from + k];
-        at[slot] = text.size();
-        form.append_text(window.record(k), text);
-        len[slot] = text.size() - at[slot];
+        form.append_text(window.record(k), out.keys_);
+        out.key_at_.push_back(out.keys_.size());
       }
-    }
-    out.keys_.reserve(text.size());
-    out.key_at_.reserve(n + 1);
-    for (size_t i = 0; i < n; ++i) {
-      out.keys_.append(text, at[i], len[i]);
-      out.key_at_.push_back(out.keys_.size());
     }
   }
 };
@@ -419,9 +433,7 @@ DupGroups find_duplicates(const DupSource& src, const std::vector<int>& fields, 
           items.push_back(
               {digest_of(form.key()), static_cast<uint32_t>(e), static_cast<uint32_t>(recno)});
       });
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-    return a.d != b.d ? a.d < b.d : a.entry < b.entry;
-  });
+  sort_items(items);
   DupGroups out = DupBuilder::build(src, form, items, 2);
   out.stopped = !whole;
   out.walked = at.walked;
@@ -463,9 +475,7 @@ DupGroups compare_databases(const DupSource& here, const std::vector<int>& field
         if (std::binary_search(theirs.begin(), theirs.end(), d) != not_there)
           items.push_back({d, static_cast<uint32_t>(e), static_cast<uint32_t>(recno)});
       });
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-    return a.d != b.d ? a.d < b.d : a.entry < b.entry;
-  });
+  sort_items(items);
   DupGroups out = DupBuilder::build(here, form, items, 1);
   out.stopped = !whole;
   out.walked = at.walked;

@@ -755,15 +755,21 @@ QueryOutcome query_dups(FileSystem& fs, const std::string& dir, const std::strin
     for (size_t g = 0; g < groups.groups(); ++g) {
       if (g > 0) out += '\n';
       for (const int64_t recno : groups.group(g)) {
-        out += std::to_string(recno);
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, recno).ptr);
         out += '\t';
-        // The tabs between the fields stay tabs; the code page would show them as a glyph.
         std::string_view key = groups.key(i++);
-        for (size_t tab = key.find('\t');; tab = key.find('\t')) {
-          out += from_cp437(key.substr(0, tab), OutputEncoding::Utf8);
-          if (tab == std::string_view::npos) break;
-          out += '\t';
-          key.remove_prefix(tab + 1);
+        if (std::all_of(key.begin(), key.end(),
+                        [](char c) { return (c >= ' ' && c < 127) || c == '\t'; })) {
+          out += key;  // plain ASCII, the same in UTF-8
+        } else {
+          // The tabs between the fields stay tabs; the code page would show them as a glyph.
+          for (size_t tab = key.find('\t');; tab = key.find('\t')) {
+            out += from_cp437(key.substr(0, tab), OutputEncoding::Utf8);
+            if (tab == std::string_view::npos) break;
+            out += '\t';
+            key.remove_prefix(tab + 1);
+          }
         }
         out += '\n';
       }
