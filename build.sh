@@ -114,6 +114,7 @@ case "${1:-}" in
     bench/compare-recalc.sh build-bench
     bench/compare-labels.sh build-bench
     bench/compare-exchange.sh build-bench
+    bench/compare-dups.sh build-bench
     ;;
   *)
     echo "usage: $0 demo|test|bench" >&2

@@ -30,23 +30,26 @@ inline FIELDTABLE shop_table() {
 // Record r of SHOP, as bench/compare-recalc.sh builds the same rows for the other tools:
 // NAME ITEM and eight digits of r x 7919 mod 10000019 (distinct, and in no order, so that a
 // sort on NAME shuffles the index), price = (r x 37 mod 100000 + 1) / 100 (never zero, which a
-// recalculation would rewrite), qty = r mod 50 + 1, TOTAL blank until recalculated.
-inline std::string shop_record(int64_t r) {
+// recalculation would rewrite), qty = r mod 50 + 1, TOTAL blank until recalculated. With names
+// above 0 the eight digits are taken mod names, so that names repeat (the duplicates benchmark).
+inline std::string shop_record(int64_t r, int64_t names = 0) {
   const long long cents = r * 37 % 100000 + 1;
+  const long long item = r * 7919 % 10000019;
   char line[64];
   std::snprintf(line, sizeof line, "ITEM%08lld        %5lld.%02lld%5lld          \r",
-                static_cast<long long>(r * 7919 % 10000019), cents / 100, cents % 100,
+                names > 0 ? item % names : item, cents / 100, cents % 100,
                 static_cast<long long>(r % 50 + 1));
   return line;
 }
 
-// Writes SHOP.HDR, .DTA and .IDX (and .SRT when sorted) into dir.
-inline void write_shop_data(const std::string& dir, int64_t n, IndexOrder order) {
+// Writes SHOP.HDR, .DTA and .IDX (and .SRT when sorted) into dir; names as shop_record takes it.
+inline void write_shop_data(const std::string& dir, int64_t n, IndexOrder order,
+                            int64_t names = 0) {
   const FIELDTABLE ft = shop_table();
   std::string data, index;
   data.reserve(static_cast<size_t>(n + 1) * static_cast<size_t>(ft.RECLEN));
   for (int64_t r = 1; r <= n; ++r) {
-    const std::string rec = shop_record(r);
+    const std::string rec = shop_record(r, names);
     data += rec;
     if (order == IndexOrder::Records)
       index += build_key(ft, rec) + encode_pointer(static_cast<float>(r), ft.IDXPTRSIZE);

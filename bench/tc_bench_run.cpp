@@ -1,5 +1,7 @@
 // The comparison scripts' driver for runs that have no command line of their own:
-//   tc_bench_run shop DIR RECORDS [--sorted]   writes the SHOP database (bench/shop_data.h)
+//   tc_bench_run shop DIR RECORDS [--sorted] [--names K]
+//                                              writes the SHOP database (bench/shop_data.h),
+//                                              with K different names when given
 //   tc_bench_run recalc DIR                    Recalculate entire database on DIR's SHOP
 //   tc_bench_run labels DIR                    the label run on DIR's SEARCH to DIR/LABELS.TXT
 #include <cstdio>
@@ -48,10 +50,23 @@ void recalc(const std::string& dir) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   try {
-    if (cmd == "shop" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "--sorted") == 0))) {
-      tc::write_shop_data(argv[2], std::atoll(argv[3]),
-                          argc == 5 ? tc::IndexOrder::SortedOnName : tc::IndexOrder::Records);
-      return 0;
+    if (cmd == "shop" && argc >= 4) {
+      bool sorted = false, ok = true;
+      long long names = 0;
+      for (int i = 4; i < argc && ok; ++i) {
+        if (std::strcmp(argv[i], "--sorted") == 0)
+          sorted = true;
+        else if (std::strcmp(argv[i], "--names") == 0 && i + 1 < argc &&
+                 std::atoll(argv[i + 1]) > 0)
+          names = std::atoll(argv[++i]);
+        else
+          ok = false;
+      }
+      if (ok) {
+        tc::write_shop_data(argv[2], std::atoll(argv[3]),
+                            sorted ? tc::IndexOrder::SortedOnName : tc::IndexOrder::Records, names);
+        return 0;
+      }
     }
     if (cmd == "recalc" && argc == 3) {
       tc::recalc(argv[2]);
@@ -66,6 +81,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tc_bench_run: %s\n", e.what());
     return 1;
   }
-  std::fputs("usage: tc_bench_run shop DIR RECORDS [--sorted] | recalc DIR | labels DIR\n", stderr);
+  std::fputs(
+      "usage: tc_bench_run shop DIR RECORDS [--sorted] [--names K] | recalc DIR | labels DIR\n",
+      stderr);
   return 2;
 }

@@ -1,5 +1,6 @@
-// tc-query: evaluates a formula on a record, lists the records a search finds, exports records or
-// imports a file, from the shell. Each subcommand is set up by one function and run by another.
+// tc-query: evaluates a formula on a record, lists the records a search finds, exports records,
+// imports a file or lists duplicates, from the shell. Each subcommand is set up by one function
+// and run by another.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -290,11 +291,96 @@ void add_import(CLI::App& app, ImportArgs& a, std::function<int()>& run) {
   });
 }
 
+// ---- dups
+
+struct DupsArgs {
+  Database db;
+  std::vector<std::string> keys;
+  std::string match = "exact";
+  std::vector<std::string> other;
+  std::vector<std::string> other_keys;
+  bool not_there = false;
+};
+
+// "exact", "sound", "words" or "first:N"; false for anything else.
+bool parse_match(const std::string& text, tc::DupRule& rule) {
+  const std::string m = CLI::detail::to_lower(text);
+  if (m == "exact" || m == "sound" || m == "words") {
+    rule.match = m == "exact"   ? tc::DupMatch::Exact
+                 : m == "sound" ? tc::DupMatch::Sound
+                                : tc::DupMatch::Words;
+    return true;
+  }
+  const std::string_view prefix = "first:";
+  if (m.rfind(prefix, 0) != 0 || m.size() == prefix.size() || m.size() > prefix.size() + 4 ||
+      m.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+    return false;
+  rule.match = tc::DupMatch::First;
+  rule.first = std::stoi(m.substr(prefix.size()));
+  return rule.first >= 1;
+}
+
+void add_dups(CLI::App& app, DupsArgs& a, std::function<int()>& run) {
+  CLI::App* cmd = app.add_subcommand(
+      "dups", "List the records whose key fields match another's, group after group");
+  add_database(*cmd, a.db);
+  cmd->add_option("--key", a.keys, "one to three key fields, by name or number")
+      ->required()
+      ->delimiter(',')
+      ->option_text("FIELD[,FIELD...]");
+  cmd->add_option("--match", a.match,
+                  "exact (case and blanks ignored, the default), sound (the sound code of SOUNDS "
+                  "LIKE, field by field), words (the same words in any order, punctuation "
+                  "ignored) or first:N (the first N characters)")
+      ->option_text("exact|sound|words|first:N");
+  CLI::Option* other =
+      cmd->add_option("--other", a.other,
+                      "list the records that are also in database NAME2 of DIR2 (only read), "
+                      "its fields paired with the key fields by name")
+          ->expected(2)
+          ->option_text("DIR2 NAME2");
+  cmd->add_option("--other-key", a.other_keys,
+                  "the other database's fields compared with the key fields, in their order")
+      ->delimiter(',')
+      ->needs(other)
+      ->option_text("FIELD[,FIELD...]");
+  cmd->add_flag("--not-there", a.not_there, "the records that are not in the other database")
+      ->needs(other);
+  cmd->footer(
+      "One record a line: its number, a tab and its key fields (tab-separated, UTF-8); a blank\n"
+      "line between groups. Groups come in index order of their first record, deleted records\n"
+      "and records whose key fields are all blank never. With --other, records here sharing a\n"
+      "key form one group, a record alone a group of its own.\n"
+      "Exit status: 0 groups listed, 1 none, 2 an error.");
+  cmd->callback([&] {
+    run = [&] {
+      tc::QueryDupsRequest req;
+      req.keys = a.keys;
+      if (!parse_match(a.match, req.rule))
+        return finish(
+            {tc::QUERY_FAILED, "--match takes exact, sound, words or first:N, not " + a.match});
+      if (!a.other.empty()) {
+        req.other_dir = a.other[0];
+        req.other_name = a.other[1];
+      }
+      req.other_keys = a.other_keys;
+      req.not_there = a.not_there;
+      bool ok = true;
+      const tc::QueryOutcome r =
+          tc::query_dups(tc::host_files(), a.db.dir, a.db.name, req,
+                         [&](std::string_view s) { ok = ok && write_out(s); });
+      if (!ok) return tc::QUERY_FAILED;
+      return finish(r);
+    };
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app(
-      "Formulas, searches, exports and imports on a Tallycrafter database, from the shell.",
+      "Formulas, searches, exports, imports and duplicates on a Tallycrafter database, from the "
+      "shell.",
       "tc-query");
   app.require_subcommand(1);
   std::function<int()> run;
@@ -302,10 +388,12 @@ int main(int argc, char** argv) {
   FindArgs find;
   ExportArgs exp;
   ImportArgs imp;
+  DupsArgs dups;
   add_eval(app, eval, run);
   add_find(app, find, run);
   add_export(app, exp, run);
   add_import(app, imp, run);
+  add_dups(app, dups, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -26,6 +26,7 @@
 #include "engine/format.h"
 #include "engine/formula_field.h"
 #include "engine/record_filter.h"
+#include "exchange/encoding.h"
 #include "start/defaults.h"
 
 namespace tc {
@@ -663,6 +664,130 @@ QueryOutcome query_import(FileSystem& fs, const std::string& dir, const std::str
     return {};
   } catch (const std::exception& e) {
     // A source that cannot be read (ImportFailure) or a file that fails (TcError).
+    return failed(e.what());
+  }
+}
+
+namespace {
+
+// A database read for duplicates: header, files open for reading, records counted, and an
+// index that fits them. False with a message when it cannot be.
+struct DupsDatabase {
+  QueryDatabase db;
+  std::unique_ptr<DataFile> dta;
+  std::unique_ptr<IndexFile> idx;
+  int64_t count = 0;
+
+  bool open(FileSystem& ro, const std::string& dir, const std::string& name, std::string& message) {
+    if (!ro.is_dir(dir)) {
+      message = "no directory " + dir;
+      return false;
+    }
+    if (!open_query_database(ro, dir, name, true, db, message)) return false;
+    dta = std::make_unique<DataFile>(ro, db.ft, db.dta);
+    dta->open_data_file(OpenMode::Read);
+    HANDOVER h;
+    dta->count_records(h);
+    count = whole_count(h.RECCOUNT);
+    idx = std::make_unique<IndexFile>(ro, db.ft, db.idx);
+    idx->open_index_file(OpenMode::Read);
+    if (idx->fit(h.RECCOUNT) != IndexFit::fits) {
+      message = db.idx + ": the index does not match the data file; sort the database";
+      return false;
+    }
+    return true;
+  }
+  DupSource source() const { return {db.ft, *dta, *idx, count, '~'}; }
+};
+
+// The fields named, in the database called name; false with a message for one that is not there.
+bool dup_fields(const FIELDTABLE& ft, const std::string& name,
+                const std::vector<std::string>& named, std::vector<int>& fields,
+                std::string& message) {
+  for (const std::string& n : named) {
+    const int f = dup_field(ft, n);
+    if (f == 0) {
+      message = "no field " + n + " in " + ascii_upper(name);
+      return false;
+    }
+    fields.push_back(f);
+  }
+  return true;
+}
+
+}  // namespace
+
+QueryOutcome query_dups(FileSystem& fs, const std::string& dir, const std::string& name,
+                        const QueryDupsRequest& req,
+                        const std::function<void(std::string_view)>& emit) {
+  try {
+    ReadOnlyFiles ro(fs);
+    std::string message;
+    DupsDatabase here;
+    if (!here.open(ro, dir, name, message)) return failed(message);
+    std::vector<int> fields;
+    if (!dup_fields(here.db.ft, name, req.keys, fields, message)) return failed(message);
+    DupGroups groups;
+    if (req.other_name.empty()) {
+      groups = find_duplicates(here.source(), fields, req.rule);
+    } else {
+      DupsDatabase there;
+      if (!there.open(ro, req.other_dir, req.other_name, message)) return failed(message);
+      std::vector<int> paired;
+      if (req.other_keys.empty()) {
+        paired = pair_fields_by_name(here.db.ft, fields, there.db.ft);
+        for (size_t k = 0; k < paired.size(); ++k) {
+          if (paired[k] != 0) continue;
+          std::string n = here.db.ft.FNAME[fields[k]];
+          n.erase(n.find_last_not_of(' ') + 1);
+          return failed(ascii_upper(req.other_name) + " has no field " + n +
+                        ": name its fields with --other-key");
+        }
+      } else if (!dup_fields(there.db.ft, req.other_name, req.other_keys, paired, message)) {
+        return failed(message);
+      } else if (paired.size() != fields.size()) {
+        return failed("--other-key names " + std::to_string(paired.size()) + " fields for " +
+                      std::to_string(fields.size()) + " key fields");
+      }
+      groups =
+          compare_databases(here.source(), fields, there.source(), paired, req.rule, req.not_there);
+    }
+    std::string out;
+    size_t i = 0;
+    for (size_t g = 0; g < groups.groups(); ++g) {
+      if (g > 0) out += '\n';
+      for (const int64_t recno : groups.group(g)) {
+        char digits[24];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, recno).ptr);
+        out += '\t';
+        std::string_view key = groups.key(i++);
+        if (std::all_of(key.begin(), key.end(),
+                        [](char c) { return (c >= ' ' && c < 127) || c == '\t'; })) {
+          out += key;  // plain ASCII, the same in UTF-8
+        } else {
+          // The tabs between the fields stay tabs; the code page would show them as a glyph.
+          for (size_t tab = key.find('\t');; tab = key.find('\t')) {
+            out += from_cp437(key.substr(0, tab), OutputEncoding::Utf8);
+            if (tab == std::string_view::npos) break;
+            out += '\t';
+            key.remove_prefix(tab + 1);
+          }
+        }
+        out += '\n';
+      }
+      if (out.size() >= 64 * 1024) {
+        emit(out);
+        out.clear();
+      }
+    }
+    if (!out.empty()) emit(out);
+    if (groups.groups() == 0)
+      return {QUERY_REFUSED, req.other_name.empty() ? "no duplicates"
+                             : req.not_there        ? "every record is there"
+                                                    : "no record is there"};
+    return {};
+  } catch (const std::exception& e) {
+    // A key or rule the search refuses (std::invalid_argument), or a file that fails (TcError).
     return failed(e.what());
   }
 }

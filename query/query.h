@@ -1,5 +1,5 @@
 // tc-query's commands as functions: evaluate a formula on one record, list the records a search
-// finds, export records, import a file.
+// finds, export records, import a file, list duplicates.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bulk/dups.h"
 #include "common/datetime.h"
 #include "common/fieldtable.h"
 #include "common/files.h"
@@ -100,5 +101,25 @@ QueryOutcome query_import(FileSystem& fs, const std::string& dir, const std::str
                           QueryImportRequest req, const std::function<void(std::string_view)>& out,
                           const std::function<void(std::string_view)>& err,
                           ImportCounts* counts = nullptr);
+
+// What tc-query dups is asked to do.
+struct QueryDupsRequest {
+  std::vector<std::string> keys;  // one to three key fields, by name or number
+  DupRule rule;
+  // The other database, when records are compared with another's: empty name for none.
+  std::string other_dir, other_name;
+  // Its fields compared with keys, by name or number; empty: paired with keys by name.
+  std::vector<std::string> other_keys;
+  bool not_there = false;  // the records that have no match there, not those that have
+};
+
+// Lists the duplicate groups of database name in dir (or, with another database, its records
+// that are, or are not, there), one record a line: its number, a tab and its key fields as
+// stored in UTF-8, separated by tabs; a blank line between groups. Both databases are only read.
+// Status 0 when a group was listed, QUERY_REFUSED when none, QUERY_FAILED for a database, field
+// or index that cannot be used, with the message.
+QueryOutcome query_dups(FileSystem& fs, const std::string& dir, const std::string& name,
+                        const QueryDupsRequest& req,
+                        const std::function<void(std::string_view)>& emit);
 
 }  // namespace tc

@@ -605,5 +605,89 @@ TEST_F(ImportCli, AnInterruptedImportIsPutBackFirst) {
   EXPECT_EQ(fs::file_size(dta()), original.at("SHOP.DTA").size() + static_cast<size_t>(ft.RECLEN));
 }
 
+// Duplicates in SHOP (records 1 SMITH NY, 2 Smythe CA, 3 JONES NY, 5 SMITHERS TX live, in the
+// index order 3, 1, 5, 2), and against OTHER beside it: "smith" in NY, "Jones" in CA, and Zoë
+// (code page 437) and ZOE in NY.
+class DupsCli : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    const FIELDTABLE other = make_field_table({{"state", TYPE_C, 2}, {"Name", TYPE_C, 10}});
+    std::string data = record_bytes(other, {"NY", "smith"}) + record_bytes(other, {"CA", "Jones"}) +
+                       record_bytes(other, {"NY", "Zo\x89"}) + record_bytes(other, {"NY", "ZOE"});
+    std::string index;
+    for (const int n : {1, 2, 3, 4})
+      index += build_key(other, data.substr(static_cast<size_t>((n - 1) * other.RECLEN),
+                                            static_cast<size_t>(other.RECLEN))) +
+               encode_pointer(static_cast<float>(n), other.IDXPTRSIZE);
+    write_header(host_files(), (dir / "OTHER.HDR").string(), other);
+    write_file_atomic(host_files(), (dir / "OTHER.DTA").string(), data + end_marker(other), "test");
+    write_file_atomic(host_files(), (dir / "OTHER.IDX").string(), index, "test");
+  }
+  int dups(std::vector<std::string> args, std::string& out, std::string* err = nullptr) {
+    args.insert(args.begin(), {"dups", dir.string(), "shop"});
+    return run_query(args, out, err);
+  }
+};
+
+TEST_F(DupsCli, ListsGroupsOneRecordALine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const std::string d = dir.string();
+  const Case cases[] = {
+      {{"--key", "STATE"}, "3\tNY\n1\tNY\n"},
+      {{"--key", "name", "--match", "first:3"}, "1\tSMITH\n5\tSMITHERS\n"},
+      {{"--key", "1", "--match", "SOUND"}, "1\tSMITH\n2\tSmythe\n"},
+      {{"--key", "NAME", "--other", d, "other"}, "3\tJONES\n\n1\tSMITH\n"},
+      {{"--key", "NAME", "--other", d, "other", "--not-there"}, "5\tSMITHERS\n\n2\tSmythe\n"},
+      {{"--key", "NAME,STATE", "--other", d, "OTHER"}, "1\tSMITH\tNY\n"},
+      {{"--key", "STATE", "--other", d, "OTHER", "--other-key", "1"}, "3\tNY\n1\tNY\n\n2\tCA\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(dups(c.args, out), 0) << c.args[1];
+    EXPECT_EQ(out, c.out) << c.args[1];
+  }
+  std::string out;
+  EXPECT_EQ(run_query({"dups", dir.string(), "other", "--key", "name"}, out), 0);
+  EXPECT_EQ(out, "3\tZo\xC3\xAB\n4\tZOE\n");
+}
+
+TEST_F(DupsCli, ExitStatusesAndOneLineForAnError) {
+  std::string out, err;
+  EXPECT_EQ(dups({"--key", "QTY"}, out, &err), 1);
+  EXPECT_EQ(dups({"--key", "NAME", "--other", dir.string(), "SHOP", "--not-there"}, out), 1);
+  EXPECT_EQ(out, "");
+  const std::string d = dir.string();
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"--key", "NOPE"},
+      {"--key", "1,2,3,4"},
+      {"--key", "NAME,NAME"},
+      {"--key", "NAME", "--match", "first:0"},
+      {"--key", "NAME", "--match", "alike"},
+      {"--key", "NAME", "--not-there"},
+      {"--key", "NAME", "--other", d, "MISSING"},
+      {"--key", "PRICE", "--other", d, "OTHER"},
+      {"--key", "NAME", "--other", d, "OTHER", "--other-key", "NAME,STATE"},
+      {"--key", "NAME", "--other", d},
+  };
+  for (const auto& args : wrong) {
+    err.clear();
+    EXPECT_EQ(dups(args, out, &err), 2) << (args.empty() ? "" : args.back());
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.rfind("tc-query: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  EXPECT_EQ(run_query({"--help"}, out), 0);
+  EXPECT_NE(out.find("dups"), std::string::npos);
+  out.clear();
+  EXPECT_EQ(run_query({"dups", "--help"}, out), 0);
+  for (const char* word : {"--key", "--match", "--other", "--other-key", "--not-there"})
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+}
+
 }  // namespace
 }  // namespace tc
