@@ -72,6 +72,8 @@ struct ChangeRun::State {
   RecordChange& change;
   RecordFilter filter;
   bool all = true;
+  std::vector<int64_t> only;  // sorted; used when listed is set
+  bool listed = false;
 
   std::unique_ptr<ChangeJournal> journal;
   std::optional<ChangeItems> items;
@@ -127,9 +129,13 @@ bool ChangeRun::State::walk(const ChangeProgress& progress, Take take) {
       }
       if (e.record() > count) e.pointer = 0.0f;
       const std::string_view key = entry.substr(0, keylen);
-      if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
-      if (filter.entry(key, e.pointer) == Verdict::No || seen[static_cast<size_t>(e.record())])
-        continue;
+      if (listed) {
+        if (e.record() < 1 || !std::binary_search(only.begin(), only.end(), e.record())) continue;
+      } else {
+        if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
+        if (filter.entry(key, e.pointer) == Verdict::No) continue;
+      }
+      if (seen[static_cast<size_t>(e.record())]) continue;
       seen[static_cast<size_t>(e.record())] = true;
       slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
     }
@@ -139,7 +145,7 @@ bool ChangeRun::State::walk(const ChangeProgress& progress, Take take) {
       if (k >= 0) {
         const std::string_view rec = window.record(static_cast<size_t>(k));
         const int64_t recno = window.number(static_cast<size_t>(k));
-        const Verdict v = filter.record(rec, static_cast<double>(recno));
+        const Verdict v = listed ? Verdict::Yes : filter.record(rec, static_cast<double>(recno));
         if (v == Verdict::Invalid) throw BulkFailure(filter.message());
         if (v == Verdict::Yes)
           take(first + i, recno, std::string_view(bytes).substr(static_cast<size_t>(i) * len, len),
@@ -213,6 +219,12 @@ ChangeRun::ChangeRun(FileSystem& fs, HANDOVER& h, DataFile& dta, IndexFile& idx,
 }
 
 ChangeRun::~ChangeRun() = default;
+
+void ChangeRun::only(std::vector<int64_t> records) {
+  std::sort(records.begin(), records.end());
+  s_->only = std::move(records);
+  s_->listed = true;
+}
 
 ChangeCounts ChangeRun::count(const ChangeProgress& progress) {
   State& s = *s_;

@@ -81,6 +81,10 @@ class ChangeRun {
   ChangeRun(const ChangeRun&) = delete;
   ChangeRun& operator=(const ChangeRun&) = delete;
 
+  // In place of the criteria: these records alone, by number, deleted ones among them (the
+  // duplicates list deletes and undeletes one record or a group). Before count or begin.
+  void only(std::vector<int64_t> records);
+
   // "N records will be changed": every match made and judged; nothing is written.
   ChangeCounts count(const ChangeProgress& progress = {});
 

@@ -308,5 +308,38 @@ TEST_F(Changes, AnUnfinishedRunBlocksTheNext) {
   EXPECT_TRUE(is_before());
 }
 
+// The duplicates list's D and U: the records named alone, deleted or not, each as the browse
+// would leave it, and the undo brings every byte back.
+TEST_F(Changes, RecordsNamedAloneAreDeletedAndUndeletedWithTheirEntries) {
+  open();
+  Deletion del(h.DELMARK, true);
+  ChangeRun first(fs, h, *dta, *idx, P, "ALL", {}, del);
+  first.only({3, 1});
+  EXPECT_EQ(first.run_all().changed, 2);
+  EXPECT_EQ(field(1, NAME)[0], '~');
+  EXPECT_EQ(field(2, NAME), "pear    ");
+  EXPECT_EQ(field(3, NAME)[0], '~');
+  EXPECT_LT(entry(3).pointer, 0);
+
+  open();
+  Undeletion undel(*dta, h.DELMARK);
+  ChangeRun back(fs, h, *dta, *idx, P, "ALL", {}, undel);
+  back.only({1, 2});
+  const ChangeCounts c = back.run_all();
+  EXPECT_EQ(c.changed, 1);
+  EXPECT_EQ(c.unchanged, 1);
+  EXPECT_EQ(field(1, NAME), "APPLE   ");
+  EXPECT_EQ(field(3, NAME)[0], '~');
+  // Record 1 and its entry are as they were before any deletion; record 3 stays deleted.
+  DataFile d(mem, h.FT, DTA);
+  d.open_data_file(OpenMode::Read);
+  d.read_record(1);
+  EXPECT_EQ(d.record(), record_bytes(h.FT, rows[0]));
+  EXPECT_EQ(entry(1).pointer, 1.0f);
+  EXPECT_EQ(entry(1).key, build_key(h.FT, record_bytes(h.FT, rows[0])));
+  EXPECT_EQ(undo_change(fs, P), UndoResult::undone);
+  EXPECT_EQ(field(1, NAME)[0], '~');
+}
+
 }  // namespace
 }  // namespace tc

@@ -22,9 +22,7 @@ TEST_F(SrchProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
 // Started from Find Records for one function, tc-srch runs it and goes back there.
 TEST_F(SrchProgramTest, EachCodeGoesStraightToItsFunctionAndBackToFindRecords) {
   const std::pair<int16_t, const char*> cases[] = {{11, "Search and replace"},
-                                                   {12, "Search and delete"},
-                                                   {13, "Duplicates in this database"},
-                                                   {14, "Duplicates in two databases"}};
+                                                   {12, "Search and delete"}};
   for (const auto& [code, name] : cases) {
     SCOPED_TRACE(name);
     ho.SUBFUNC = code;
@@ -128,7 +126,7 @@ TEST_F(SrchProgramTest, MenuKeysChooseTheirFunctions) {
 // From the menu a function comes back to the menu; the undo is still to be written.
 TEST_F(SrchProgramTest, MenuFunctionsComeBackToTheMenu) {
   finished_run();
-  for (const char* keys : {"1", "3", "5"}) {
+  for (const char* keys : {"1", "2", "5"}) {
     SCOPED_TRACE(keys);
     con.type(keys);
     EXPECT_EQ(run(), Ending::ScriptRanOut);

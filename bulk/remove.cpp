@@ -16,4 +16,11 @@ bool Deletion::make(int64_t, std::string_view old_record, std::string& new_recor
   return true;
 }
 
+bool Undeletion::make(int64_t, std::string_view old_record, std::string& new_record, std::string&) {
+  dta_.set_record(old_record);
+  if (dta_.is_deleted(delmark_)) dta_.undelete_buffer(delmark_);
+  new_record.assign(dta_.record());
+  return true;
+}
+
 }  // namespace tc
