@@ -18,10 +18,7 @@ void not_ready(Ui& ui, const std::string& name) {
 
 }  // namespace
 
-void replace_screen(Ui& ui, SrchState&) { not_ready(ui, "Search and replace"); }
-void delete_screen(Ui& ui, SrchState&) { not_ready(ui, "Search and delete"); }
 void dups_screen(Ui& ui, SrchState&) { not_ready(ui, "Duplicates in this database"); }
 void dups_two_screen(Ui& ui, SrchState&) { not_ready(ui, "Duplicates in two databases"); }
-void undo_last_change(Ui& ui, SrchState&) { not_ready(ui, "Undo the last change"); }
 
 }  // namespace tc
