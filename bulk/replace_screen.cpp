@@ -83,6 +83,8 @@ class ReplaceForm {
     f.col = kAnswerCol;
     f.max = max;
     f.width = width;
+    // What the find accepts, so that any value or formula can be typed.
+    f.allowed = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + ",\\ ~\"";
     f.text = offered;
     f.pos = static_cast<int>(f.text.size());
     const EditResult r = edit_line(ui_, f);
@@ -112,7 +114,7 @@ class ReplaceForm {
   bool ask_field() {
     for (;;) {
       const std::optional<std::string> typed =
-          edit(kFieldRow, "Field to change (number or name):", req_.field, 12, 12);
+          edit(kFieldRow, "Field (number or name):", req_.field, 12, 12);
       if (!typed) return false;
       const std::string name = TRIM(*typed);
       req_.field = name;
