@@ -1,6 +1,7 @@
 // tc-srch as a program: start-up from the hand-over, its menu, the way to each function, the
 // error trap and the return to Find Records, driven by scripted keys.
 #include <optional>
+#include <tuple>
 
 #include "bulk/srch_test.h"
 #include "ui/allsubs.h"
@@ -21,14 +22,21 @@ TEST_F(SrchProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
 
 // Started from Find Records for one function, tc-srch runs it and goes back there.
 TEST_F(SrchProgramTest, EachCodeGoesStraightToItsFunctionAndBackToFindRecords) {
-  const std::pair<int16_t, const char*> cases[] = {{11, "Search and replace"},
-                                                   {12, "Search and delete"}};
-  for (const auto& [code, name] : cases) {
-    SCOPED_TRACE(name);
-    ho.SUBFUNC = code;
+  struct Case {
+    int16_t code;
+    int row;
+    const char* shown;
+  };
+  const Case cases[] = {{11, 1, "Record Selection"},
+                        {12, 1, "Record Selection"},
+                        {13, 2, "Duplicates in this database"},
+                        {14, 23, "Number of the other database"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ho.SUBFUNC = c.code;
     EXPECT_EQ(run(), Ending::ScriptRanOut);
-    EXPECT_TRUE(on_row(11, std::string(name) + " is not ready yet")) << row(11);
-    con.type(" ");
+    EXPECT_TRUE(on_row(c.row, c.shown)) << row(c.row);
+    con.press(key::ESC);
     EXPECT_EQ(run(), Ending::Transferred);
     EXPECT_TRUE(back_at_find_records());
     EXPECT_TRUE(transfer_shown());
@@ -52,7 +60,7 @@ TEST_F(SrchProgramTest, AFunctionThatChangedRecordsLeavesTheMenuWithItsUndo) {
     st.idx.reset();
     st.changed = c.changed;
     ho.SUBFUNC = 12;
-    con.type(" ");
+    con.press(key::ESC);
     EXPECT_EQ(run(), c.menu ? Ending::ScriptRanOut : Ending::Transferred);
     EXPECT_EQ(menu_shown(), c.menu);
     if (c.menu) {
@@ -123,15 +131,21 @@ TEST_F(SrchProgramTest, MenuKeysChooseTheirFunctions) {
   }
 }
 
-// From the menu a function comes back to the menu; the undo is still to be written.
+// From the menu a function comes back to the menu.
 TEST_F(SrchProgramTest, MenuFunctionsComeBackToTheMenu) {
   finished_run();
-  for (const char* keys : {"1", "2", "5"}) {
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"1", 1, "Record Selection"},
+      {"3", 2, "Duplicates in this database"},
+      {"5", 25, "Undo the last change (Y/N)?"}};
+  for (const auto& [keys, r, shown] : cases) {
     SCOPED_TRACE(keys);
     con.type(keys);
     EXPECT_EQ(run(), Ending::ScriptRanOut);
-    EXPECT_TRUE(on_row(11, "is not ready yet")) << row(11);
-    con.type(" ");
+    EXPECT_TRUE(on_row(r, shown)) << row(r);
+    // Each run starts at the menu again.
+    con.type(keys);
+    con.press(key::ESC);
     EXPECT_EQ(run(), Ending::ScriptRanOut);
     EXPECT_TRUE(menu_shown());
   }

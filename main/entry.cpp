@@ -21,6 +21,7 @@
 #include "main/macrosetup.h"
 #include "main/open.h"
 #include "main/quicklabels.h"
+#include "screens/record_page.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/keys.h"
@@ -30,16 +31,14 @@ namespace tc {
 
 namespace {
 
-constexpr int kShownMax = 60;  // characters of a field the record screen shows
-constexpr int kValueGap = 13;  // the value starts this far right of the label
+constexpr int kShownMax = kRecordShownMax;
+constexpr int kValueGap = kRecordValueGap;
 constexpr char kUpArrow = 24, kDownArrow = 25;
 const std::string kAddLegend = std::string("<Ctrl-R>eplicate  <") + kUpArrow + ">up  <" +
                                kDownArrow + ">down  <F10> SAVE RECORD  <Esc> Exit";
 
-// Writes text at (row, col), cut at the right edge so that nothing wraps onto the next row.
 void put_text(Ui& ui, int row, int col, const std::string& text, int attr) {
-  if (text.empty() || row < 1 || row > Screen::kRows || col < 1 || col > Screen::kCols) return;
-  print_at(ui, row, col, text.substr(0, static_cast<size_t>(Screen::kCols - col + 1)), attr);
+  put_page_text(ui, row, col, text, attr);
 }
 
 bool numeric(int16_t type) { return type == TYPE_N || type == TYPE_F; }
@@ -61,37 +60,9 @@ bool no_input_mask(const FIELDTABLE& ft, int g) {
   return masked(ft.FTYPE[g]) && field_mask(ft, g).find(' ') == std::string::npos;
 }
 
-// The screen pages as the record screen walks them: pages without fields do not count.
-struct Pages {
-  std::array<int, SCREENPAGES + 1> count{};   // fields on page p
-  std::array<int, SCREENPAGES + 1> offset{};  // fields on the pages before p
-  int last = 1;
+using Pages = RecordPages;
 
-  int next(int page) const {
-    for (int q = page + 1; q <= last; ++q)
-      if (count[q] > 0) return q;
-    return 0;
-  }
-  int previous(int page) const {
-    for (int q = std::min(page, last + 1) - 1; q >= 1; --q)
-      if (count[q] > 0) return q;
-    return 0;
-  }
-  int first() const { return next(0); }
-};
-
-Pages pages_of(const FIELDTABLE& ft) {
-  Pages p;
-  p.last = std::clamp<int>(ft.NPAGES, 1, SCREENPAGES);
-  const int nfields = std::clamp<int>(ft.NFIELDS, 0, FIELDMAX);
-  int before = 0;
-  for (int q = 1; q <= SCREENPAGES; ++q) {
-    p.offset[q] = before;
-    p.count[q] = q <= p.last ? std::clamp<int>(ft.PAGEFIELDS[q], 0, nfields - before) : 0;
-    before += p.count[q];
-  }
-  return p;
-}
+Pages pages_of(const FIELDTABLE& ft) { return record_pages(ft); }
 
 int page_index(int page) { return std::clamp(page, 1, SCREENPAGES); }
 
@@ -147,12 +118,8 @@ void restore_legend(Ui& ui, bool adding) {
   draw_legend(ui, adding);
 }
 
-// The value of field g as the page shows it: its text and a blank, at most 60 characters.
 void show_value(Ui& ui, int g, const std::string& text) {
-  const FIELDTABLE& ft = ui.ho.FT;
-  std::string shown = text + " ";
-  if (shown.size() > static_cast<size_t>(kShownMax)) shown.resize(kShownMax);
-  put_text(ui, ft.FROW[g], ft.FCOL[g] + kValueGap, shown, ui.ho.VALUECOLOR);
+  draw_field_value(ui, g, text, ui.ho.VALUECOLOR);
 }
 
 void draw_values(Ui& ui, MainState& st) {
@@ -317,7 +284,6 @@ bool is_key(int k, int role) { return role != 0 && k == role; }
 
 void draw_record_page(Ui& ui, MainState& st) {
   const HANDOVER& h = ui.ho;
-  const FIELDTABLE& ft = h.FT;
   const EntryState& e = st.entry;
   const int page = page_index(e.PAGE);
   CLEARSCREEN(ui);
@@ -331,15 +297,7 @@ void draw_record_page(Ui& ui, MainState& st) {
   PRINT_VALUE(ui, number);
   put_text(ui, 1, 36, h.DBNAME + " ", h.VALUECOLOR);
   draw_legend(ui, e.ADDMODE);
-  if (page == 1)
-    for (int k = 0; k < SCREENTEXTLINES; ++k)
-      put_text(ui, k + 3, 1, ft.SCREENTEXT[k], h.LABELCOLOR);
-  const Pages pg = pages_of(ft);
-  for (int g = pg.offset[page] + 1; g <= pg.offset[page] + pg.count[page]; ++g) {
-    std::string label = RTRIM(ft.FNAME[g]).substr(0, 12);
-    label.resize(12, static_cast<char>(h.LINECHAR));
-    put_text(ui, ft.FROW[g], ft.FCOL[g], label + " ", h.FIELDLABELCOLOR);
-  }
+  draw_page_labels(ui, page);
   if (!st.dta) return;
   draw_values(ui, st);
   if (st.dta->is_deleted(h.DELMARK)) put_text(ui, 24, 34, "Deleted Record", h.WARNCOLOR);

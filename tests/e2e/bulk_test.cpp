@@ -10,16 +10,38 @@ namespace {
 
 class BulkTest : public SuiteDirTest {};
 
-TEST_F(BulkTest, SearchAndReplaceComesBackToFindRecords) {
+// A city replaced with confirmation, then undone from tc-srch's menu: the file is back byte
+// for byte and the user is back in Find Records.
+TEST_F(BulkTest, SearchAndReplaceIsUndoneFromTheMenuAndComesBackToFindRecords) {
   copy_demo("ADDRESS");
   const auto data = dir_ / "data";
+  const std::string before = slurp(data / "ADDRESS.DTA");
+  const std::string before_idx = slurp(data / "ADDRESS.IDX");
   PtySession s({program_path("tallycrafter"), "--data", data.string()}, options());
   answer(s, "Indicate the drive to be used for Data", "\r");
   answer(s, "Indicate path to data (optional)", "\r");
   answer(s, "Enter number of database", "1\r");
   answer(s, "Please make Selection", "3");
   answer(s, "3 - Search and Replace", "3");
-  answer(s, "Search and replace is not ready yet", " ");
+  answer(s, "Change all records where:", "ALL\r");
+  answer(s, "Field (number or name):", "city\r");
+  answer(s, "ormula:", "w");
+  answer(s, "New value:", "Springfield\r");
+  answer(s, "Confirm each change (Y/N)?", "y");
+  // Y on the first record, A for the rest.
+  answer(s, "Change this record (Y/N/A/Esc)?", "ya");
+  ASSERT_TRUE(s.wait_for_text("Search and Replace finished")) << s.screen_text();
+  const std::string changed = slurp(data / "ADDRESS.DTA");
+  EXPECT_EQ(changed.size(), before.size());
+  EXPECT_NE(changed.find("Lantern Row           Springfield    OH"), std::string::npos);
+  EXPECT_EQ(changed.find("Brindle Falls  OH"), std::string::npos);
+  s.send(" ");
+  answer(s, "5 - Undo the last change", "5");
+  answer(s, "Undo the last change (Y/N)?", "y");
+  answer(s, "The last change was undone", " ");
+  EXPECT_EQ(slurp(data / "ADDRESS.DTA"), before);
+  EXPECT_EQ(slurp(data / "ADDRESS.IDX"), before_idx);
+  answer(s, "<Esc> to Find Records", "\x1b");
   // Find Records again, not tc-srch once more and not the main menu.
   answer(s, "3 - Search and Replace", "\x1b");
   answer(s, "Please make Selection", "\x1b");
