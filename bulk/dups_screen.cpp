@@ -237,7 +237,8 @@ class DupsScreen {
       if (typed.empty()) continue;
       std::string dos;
       if (typed.find_first_not_of(h_.DIGITS) == std::string::npos) {
-        const int n = std::stoi(typed);
+        // More digits than any list holds would overflow the conversion.
+        const int n = typed.size() > 4 ? 0 : std::stoi(typed);
         if (n < 1 || n > static_cast<int>(names.size())) {
           refuse("There is no database " + typed + " in the list");
           continue;

@@ -229,6 +229,9 @@ TEST_F(DupsTwoTest, EscAtTheDatabaseListGoesBackAndAnUnknownNumberIsRefused) {
   const std::string before = files();
   EXPECT_EQ(start("7\r", {}, 14), Ending::ScriptRanOut);
   EXPECT_EQ(beeps(), 1);
+  con.keys.clear();
+  EXPECT_EQ(start("9999999999999999999999\r", {}, 14), Ending::ScriptRanOut);
+  EXPECT_EQ(beeps(), 2);
   // The databases of the data directory but this one.
   EXPECT_TRUE(on_row(4, " 1 OTHER")) << row(4);
   EXPECT_FALSE(on_row(5, " 2 "));
