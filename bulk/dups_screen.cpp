@@ -29,7 +29,7 @@ namespace tc {
 namespace {
 
 constexpr int kFormCol = 30;    // the prompts of the form, right of the field list panel
-constexpr int kAnswerCol = 52;  // where the answers are typed
+constexpr int kAnswerCol = 55;  // where the answers are typed, past the longest prompt
 constexpr int kKeyRow = 6;      // key field k on row kKeyRow + 2 * k
 constexpr int kMatchRow = 13;
 constexpr int kFirstRow = 14;
@@ -137,7 +137,10 @@ class DupsScreen {
         const auto a =
             ask(row, "Key field " + std::to_string(k + 1) + ":", 12, name_chars(), panel);
         if (!a) return false;
-        if (a->empty() && k > 0) break;
+        if (a->empty() && k > 0) {
+          print_at(ui_, row, kAnswerCol, std::string(12, ' '), h_.LABELCOLOR);
+          break;
+        }
         const int f = dup_field(h_.FT, *a);
         if (f == 0) {
           refuse("There is no field " + (a->empty() ? std::string("named") : *a));
@@ -151,8 +154,8 @@ class DupsScreen {
       if (r.fields.size() < k + 1) break;
       if (other && !pair_field(r, *other, row + 1, panel)) return false;
     }
-    PRINTKEYS(ui_, "<E>xactly <S>ounding alike same <W>ords <F>irst characters", 12, kFormCol,
-              h_.LABELCOLOR, h_.VALUECOLOR);
+    PRINTKEYS(ui_, "<E>xactly  <S>ound  same <W>ords  <F>irst n", 12, kFormCol, h_.LABELCOLOR,
+              h_.VALUECOLOR);
     for (;;) {
       const auto a = ask(kMatchRow, "Values match (E/S/W/F):", 1, "ESWFeswf", panel);
       if (!a) return false;

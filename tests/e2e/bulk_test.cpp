@@ -10,9 +10,9 @@ namespace {
 
 class BulkTest : public SuiteDirTest {};
 
-// A city replaced with confirmation, then undone from tc-srch's menu: the file is back byte
-// for byte and the user is back in Find Records.
-TEST_F(BulkTest, SearchAndReplaceIsUndoneFromTheMenuAndComesBackToFindRecords) {
+// A city replaced with confirmation, then undone from tc-srch's menu (the file back byte for
+// byte), then duplicates found by sound on NAME and one deleted, and back in Find Records.
+TEST_F(BulkTest, ReplaceUndoThenDuplicatesBySoundAndBackToFindRecords) {
   copy_demo("ADDRESS");
   const auto data = dir_ / "data";
   const std::string before = slurp(data / "ADDRESS.DTA");
@@ -41,6 +41,24 @@ TEST_F(BulkTest, SearchAndReplaceIsUndoneFromTheMenuAndComesBackToFindRecords) {
   answer(s, "The last change was undone", " ");
   EXPECT_EQ(slurp(data / "ADDRESS.DTA"), before);
   EXPECT_EQ(slurp(data / "ADDRESS.IDX"), before_idx);
+  // Duplicates by sound on NAME: Hale, Hollings and Hollingsworth sound alike (H452); the
+  // first of them deleted.
+  answer(s, "<Esc> to Find Records", "3");
+  answer(s, "Key field 1:", "NAME\r");
+  answer(s, "Key field 2:", "\r");
+  answer(s, "Values match (E/S/W/F):", "s\r");
+  ASSERT_TRUE(s.wait_for_text("1 group with 3 records")) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("Hollingsworth, Ed")) << s.screen_text();
+  s.send("d");
+  ASSERT_TRUE(s.wait_for_text("deleted")) << s.screen_text();
+  s.send("\x1b");
+  const std::string after = slurp(data / "ADDRESS.DTA");
+  EXPECT_EQ(after.size(), before.size());
+  // Hale's record carries the deletion mark over its first letter now; the others do not.
+  EXPECT_NE(before.find("Hale, Winston"), std::string::npos);
+  EXPECT_EQ(after.find("Hale, Winston"), std::string::npos);
+  EXPECT_NE(after.find("ale, Winston"), std::string::npos);
+  EXPECT_NE(after.find("Hollings, Mae"), std::string::npos);
   answer(s, "<Esc> to Find Records", "\x1b");
   // Find Records again, not tc-srch once more and not the main menu.
   answer(s, "3 - Search and Replace", "\x1b");
