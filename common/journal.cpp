@@ -18,17 +18,22 @@ namespace {
 constexpr size_t kHexPerLine = 32;  // old bytes a line
 constexpr std::string_view kCrLf = "\r\n";
 
-const std::array<uint32_t, 256>& crc_table() {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
+// Eight tables, so that the CRC takes eight bytes a step (slicing by eight): a change journal
+// checks some hundred megabytes a run.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+const CrcTables& crc_tables() {
+  static const auto tables = [] {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (size_t k = 1; k < t.size(); ++k)
+      for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
-  return table;
+  return tables;
 }
 
 uint32_t crc32(std::string_view s) {
@@ -431,9 +436,17 @@ void put_le64(std::string& out, uint64_t v) {
 }  // namespace
 
 void Crc32::add(std::string_view bytes) {
-  const auto& table = crc_table();
+  const CrcTables& t = crc_tables();
   uint32_t c = c_;
-  for (const char ch : bytes) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t w = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    c = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][w >> 24] ^
+        t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   c_ = c;
 }
 
