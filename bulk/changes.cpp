@@ -248,7 +248,8 @@ int64_t ChangeRun::begin(const ChangeProgress& progress) {
     s.journal->keep(n, e, rec, entry);
   });
   s.journal->commit();
-  s.items.emplace(s.journal->file(), s.journal->journal());
+  // Read back only to be walked: its CRC was taken as it was written.
+  s.items.emplace(s.journal->file(), s.journal->journal(), false);
   s.at = 0;
   return static_cast<int64_t>(s.journal->count());
 }

@@ -390,7 +390,7 @@ bool as_left(FileSystem& fs, const Journal& j, File& journal) {
     return false;
   auto dta = fs.open(j.data.path, OpenMode::Read);
   auto idx = fs.open(j.index.path, OpenMode::Read);
-  ChangeItems items(journal, j);
+  ChangeItems items(journal, j, false);
   Crc32 crc;
   std::string recs, ents;
   while (items.next()) add_current(*dta, *idx, items, j, crc, recs, ents);
@@ -398,18 +398,21 @@ bool as_left(FileSystem& fs, const Journal& j, File& journal) {
 }
 
 // Every kept byte of a change journal written back, the journal marked undone; as restore does
-// for an import. The body is checked whole first: why it cannot be used, or empty when done.
-std::string restore_change(FileSystem& fs, const std::string& path, Journal& j) {
+// for an import. The body is checked whole first, unless the caller just did: why it cannot be
+// used, or empty when done.
+std::string restore_change(FileSystem& fs, const std::string& path, Journal& j,
+                           bool body_checked = false) {
   try {
     auto journal = fs.open(path, OpenMode::ReadWrite);
-    if (std::string why = check_body(*journal, j); !why.empty()) return why;
+    if (!body_checked)
+      if (std::string why = check_body(*journal, j); !why.empty()) return why;
     if (j.state == JournalState::complete) {
       j.state = JournalState::undoing;
       write_slot(*journal, j);
     }
     auto dta = open_existing(fs, j.data.path);
     auto idx = open_existing(fs, j.index.path);
-    ChangeItems items(*journal, j);
+    ChangeItems items(*journal, j, false);
     std::string buf;
     while (items.next()) put_old(*dta, *idx, items, j, buf);
     if (items.bad()) throw TcError(ERR_DEVICE_IO, OP_JOURNAL_UNDO, "the journal changed");
@@ -450,8 +453,8 @@ void Crc32::add(std::string_view bytes) {
   c_ = c;
 }
 
-ChangeItems::ChangeItems(File& journal, const Journal& j)
-    : file_(journal), j_(j), at_(2 * CHANGE_SLOT), left_(j.change.count) {}
+ChangeItems::ChangeItems(File& journal, const Journal& j, bool take_crc)
+    : file_(journal), j_(j), at_(2 * CHANGE_SLOT), left_(j.change.count), take_crc_(take_crc) {}
 
 bool ChangeItems::next() {
   records_.clear();
@@ -470,7 +473,7 @@ bool ChangeItems::next() {
     bad_ = true;
     return false;
   }
-  crc_.add(piece_);
+  if (take_crc_) crc_.add(piece_);
   const uint64_t records = j_.data.length / j_.change.reclen;
   const uint64_t entries = j_.index.length / j_.change.entrylen;
   for (uint64_t i = 0; i < n; ++i) {
@@ -762,7 +765,8 @@ UndoResult undo_change(FileSystem& fs, const ImportPaths& p, std::string* why) {
     if (why) *why = "The last run was not a change of records";
     return UndoResult::refused;
   }
-  if (j.state == JournalState::complete) {
+  const bool checked = j.state == JournalState::complete;
+  if (checked) {
     bool same = false;
     try {
       auto journal = fs.open(p.journal, OpenMode::Read);
@@ -779,7 +783,7 @@ UndoResult undo_change(FileSystem& fs, const ImportPaths& p, std::string* why) {
       return UndoResult::changed_since;
     }
   }
-  if (std::string bad = restore_change(fs, p.journal, j); !bad.empty()) {
+  if (std::string bad = restore_change(fs, p.journal, j, checked); !bad.empty()) {
     if (why) *why = bad;
     return UndoResult::refused;
   }
