@@ -308,8 +308,10 @@ void ChangeRun::apply() {
         throw TcError(e.number(), OP_RECORD_WRITE, e.what());
       }
     });
-    s.entries.add(s.cur.entry, s.new_entry,
-                  [&](int64_t first, const std::string& b) { s.idx.write_entries(first, b); });
+    // A change outside the key leaves the entry as it was: nothing to write.
+    if (s.new_entry != s.old_entry)
+      s.entries.add(s.cur.entry, s.new_entry,
+                    [&](int64_t first, const std::string& b) { s.idx.write_entries(first, b); });
   } catch (const TcError&) {
     s.fail();
   }
