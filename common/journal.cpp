@@ -6,6 +6,10 @@
 #include <charconv>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "common/datafile.h"
 #include "common/errors.h"
 #include "common/handover.h"
@@ -35,6 +39,60 @@ const CrcTables& crc_tables() {
   }();
   return tables;
 }
+
+#if defined(__x86_64__)
+#define TC_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+
+TC_FOLD_TARGET inline __m128i load16(const unsigned char* q) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// x carried 128 bits on, next added.
+TC_FOLD_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next),
+                       _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+// The CRC of whole 16-byte blocks, at least four of them, folded with carry-less multiplies
+// (some ten times the tables' speed); c as Crc32 keeps it, before the final inversion.
+TC_FOLD_TARGET uint32_t crc_folded(const unsigned char* p, size_t n, uint32_t c) {
+  alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+  alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+  alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+  alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+  __m128i x1 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = load16(p + 16), x3 = load16(p + 32), x4 = load16(p + 48);
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+  p += 64;
+  n -= 64;
+  for (; n >= 64; p += 64, n -= 64) {
+    x1 = fold(x1, k, load16(p));
+    x2 = fold(x2, k, load16(p + 16));
+    x3 = fold(x3, k, load16(p + 32));
+    x4 = fold(x4, k, load16(p + 48));
+  }
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  x1 = fold(x1, k, x2);
+  x1 = fold(x1, k, x3);
+  x1 = fold(x1, k, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k, load16(p));
+  // 128 bits to 64, then Barrett's reduction to 32.
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00),
+                     _mm_srli_si128(x1, 4));
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+  __m128i x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+  x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, low32), k, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2b), 1));
+}
+
+bool can_fold() {
+  static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return yes;
+}
+#endif
 
 uint32_t crc32(std::string_view s) {
   Crc32 c;
@@ -443,6 +501,14 @@ void Crc32::add(std::string_view bytes) {
   uint32_t c = c_;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
+#if defined(__x86_64__)
+  if (n >= 256 && can_fold()) {
+    const size_t whole = n & ~size_t{15};
+    c = crc_folded(p, whole, c);
+    p += whole;
+    n -= whole;
+  }
+#endif
   for (; n >= 8; p += 8, n -= 8) {
     const uint32_t w = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                             static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);

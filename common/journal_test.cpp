@@ -58,6 +58,9 @@ TEST(Crc32, KnownValuesWholeOrInAnyPieces) {
                {"a", 0xE8B7BE43u},
                {"123456789", 0xCBF43926u},
                {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+               // Long texts take the folded path, with and without a tail of bytes.
+               {mixed.substr(0, 256), 0x0D75AD75u},
+               {mixed.substr(0, 271), 0x51346C29u},
                {mixed, 0x1ED57BB9u}};
   for (const auto& c : cases) {
     Crc32 whole;
