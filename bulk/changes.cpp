@@ -50,6 +50,28 @@ class RunWriter {
   std::string buf_;
 };
 
+// A CRC fed many short pieces, taken in long ones, where it is fastest.
+class PiecedCrc {
+ public:
+  void add(std::string_view bytes) {
+    buf_ += bytes;
+    if (buf_.size() >= kCrcBytes) take();
+  }
+  uint32_t value() {
+    take();
+    return crc_.value();
+  }
+
+ private:
+  static constexpr size_t kCrcBytes = 1 << 16;
+  void take() {
+    crc_.add(buf_);
+    buf_.clear();
+  }
+  Crc32 crc_;
+  std::string buf_;
+};
+
 }  // namespace
 
 struct ChangeRun::State {
@@ -86,7 +108,7 @@ struct ChangeRun::State {
   bool applied = false;
   Change cur;
   std::string old_entry, new_entry;
-  Crc32 after;
+  PiecedCrc after;
   RunWriter records, entries;
 
   // Calls take(entry, record, entry bytes, record bytes) for each match in index order; each

@@ -491,7 +491,9 @@ uint64_t le64(const char* p) {
 }
 
 void put_le64(std::string& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i, v >>= 8) out += static_cast<char>(v & 0xFF);
+  char b[8];
+  for (int i = 0; i < 8; ++i, v >>= 8) b[i] = static_cast<char>(v & 0xFF);
+  out.append(b, sizeof b);
 }
 
 }  // namespace
@@ -606,17 +608,17 @@ void ChangeJournal::keep(int64_t record, int64_t entry, std::string_view old_rec
                          std::string_view old_entry) {
   if (committed_ || old_record.size() != j_.change.reclen || old_entry.size() != j_.change.entrylen)
     throw std::logic_error("a record kept that does not fit the journal");
-  const size_t from = buf_.size();
   put_le64(buf_, static_cast<uint64_t>(record));
   put_le64(buf_, static_cast<uint64_t>(entry));
   buf_ += old_record;
   buf_ += old_entry;
-  body_.add(std::string_view(buf_).substr(from));
   ++j_.change.count;
   if (buf_.size() >= kPieceBytes) flush();
 }
 
 void ChangeJournal::flush() {
+  // Taken a piece at a time, where the CRC is fastest.
+  body_.add(buf_);
   try {
     file_->append(buf_.data(), buf_.size());
   } catch (const TcError& e) {
