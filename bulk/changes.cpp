@@ -2,6 +2,7 @@
 #include "bulk/changes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "common/datafile.h"
@@ -48,6 +49,56 @@ class RunWriter {
   size_t len_;
   int64_t first_ = 0;
   std::string buf_;
+};
+
+// Changed records gathered, then written in record order: neighbours in one write, and records a
+// few apart in one write too, the unchanged ones between them read first and written back as
+// they were. A run in index order on a sorted index so costs a few hundred writes, not one a
+// record; the journal puts back whatever a cut leaves half written.
+class RecordWriter {
+ public:
+  explicit RecordWriter(size_t reclen) : len_(reclen) {}
+  void add(int64_t n, std::string_view bytes, File& f) {
+    items_.push_back({n, bytes_.size()});
+    bytes_ += bytes;
+    if (bytes_.size() >= kGatherBytes) flush(f);
+  }
+  void flush(File& f) {
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& a, const Item& b) { return a.record < b.record; });
+    for (size_t i = 0; i < items_.size();) {
+      const int64_t first = items_[i].record;
+      size_t j = i + 1;
+      while (j < items_.size() &&
+             static_cast<size_t>(items_[j].record - items_[j - 1].record - 1) * len_ <=
+                 kBridgeBytes &&
+             static_cast<size_t>(items_[j].record - first + 1) * len_ <= kWriteBytes)
+        ++j;
+      const auto records = static_cast<size_t>(items_[j - 1].record - first + 1);
+      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
+      span_.resize(records * len_);
+      if (records != j - i && f.read_at(at, span_.data(), span_.size()) != span_.size())
+        throw TcError(ERR_DEVICE_IO, OP_RECORD_WRITE, "a record changed is missing");
+      for (size_t k = i; k < j; ++k)
+        std::memcpy(span_.data() + static_cast<size_t>(items_[k].record - first) * len_,
+                    bytes_.data() + items_[k].at, len_);
+      f.write_at(at, span_.data(), span_.size());
+      i = j;
+    }
+    items_.clear();
+    bytes_.clear();
+  }
+
+ private:
+  static constexpr size_t kGatherBytes = 8 << 20;
+  static constexpr size_t kBridgeBytes = 4096;  // less than a write costs
+  struct Item {
+    int64_t record;
+    size_t at;  // in bytes_
+  };
+  size_t len_;
+  std::vector<Item> items_;
+  std::string bytes_, span_;
 };
 
 // A CRC fed many short pieces, taken in long ones, where it is fastest.
@@ -109,7 +160,8 @@ struct ChangeRun::State {
   Change cur;
   std::string old_entry, new_entry;
   PiecedCrc after;
-  RunWriter records, entries;
+  RecordWriter records;
+  RunWriter entries;
 
   // Calls take(entry, record, entry bytes, record bytes) for each match in index order; each
   // record once. false when progress stopped it.
@@ -200,14 +252,11 @@ void ChangeRun::State::settle() {
 }
 
 void ChangeRun::State::write_pieces() {
-  const auto reclen = static_cast<uint64_t>(dta.reclen());
-  records.flush([&](int64_t first, const std::string& b) {
-    try {
-      dta.file().write_at(static_cast<uint64_t>(first - 1) * reclen, b.data(), b.size());
-    } catch (const TcError& e) {
-      throw TcError(e.number(), OP_RECORD_WRITE, e.what());
-    }
-  });
+  try {
+    records.flush(dta.file());
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_RECORD_WRITE, e.what());
+  }
   entries.flush([&](int64_t first, const std::string& b) { idx.write_entries(first, b); });
 }
 
@@ -321,15 +370,12 @@ void ChangeRun::apply() {
   if (!s.current || s.applied || s.cur.outcome != ChangeOutcome::Changed) return;
   s.applied = true;
   ++s.counts.changed;
-  const auto reclen = static_cast<uint64_t>(s.dta.reclen());
   try {
-    s.records.add(s.cur.record, s.cur.new_record, [&](int64_t first, const std::string& b) {
-      try {
-        s.dta.file().write_at(static_cast<uint64_t>(first - 1) * reclen, b.data(), b.size());
-      } catch (const TcError& e) {
-        throw TcError(e.number(), OP_RECORD_WRITE, e.what());
-      }
-    });
+    try {
+      s.records.add(s.cur.record, s.cur.new_record, s.dta.file());
+    } catch (const TcError& e) {
+      throw TcError(e.number(), OP_RECORD_WRITE, e.what());
+    }
     // A change outside the key leaves the entry as it was: nothing to write.
     if (s.new_entry != s.old_entry)
       s.entries.add(s.cur.entry, s.new_entry,

@@ -80,8 +80,8 @@ TC_FOLD_TARGET uint32_t crc_folded(const unsigned char* p, size_t n, uint32_t c)
   const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
   x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
   k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
-  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00),
-                     _mm_srli_si128(x1, 4));
+  x1 =
+      _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), _mm_srli_si128(x1, 4));
   k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
   __m128i x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
   x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, low32), k, 0x00);
