@@ -169,6 +169,8 @@ struct ChangeRun::State {
   bool walk(const ChangeProgress& progress, Take take);
   bool judge(int64_t n, std::string_view old_record, std::string& out, std::string& why);
   void make_entry(int64_t n, std::string_view rec, std::string_view old, std::string& out);
+  // The next match into cur; false when there are no more.
+  bool advance();
   void settle();
   void write_pieces();
   [[noreturn]] void fail();
@@ -326,7 +328,13 @@ int64_t ChangeRun::begin(const ChangeProgress& progress) {
 }
 
 bool ChangeRun::next(Change& c) {
-  State& s = *s_;
+  if (!s_->advance()) return false;
+  c = s_->cur;
+  return true;
+}
+
+bool ChangeRun::State::advance() {
+  State& s = *this;
   if (!s.items) throw std::logic_error("next before begin");
   try {
     s.settle();
@@ -361,7 +369,6 @@ bool ChangeRun::next(Change& c) {
   }
   s.current = true;
   s.applied = false;
-  c = cur;
   return true;
 }
 
@@ -419,9 +426,9 @@ ChangeCounts ChangeRun::finish() {
 
 ChangeCounts ChangeRun::run_all(const ChangeProgress& progress) {
   const int64_t total = begin();
-  Change c;
   int64_t done = 0;
-  while (next(c)) {
+  // Each match is only applied: no copy of it for a screen.
+  while (s_->advance()) {
     apply();
     if (progress && !progress(++done, total)) break;
   }
