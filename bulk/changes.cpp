@@ -158,7 +158,7 @@ struct ChangeRun::State {
   bool current = false;
   bool applied = false;
   Change cur;
-  std::string old_entry, new_entry;
+  std::string old_entry, new_entry, key;
   PiecedCrc after;
   RecordWriter records;
   RunWriter entries;
@@ -237,11 +237,14 @@ bool ChangeRun::State::judge(int64_t n, std::string_view old_record, std::string
 void ChangeRun::State::make_entry(int64_t n, std::string_view rec, std::string_view old,
                                   std::string& out) {
   out.clear();
-  if (change.rebuilds_key())
-    idx.append_entry(out, static_cast<float>(n), build_key(h.FT, rec));
-  else
+  if (change.rebuilds_key()) {
+    key.clear();
+    append_key(h.FT, rec, key);
+    idx.append_entry(out, static_cast<float>(n), key);
+  } else {
     idx.append_entry(out, -static_cast<float>(n),
                      old.substr(0, static_cast<size_t>(idx.key_length())));
+  }
 }
 
 void ChangeRun::State::settle() {
