@@ -26,7 +26,7 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// Consecutive records (or entries) gathered into one write.
+// Consecutive entries gathered into one write.
 class RunWriter {
  public:
   explicit RunWriter(size_t len) : len_(len) {}
