@@ -115,6 +115,7 @@ case "${1:-}" in
     bench/compare-labels.sh build-bench
     bench/compare-exchange.sh build-bench
     bench/compare-dups.sh build-bench
+    bench/compare-replace.sh build-bench
     ;;
   *)
     echo "usage: $0 demo|test|bench" >&2

@@ -4,6 +4,9 @@
 //                                              with K different names when given
 //   tc_bench_run recalc DIR                    Recalculate entire database on DIR's SHOP
 //   tc_bench_run labels DIR                    the label run on DIR's SEARCH to DIR/LABELS.TXT
+//   tc_bench_run replace DIR                   every record of DIR's SHOP: PRICE becomes
+//                                              PRICE TIMES 1.05, TOTAL computed again
+//   tc_bench_run undo DIR                      the undo of that replace
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +15,12 @@
 
 #include "bench/labels_on_search.h"
 #include "bench/shop_data.h"
+#include "bulk/changes.h"
+#include "bulk/replace.h"
 #include "common/datafile.h"
 #include "common/handover.h"
+#include "common/indexfile.h"
+#include "common/journal.h"
 #include "main/ctc.h"
 #include "main/recalc.h"
 #include "tests/fakes/headless_console.h"
@@ -44,6 +51,34 @@ void recalc(const std::string& dir) {
   }
 }
 
+ImportPaths shop_paths(const std::string& dir) {
+  return {dir + "/SHOP.UND", dir + "/SHOP.DTA", dir + "/SHOP.IDX"};
+}
+
+void replace(const std::string& dir) {
+  HANDOVER h;
+  open_shop(h, dir, 0);
+  const ImportPaths paths = shop_paths(dir);
+  DataFile dta(host_files(), h.FT, paths.data);
+  IndexFile idx(host_files(), h.FT, paths.index);
+  dta.open_data_file();
+  idx.open_index_file();
+  ReplaceRequest r{"ALL", "PRICE", ReplaceHow::Formula, "PRICE TIMES 1.05", "", {}};
+  r.options.delmark = h.DELMARK;
+  Replacement change(h, r, {});
+  ChangeRun run(host_files(), h, dta, idx, paths, r.criteria, {}, change);
+  const ChangeCounts c = run.run_all();
+  std::printf("%lld changed, %lld unchanged, %lld refused\n", static_cast<long long>(c.changed),
+              static_cast<long long>(c.unchanged), static_cast<long long>(c.refused));
+}
+
+bool undo(const std::string& dir) {
+  std::string why;
+  if (undo_change(host_files(), shop_paths(dir), &why) == UndoResult::undone) return true;
+  std::fprintf(stderr, "tc_bench_run: not undone: %s\n", why.c_str());
+  return false;
+}
+
 }  // namespace
 }  // namespace tc
 
@@ -72,6 +107,11 @@ int main(int argc, char** argv) {
       tc::recalc(argv[2]);
       return 0;
     }
+    if (cmd == "replace" && argc == 3) {
+      tc::replace(argv[2]);
+      return 0;
+    }
+    if (cmd == "undo" && argc == 3) return tc::undo(argv[2]) ? 0 : 1;
     if (cmd == "labels" && argc == 3) {
       tc::LabelsOnSearch run(argv[2]);
       run.print();
@@ -82,7 +122,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fputs(
-      "usage: tc_bench_run shop DIR RECORDS [--sorted] [--names K] | recalc DIR | labels DIR\n",
+      "usage: tc_bench_run shop DIR RECORDS [--sorted] [--names K] | recalc DIR | labels DIR |\n"
+      "       replace DIR | undo DIR\n",
       stderr);
   return 2;
 }

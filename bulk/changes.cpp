@@ -2,6 +2,7 @@
 #include "bulk/changes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "common/datafile.h"
@@ -25,7 +26,7 @@ std::string_view trimmed(std::string_view s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// Consecutive records (or entries) gathered into one write.
+// Consecutive entries gathered into one write.
 class RunWriter {
  public:
   explicit RunWriter(size_t len) : len_(len) {}
@@ -47,6 +48,78 @@ class RunWriter {
  private:
   size_t len_;
   int64_t first_ = 0;
+  std::string buf_;
+};
+
+// Changed records gathered, then written in record order: neighbours in one write, and records a
+// few apart in one write too, the unchanged ones between them read first and written back as
+// they were. A run in index order on a sorted index so costs a few hundred writes, not one a
+// record; the journal puts back whatever a cut leaves half written.
+class RecordWriter {
+ public:
+  explicit RecordWriter(size_t reclen) : len_(reclen) {}
+  void add(int64_t n, std::string_view bytes, File& f) {
+    items_.push_back({n, bytes_.size()});
+    bytes_ += bytes;
+    if (bytes_.size() >= kGatherBytes) flush(f);
+  }
+  void flush(File& f) {
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& a, const Item& b) { return a.record < b.record; });
+    for (size_t i = 0; i < items_.size();) {
+      const int64_t first = items_[i].record;
+      size_t j = i + 1;
+      while (j < items_.size() &&
+             static_cast<size_t>(items_[j].record - items_[j - 1].record - 1) * len_ <=
+                 kBridgeBytes &&
+             static_cast<size_t>(items_[j].record - first + 1) * len_ <= kWriteBytes)
+        ++j;
+      const auto records = static_cast<size_t>(items_[j - 1].record - first + 1);
+      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
+      span_.resize(records * len_);
+      if (records != j - i && f.read_at(at, span_.data(), span_.size()) != span_.size())
+        throw TcError(ERR_DEVICE_IO, OP_RECORD_WRITE, "a record changed is missing");
+      for (size_t k = i; k < j; ++k)
+        std::memcpy(span_.data() + static_cast<size_t>(items_[k].record - first) * len_,
+                    bytes_.data() + items_[k].at, len_);
+      f.write_at(at, span_.data(), span_.size());
+      i = j;
+    }
+    items_.clear();
+    bytes_.clear();
+  }
+
+ private:
+  static constexpr size_t kGatherBytes = 8 << 20;
+  static constexpr size_t kBridgeBytes = 4096;  // less than a write costs
+  struct Item {
+    int64_t record;
+    size_t at;  // in bytes_
+  };
+  size_t len_;
+  std::vector<Item> items_;
+  std::string bytes_, span_;
+};
+
+// A CRC fed many short pieces, taken in long ones, where it is fastest.
+class PiecedCrc {
+ public:
+  void add(std::string_view bytes) {
+    buf_ += bytes;
+    if (buf_.size() >= kCrcBytes) take();
+  }
+  uint32_t value() {
+    take();
+    return crc_.value();
+  }
+
+ private:
+  static constexpr size_t kCrcBytes = 1 << 16;
+  void take() {
+    crc_.add(buf_);
+    buf_.clear();
+  }
+  Crc32 crc_;
   std::string buf_;
 };
 
@@ -87,9 +160,10 @@ struct ChangeRun::State {
   bool current = false;
   bool applied = false;
   Change cur;
-  std::string old_entry, new_entry;
-  Crc32 after;
-  RunWriter records, entries;
+  std::string old_entry, new_entry, key;
+  PiecedCrc after;
+  RecordWriter records;
+  RunWriter entries;
 
   // Calls take(entry, record, entry bytes, record bytes) for each match in index order; each
   // record once. false when progress stopped it.
@@ -97,6 +171,8 @@ struct ChangeRun::State {
   bool walk(const ChangeProgress& progress, Take take);
   bool judge(int64_t n, std::string_view old_record, std::string& out, std::string& why);
   void make_entry(int64_t n, std::string_view rec, std::string_view old, std::string& out);
+  // The next match into cur; false when there are no more.
+  bool advance();
   void settle();
   void write_pieces();
   [[noreturn]] void fail();
@@ -167,11 +243,14 @@ bool ChangeRun::State::judge(int64_t n, std::string_view old_record, std::string
 void ChangeRun::State::make_entry(int64_t n, std::string_view rec, std::string_view old,
                                   std::string& out) {
   out.clear();
-  if (change.rebuilds_key())
-    idx.append_entry(out, static_cast<float>(n), build_key(h.FT, rec));
-  else
+  if (change.rebuilds_key()) {
+    key.clear();
+    append_key(h.FT, rec, key);
+    idx.append_entry(out, static_cast<float>(n), key);
+  } else {
     idx.append_entry(out, -static_cast<float>(n),
                      old.substr(0, static_cast<size_t>(idx.key_length())));
+  }
 }
 
 void ChangeRun::State::settle() {
@@ -184,14 +263,11 @@ void ChangeRun::State::settle() {
 }
 
 void ChangeRun::State::write_pieces() {
-  const auto reclen = static_cast<uint64_t>(dta.reclen());
-  records.flush([&](int64_t first, const std::string& b) {
-    try {
-      dta.file().write_at(static_cast<uint64_t>(first - 1) * reclen, b.data(), b.size());
-    } catch (const TcError& e) {
-      throw TcError(e.number(), OP_RECORD_WRITE, e.what());
-    }
-  });
+  try {
+    records.flush(dta.file());
+  } catch (const TcError& e) {
+    throw TcError(e.number(), OP_RECORD_WRITE, e.what());
+  }
   entries.flush([&](int64_t first, const std::string& b) { idx.write_entries(first, b); });
 }
 
@@ -260,13 +336,20 @@ int64_t ChangeRun::begin(const ChangeProgress& progress) {
     s.journal->keep(n, e, rec, entry);
   });
   s.journal->commit();
-  s.items.emplace(s.journal->file(), s.journal->journal());
+  // Read back only to be walked: its CRC was taken as it was written.
+  s.items.emplace(s.journal->file(), s.journal->journal(), false);
   s.at = 0;
   return static_cast<int64_t>(s.journal->count());
 }
 
 bool ChangeRun::next(Change& c) {
-  State& s = *s_;
+  if (!s_->advance()) return false;
+  c = s_->cur;
+  return true;
+}
+
+bool ChangeRun::State::advance() {
+  State& s = *this;
   if (!s.items) throw std::logic_error("next before begin");
   try {
     s.settle();
@@ -301,7 +384,6 @@ bool ChangeRun::next(Change& c) {
   }
   s.current = true;
   s.applied = false;
-  c = cur;
   return true;
 }
 
@@ -310,17 +392,16 @@ void ChangeRun::apply() {
   if (!s.current || s.applied || s.cur.outcome != ChangeOutcome::Changed) return;
   s.applied = true;
   ++s.counts.changed;
-  const auto reclen = static_cast<uint64_t>(s.dta.reclen());
   try {
-    s.records.add(s.cur.record, s.cur.new_record, [&](int64_t first, const std::string& b) {
-      try {
-        s.dta.file().write_at(static_cast<uint64_t>(first - 1) * reclen, b.data(), b.size());
-      } catch (const TcError& e) {
-        throw TcError(e.number(), OP_RECORD_WRITE, e.what());
-      }
-    });
-    s.entries.add(s.cur.entry, s.new_entry,
-                  [&](int64_t first, const std::string& b) { s.idx.write_entries(first, b); });
+    try {
+      s.records.add(s.cur.record, s.cur.new_record, s.dta.file());
+    } catch (const TcError& e) {
+      throw TcError(e.number(), OP_RECORD_WRITE, e.what());
+    }
+    // A change outside the key leaves the entry as it was: nothing to write.
+    if (s.new_entry != s.old_entry)
+      s.entries.add(s.cur.entry, s.new_entry,
+                    [&](int64_t first, const std::string& b) { s.idx.write_entries(first, b); });
   } catch (const TcError&) {
     s.fail();
   }
@@ -360,9 +441,9 @@ ChangeCounts ChangeRun::finish() {
 
 ChangeCounts ChangeRun::run_all(const ChangeProgress& progress) {
   const int64_t total = begin();
-  Change c;
   int64_t done = 0;
-  while (next(c)) {
+  // Each match is only applied: no copy of it for a screen.
+  while (s_->advance()) {
     apply();
     if (progress && !progress(++done, total)) break;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -174,6 +175,47 @@ TEST_F(Changes, TheEntryIsRebuiltAndTheBytesAreThoseOfTheRecordWrite) {
   EXPECT_EQ(mem.get(DTA), want_dta);
   EXPECT_EQ(mem.get(IDX), want_idx);
   EXPECT_EQ(entry(2).key.substr(0, 4), "KIWI");
+}
+
+// Records changed a few apart, walked through an index in another order than theirs: the same
+// bytes as on an index in record order, the records between them untouched.
+TEST_F(Changes, AnIndexInAnyOrderLeavesTheSameBytes) {
+  rows.clear();
+  for (int i = 1; i <= 9; ++i) {
+    char price[16], twice[16];
+    std::snprintf(price, sizeof price, "%8.2f", i * 1.0);
+    std::snprintf(twice, sizeof twice, "%8.2f", i * 2.0);
+    rows.push_back({"N" + std::to_string(i), price, "01-02-90", "555-1234", twice, price});
+  }
+  const ReplaceRequest r{"PRICE = 1 OR PRICE = 4 OR PRICE = 5 OR PRICE = 8",
+                         "PRICE",
+                         ReplaceHow::Formula,
+                         "PRICE TIMES 2",
+                         "",
+                         {}};
+  put_before();
+  EXPECT_EQ(replace(r).changed, 4);
+  const std::string want_dta = mem.get(DTA), want_idx = mem.get(IDX);
+  EXPECT_EQ(field(8, PRICE), "   16.00");
+  EXPECT_EQ(field(8, DOUBLE), "   32.00");
+  EXPECT_EQ(field(7, PRICE), "    7.00");
+
+  put_before();
+  std::string reversed;
+  for (size_t n = rows.size(); n >= 1; --n)
+    reversed +=
+        build_key(h.FT, record_bytes(h.FT, rows[n - 1])) + encode_pointer(static_cast<float>(n), 2);
+  mem.put(IDX, reversed);
+  before_idx = reversed;
+  EXPECT_EQ(replace(r).changed, 4);
+  EXPECT_EQ(mem.get(DTA), want_dta);
+  // The same entries (PRICE is part of the key), in the reversed order.
+  const size_t len = want_idx.size() / rows.size();
+  std::string want_reversed;
+  for (size_t n = rows.size(); n >= 1; --n) want_reversed += want_idx.substr((n - 1) * len, len);
+  EXPECT_EQ(mem.get(IDX), want_reversed);
+  EXPECT_EQ(undo_change(fs, P), UndoResult::undone);
+  EXPECT_TRUE(is_before());
 }
 
 TEST_F(Changes, CountFirstWritesNothingAndOneByOneWritesOnlyWhatIsConfirmed) {

@@ -6,6 +6,10 @@
 #include <charconv>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "common/datafile.h"
 #include "common/errors.h"
 #include "common/handover.h"
@@ -18,18 +22,77 @@ namespace {
 constexpr size_t kHexPerLine = 32;  // old bytes a line
 constexpr std::string_view kCrLf = "\r\n";
 
-const std::array<uint32_t, 256>& crc_table() {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
+// Eight tables, so that the CRC takes eight bytes a step (slicing by eight): a change journal
+// checks some hundred megabytes a run.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+const CrcTables& crc_tables() {
+  static const auto tables = [] {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (size_t k = 1; k < t.size(); ++k)
+      for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
-  return table;
+  return tables;
 }
+
+#if defined(__x86_64__)
+#define TC_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+
+TC_FOLD_TARGET inline __m128i load16(const unsigned char* q) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// x carried 128 bits on, next added.
+TC_FOLD_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next),
+                       _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+// The CRC of whole 16-byte blocks, at least four of them, folded with carry-less multiplies
+// (some ten times the tables' speed); c as Crc32 keeps it, before the final inversion.
+TC_FOLD_TARGET uint32_t crc_folded(const unsigned char* p, size_t n, uint32_t c) {
+  alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+  alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+  alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+  alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+  __m128i x1 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = load16(p + 16), x3 = load16(p + 32), x4 = load16(p + 48);
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+  p += 64;
+  n -= 64;
+  for (; n >= 64; p += 64, n -= 64) {
+    x1 = fold(x1, k, load16(p));
+    x2 = fold(x2, k, load16(p + 16));
+    x3 = fold(x3, k, load16(p + 32));
+    x4 = fold(x4, k, load16(p + 48));
+  }
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+  x1 = fold(x1, k, x2);
+  x1 = fold(x1, k, x3);
+  x1 = fold(x1, k, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, k, load16(p));
+  // 128 bits to 64, then Barrett's reduction to 32.
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k, 0x10));
+  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+  x1 =
+      _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), _mm_srli_si128(x1, 4));
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+  __m128i x2b = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+  x2b = _mm_clmulepi64_si128(_mm_and_si128(x2b, low32), k, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2b), 1));
+}
+
+bool can_fold() {
+  static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return yes;
+}
+#endif
 
 uint32_t crc32(std::string_view s) {
   Crc32 c;
@@ -385,7 +448,7 @@ bool as_left(FileSystem& fs, const Journal& j, File& journal) {
     return false;
   auto dta = fs.open(j.data.path, OpenMode::Read);
   auto idx = fs.open(j.index.path, OpenMode::Read);
-  ChangeItems items(journal, j);
+  ChangeItems items(journal, j, false);
   Crc32 crc;
   std::string recs, ents;
   while (items.next()) add_current(*dta, *idx, items, j, crc, recs, ents);
@@ -393,18 +456,21 @@ bool as_left(FileSystem& fs, const Journal& j, File& journal) {
 }
 
 // Every kept byte of a change journal written back, the journal marked undone; as restore does
-// for an import. The body is checked whole first: why it cannot be used, or empty when done.
-std::string restore_change(FileSystem& fs, const std::string& path, Journal& j) {
+// for an import. The body is checked whole first, unless the caller just did: why it cannot be
+// used, or empty when done.
+std::string restore_change(FileSystem& fs, const std::string& path, Journal& j,
+                           bool body_checked = false) {
   try {
     auto journal = fs.open(path, OpenMode::ReadWrite);
-    if (std::string why = check_body(*journal, j); !why.empty()) return why;
+    if (!body_checked)
+      if (std::string why = check_body(*journal, j); !why.empty()) return why;
     if (j.state == JournalState::complete) {
       j.state = JournalState::undoing;
       write_slot(*journal, j);
     }
     auto dta = open_existing(fs, j.data.path);
     auto idx = open_existing(fs, j.index.path);
-    ChangeItems items(*journal, j);
+    ChangeItems items(*journal, j, false);
     std::string buf;
     while (items.next()) put_old(*dta, *idx, items, j, buf);
     if (items.bad()) throw TcError(ERR_DEVICE_IO, OP_JOURNAL_UNDO, "the journal changed");
@@ -425,20 +491,38 @@ uint64_t le64(const char* p) {
 }
 
 void put_le64(std::string& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i, v >>= 8) out += static_cast<char>(v & 0xFF);
+  char b[8];
+  for (int i = 0; i < 8; ++i, v >>= 8) b[i] = static_cast<char>(v & 0xFF);
+  out.append(b, sizeof b);
 }
 
 }  // namespace
 
 void Crc32::add(std::string_view bytes) {
-  const auto& table = crc_table();
+  const CrcTables& t = crc_tables();
   uint32_t c = c_;
-  for (const char ch : bytes) c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+#if defined(__x86_64__)
+  if (n >= 256 && can_fold()) {
+    const size_t whole = n & ~size_t{15};
+    c = crc_folded(p, whole, c);
+    p += whole;
+    n -= whole;
+  }
+#endif
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t w = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    c = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][w >> 24] ^
+        t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   c_ = c;
 }
 
-ChangeItems::ChangeItems(File& journal, const Journal& j)
-    : file_(journal), j_(j), at_(2 * CHANGE_SLOT), left_(j.change.count) {}
+ChangeItems::ChangeItems(File& journal, const Journal& j, bool take_crc)
+    : file_(journal), j_(j), at_(2 * CHANGE_SLOT), left_(j.change.count), take_crc_(take_crc) {}
 
 bool ChangeItems::next() {
   records_.clear();
@@ -457,7 +541,7 @@ bool ChangeItems::next() {
     bad_ = true;
     return false;
   }
-  crc_.add(piece_);
+  if (take_crc_) crc_.add(piece_);
   const uint64_t records = j_.data.length / j_.change.reclen;
   const uint64_t entries = j_.index.length / j_.change.entrylen;
   for (uint64_t i = 0; i < n; ++i) {
@@ -524,17 +608,17 @@ void ChangeJournal::keep(int64_t record, int64_t entry, std::string_view old_rec
                          std::string_view old_entry) {
   if (committed_ || old_record.size() != j_.change.reclen || old_entry.size() != j_.change.entrylen)
     throw std::logic_error("a record kept that does not fit the journal");
-  const size_t from = buf_.size();
   put_le64(buf_, static_cast<uint64_t>(record));
   put_le64(buf_, static_cast<uint64_t>(entry));
   buf_ += old_record;
   buf_ += old_entry;
-  body_.add(std::string_view(buf_).substr(from));
   ++j_.change.count;
   if (buf_.size() >= kPieceBytes) flush();
 }
 
 void ChangeJournal::flush() {
+  // Taken a piece at a time, where the CRC is fastest.
+  body_.add(buf_);
   try {
     file_->append(buf_.data(), buf_.size());
   } catch (const TcError& e) {
@@ -749,7 +833,8 @@ UndoResult undo_change(FileSystem& fs, const ImportPaths& p, std::string* why) {
     if (why) *why = "The last run was not a change of records";
     return UndoResult::refused;
   }
-  if (j.state == JournalState::complete) {
+  const bool checked = j.state == JournalState::complete;
+  if (checked) {
     bool same = false;
     try {
       auto journal = fs.open(p.journal, OpenMode::Read);
@@ -766,7 +851,7 @@ UndoResult undo_change(FileSystem& fs, const ImportPaths& p, std::string* why) {
       return UndoResult::changed_since;
     }
   }
-  if (std::string bad = restore_change(fs, p.journal, j); !bad.empty()) {
+  if (std::string bad = restore_change(fs, p.journal, j, checked); !bad.empty()) {
     if (why) *why = bad;
     return UndoResult::refused;
   }

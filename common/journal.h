@@ -176,11 +176,12 @@ void append_records(FileSystem& fs, const ImportPaths& p, DataFile& dta, IndexFi
                     HANDOVER& h, const std::vector<std::string>& records);
 
 // The kept records of a change journal read back in order, a piece at a time, each checked
-// against the journal's lengths as it comes; the CRC of the body read so far.
+// against the journal's lengths as it comes; the CRC of the body read so far, when taken.
 class ChangeItems {
  public:
-  // journal: the journal file; j its header.
-  ChangeItems(File& journal, const Journal& j);
+  // journal: the journal file; j its header. take_crc false for a reader whose body was checked
+  // already (crc() then stays that of nothing).
+  ChangeItems(File& journal, const Journal& j, bool take_crc = true);
   // The next piece; false at the end, or when the body is damaged (bad()).
   bool next();
   bool bad() const { return bad_; }
@@ -198,6 +199,7 @@ class ChangeItems {
   std::string piece_;
   std::vector<int64_t> records_, entries_;
   Crc32 crc_;
+  bool take_crc_ = true;
   bool bad_ = false;
 };
 

@@ -48,6 +48,34 @@ void expect_same(const Journal& a, const Journal& b) {
   }
 }
 
+TEST(Crc32, KnownValuesWholeOrInAnyPieces) {
+  std::string mixed;
+  for (int i = 0; i < 1000; ++i) mixed += static_cast<char>((i * 131 + 7) % 256);
+  const struct {
+    std::string text;
+    uint32_t crc;
+  } cases[] = {{"", 0},
+               {"a", 0xE8B7BE43u},
+               {"123456789", 0xCBF43926u},
+               {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+               // Long texts take the folded path, with and without a tail of bytes.
+               {mixed.substr(0, 256), 0x0D75AD75u},
+               {mixed.substr(0, 271), 0x51346C29u},
+               {mixed, 0x1ED57BB9u}};
+  for (const auto& c : cases) {
+    Crc32 whole;
+    whole.add(c.text);
+    EXPECT_EQ(whole.value(), c.crc) << c.text.size() << " bytes";
+    // Pieces that start anywhere against the eight-byte steps.
+    for (const size_t piece : {1u, 3u, 7u, 9u, 17u}) {
+      Crc32 pieces;
+      for (size_t at = 0; at < c.text.size(); at += piece)
+        pieces.add(std::string_view(c.text).substr(at, piece));
+      EXPECT_EQ(pieces.value(), c.crc) << c.text.size() << " bytes in pieces of " << piece;
+    }
+  }
+}
+
 TEST(JournalText, BytesAndBack) {
   EXPECT_EQ(format_journal(sample()), kSample);
   const JournalRead r = parse_journal(kSample);
