@@ -17,6 +17,7 @@
 #include "common/journal.h"
 #include "screens/file_question.h"
 #include "screens/progress.h"
+#include "screens/record_page.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
 #include "ui/field_panel.h"
@@ -403,25 +404,31 @@ class DupsScreen {
       }
   }
 
+  // The record on its painted screen, as tc-main shows it; PgDn and PgUp turn its pages, any
+  // other key goes back to the list.
   void show_record(int64_t record) {
-    CLEARSCREEN(ui_);
-    cursor_show(ui_, false);
-    const std::string title = "Record " + std::to_string(record);
-    BOX(ui_, 1, 30, 21, 3, h_.FRAMECOLOR, h_.BOXFRAME);
-    print_at(ui_, 2, centre_col(static_cast<int>(title.size())), title, h_.MENUCOLOR);
     srch_guard(ui_, st_, SrchOp::Read, [&] { st_.dta->read_record(record); });
-    // Two columns of twenty fields, the values cut to what fits beside their names.
-    for (int f = 1; f <= h_.FT.NFIELDS && f <= 40; ++f) {
-      const int row = 4 + (f - 1) % 20;
-      const int col = f <= 20 ? 2 : 41;
-      const std::string name = field_name(h_.FT, f);
-      print_at(ui_, row, col, name + ":", h_.LABELCOLOR);
-      const int room = 38 - static_cast<int>(name.size()) - 2;
-      print_at(ui_, row, col + static_cast<int>(name.size()) + 2,
-               RTRIM(st_.dta->field(f)).substr(0, static_cast<size_t>(std::max(room, 0))),
-               h_.VALUECOLOR);
+    const RecordPages pg = record_pages(h_.FT);
+    int page = std::max(1, pg.first());
+    cursor_show(ui_, false);
+    for (;;) {
+      CLEARSCREEN(ui_);
+      put_page_text(ui_, 1, 36, h_.DBNAME + " ", h_.VALUECOLOR);
+      put_page_text(ui_, 1, 61, "Record # ", h_.LABELCOLOR);
+      std::string number = std::to_string(record);
+      if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
+      put_page_text(ui_, 1, 70, number, h_.VALUECOLOR);
+      put_page_text(ui_, 2, 62, "Page: " + std::to_string(page), h_.STATUSCOLOR);
+      draw_page_labels(ui_, page);
+      for (int g = pg.offset[page] + 1; g <= pg.offset[page] + pg.count[page]; ++g)
+        draw_field_value(ui_, g, st_.dta->field(g), h_.VALUECOLOR);
+      PRINTKEYS(ui_, "<PgDn/PgUp> page   any other key back to the list", 25, 16, h_.LABELCOLOR,
+                h_.VALUECOLOR);
+      const int k = WAITKEY(ui_);
+      const int to = k == key::PGDN ? pg.next(page) : k == key::PGUP ? pg.previous(page) : -1;
+      if (to < 0) return;
+      if (to > 0) page = to;
     }
-    message_line(ui_, LTRIM(h_.MSGSUFFIX), 25, h_.NOTICECOLOR);
   }
 
   // Deletes (or undeletes) records through a change run and its journal; false when it did not

@@ -169,9 +169,16 @@ TEST_F(DupsScreenTest, KeepDeletesTheOthersOfTheGroupAfterTheQuestion) {
 
 TEST_F(DupsScreenTest, EnterShowsTheRecordInFull) {
   EXPECT_EQ(sound_list({key::PGDN, key::ENTER}), Ending::ScriptRanOut);
-  EXPECT_TRUE(on_row(2, "Record 2")) << row(2);
-  EXPECT_TRUE(on_row(4, "FIRST: MARY")) << row(4);
-  EXPECT_TRUE(on_row(5, "LAST: JONES")) << row(5);
+  // On its painted screen, as tc-main shows it.
+  EXPECT_TRUE(shows(1, 70, "       2")) << row(1);
+  EXPECT_TRUE(shows(3, 1, "FIRST")) << row(3);
+  EXPECT_TRUE(shows(3, 14, "MARY")) << row(3);
+  EXPECT_TRUE(shows(4, 14, "JONES")) << row(4);
+  // Any other key goes back to the list, the same record highlighted.
+  fresh();
+  EXPECT_EQ(sound_list({key::PGDN, key::ENTER, 'x'}), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(1, "2 groups with 5 records")) << row(1);
+  EXPECT_EQ(highlighted(), 7);
 }
 
 TEST_F(DupsScreenTest, PrintWritesTheListToADiskFile) {
