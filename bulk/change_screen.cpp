@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t kReasonsShown = 5;
 
-ImportPaths run_paths(Ui& ui) {
-  const HANDOVER& h = ui.ho;
-  return {change_journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
-}
-
 std::string field_text(const FIELDTABLE& ft, const std::string& record, int g) {
   size_t at = 0;
   for (int f = 1; f < g; ++f) at += static_cast<size_t>(std::max<int16_t>(ft.FLEN[f], 0));
@@ -218,8 +213,8 @@ std::optional<ChangeCounts> count_changes(Ui& ui, SrchState& st, const std::stri
   srch_guard(ui, st, SrchOp::Read, [&] {
     std::optional<ChangeRun> made;
     try {
-      made.emplace(ui.fs, h, *st.dta, *st.idx, run_paths(ui), criteria, ui.con.clock().now(),
-                   change);
+      made.emplace(ui.fs, h, *st.dta, *st.idx, run_journal_files(ui), criteria,
+                   ui.con.clock().now(), change);
     } catch (const BulkFailure& e) {
       show_failure(ui, e.what());
       return;
@@ -242,8 +237,8 @@ void run_change_screen(Ui& ui, SrchState& st, const std::string& criteria, Recor
       open_for_writing(ui, st);
       std::optional<ChangeRun> made;
       try {
-        made.emplace(ui.fs, h, *st.dta, *st.idx, run_paths(ui), criteria, ui.con.clock().now(),
-                     change);
+        made.emplace(ui.fs, h, *st.dta, *st.idx, run_journal_files(ui), criteria,
+                     ui.con.clock().now(), change);
       } catch (const BulkFailure& e) {
         open_for_reading(ui, st);
         show_failure(ui, e.what());

@@ -438,8 +438,7 @@ class DupsScreen {
       refuse("This session may only look at " + h_.DBNAME);
       return false;
     }
-    const ImportPaths paths{change_journal_path(ui_), host_path(ui_, h_.DTAFILE),
-                            host_path(ui_, h_.IDXFILE)};
+    const ImportPaths paths = run_journal_files(ui_);
     bool done = false;
     st_.close_files();
     try {

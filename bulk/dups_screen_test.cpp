@@ -134,7 +134,7 @@ TEST_F(DupsScreenTest, DeleteAndUndeleteGoThroughTheJournal) {
   EXPECT_FALSE(deleted(1));
   EXPECT_TRUE(on_row(4, "deleted")) << row(4);
   EXPECT_FALSE(on_row(3, "deleted"));
-  EXPECT_TRUE(change_undoable(ui));
+  EXPECT_TRUE(run_undoable(ui, JournalKind::change));
 
   // A second D on it beeps; U brings the record back as it was.
   fresh();

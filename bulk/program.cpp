@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "common/convert.h"
 #include "common/dospath.h"
 #include "common/journal.h"
 #include "screens/error_trap.h"
@@ -14,11 +13,6 @@
 namespace tc {
 
 namespace {
-
-ImportPaths journal_paths(Ui& ui) {
-  const HANDOVER& h = ui.ho;
-  return {change_journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
-}
 
 // Without its database tc-srch has nothing to work on: the failure is shown and TC-MAIN takes
 // over again (or, with TC-MAIN missing too, the program ends).
@@ -34,48 +28,20 @@ ImportPaths journal_paths(Ui& ui) {
   throw EndSearch{1};
 }
 
-// A run a crash or power cut left unfinished is put back before the files are read, as TC-MAIN
-// does on open. Only where this session may change the database: in another session the run may
-// still be going.
-void recover_run(Ui& ui, SrchState& st) {
-  const HANDOVER& h = ui.ho;
-  if (!st.lock.may_change()) return;
-  Recovery r = Recovery::none;
-  std::string why;
-  srch_guard(ui, st, SrchOp::Journal, [&] { r = recover_on_open(ui.fs, journal_paths(ui), &why); });
-  const std::string text = recovery_message(r, why);
-  if (!text.empty()) message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-}
-
-// Opens the two files for reading and counts the records, which a run put back may have
-// changed since TC-MAIN counted them.
+// Takes up the database TC-MAIN handed over, or hands it back.
 void open_database(Ui& ui, SrchState& st) {
-  HANDOVER& h = ui.ho;
-  std::string failing = h.HDRFILE;
-  try {
-    // A definition change left half done: the field table received need not describe the data.
-    // TC-MAIN, which settles it, takes the database up again.
-    if (unfinished_change(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE)) !=
-        UnfinishedChange::None)
-      give_back(ui, st, h.DBNAME + " has an unfinished definition change");
-    try {
-      recover_run(ui, st);
-    } catch (const BackToSrchMenu&) {
-      give_back(ui, st, "");
-    }
-    failing = h.DTAFILE;
-    if (!st.dta) st.dta = std::make_unique<DataFile>(ui.fs, h.FT, host_path(ui, h.DTAFILE));
-    st.dta->open_data_file(OpenMode::Read);
-    failing = h.IDXFILE;
-    if (!st.idx) st.idx = std::make_unique<IndexFile>(ui.fs, h.FT, host_path(ui, h.IDXFILE));
-    st.idx->open_index_file(OpenMode::Read);
-    st.dta->count_records(h);
-  } catch (const TcError& e) {
-    if (e.number() == ERR_FILE_NOT_FOUND || e.number() == ERR_PATH_NOT_FOUND)
-      give_back(ui, st, "File not found: " + failing);
-    search_error_trap(ui, st, e, SrchOp::Open);
-    give_back(ui, st, "");
-  }
+  const auto failed = open_companion_database(
+      ui, st,
+      [&](const std::function<void()>& fn) {
+        try {
+          srch_guard(ui, st, SrchOp::Journal, fn);
+          return true;
+        } catch (const BackToSrchMenu&) {
+          return false;
+        }
+      },
+      [&](const TcError& e) { search_error_trap(ui, st, e, SrchOp::Open); });
+  if (failed) give_back(ui, st, *failed);
 }
 
 struct MenuLine {
@@ -180,26 +146,6 @@ void back_to_find_records(Ui& ui, SrchState& st) {
   h.REPEATCHOICE = false;
 }
 
-SrchState::SrchState() {
-  close_files = [this] {
-    if (dta) dta->close_data_file();
-    if (idx) idx->close_index_file();
-  };
-}
-
-std::string change_journal_path(Ui& ui) { return host_path(ui, ui.ho.BASENAME + ".UND"); }
-
-bool change_undoable(Ui& ui) {
-  try {
-    const JournalRead r = read_journal(ui.fs, change_journal_path(ui));
-    return r.found == JournalFound::ok && r.journal.kind == JournalKind::change &&
-           r.journal.state == JournalState::complete;
-  } catch (const TcError&) {
-    // A journal that cannot be read offers nothing to undo; the undo itself would say why.
-    return false;
-  }
-}
-
 void search_error_trap(Ui& ui, SrchState&, const TcError& e, SrchOp op) {
   show_trap(ui, show_message, e, static_cast<int>(op));
 }
@@ -211,7 +157,7 @@ void srch_guard(Ui& ui, SrchState&, SrchOp op, const std::function<void()>& fn) 
 
 SrchChoice search_menu(Ui& ui, SrchState& st) {
   for (;;) {
-    const bool undo = change_undoable(ui);
+    const bool undo = run_undoable(ui, JournalKind::change);
     draw_menu(ui, undo);
     for (bool redraw = false; !redraw;) {
       SETCURSOR(ui, 24, 45);
@@ -249,7 +195,7 @@ void run_search_program(Ui& ui, SrchState& st) {
         run_choice(ui, st, c);
         // Started for one function from Find Records, the user goes back there, unless the run
         // changed records: the menu then offers its undo first.
-        const bool offer_undo = st.changed && change_undoable(ui);
+        const bool offer_undo = st.changed && run_undoable(ui, JournalKind::change);
         st.changed = false;
         if (!offer_undo) {
           back_to_find_records(ui, st);

@@ -12,6 +12,7 @@
 #include "common/handover.h"
 #include "common/indexfile.h"
 #include "common/session_lock.h"
+#include "screens/companion.h"
 #include "ui/program-flow.h"
 #include "ui/ui.h"
 
@@ -35,20 +36,8 @@ struct EndSearch {
   int status = 0;
 };
 
-// close_files closes the database's two files (they stay ready to be opened again).
-struct SrchState : ProgramSeams {
-  SrchState();
-  SrchState(const SrchState&) = delete;
-  SrchState& operator=(const SrchState&) = delete;
-
-  // The database, opened at start for reading; a run that changes records opens them for
-  // writing itself, under its journal.
-  std::unique_ptr<DataFile> dta;
-  std::unique_ptr<IndexFile> idx;
-
-  // The database's session lock, held on from TC-MAIN and handed back with the database.
-  SessionLock lock;
-
+// The database's files and lock are the companion programs' shared part.
+struct SrchState : CompanionState {
   // The last criteria typed, offered again by the next function of the session.
   std::string criteria;
 
@@ -56,12 +45,6 @@ struct SrchState : ProgramSeams {
   // shows its menu, where the change can be undone, before going back to Find Records.
   bool changed = false;
 };
-
-// DATAPATH + BASENAME + ".UND" as a host path: the journal of the last run that changed the
-// database.
-std::string change_journal_path(Ui& ui);
-// Whether the last run finished and can be undone: its journal is there and complete.
-bool change_undoable(Ui& ui);
 
 // Start-up and the program's loop: the menu when SUBFUNC is 0, else straight to the function
 // SUBFUNC names and back to Find Records after it. Ends by throwing EndSearch (a transfer ends

@@ -18,8 +18,7 @@ void undo_last_change(Ui& ui, SrchState& st) {
   // The records are written back under the open handles otherwise.
   st.close_files();
   srch_guard(ui, st, SrchOp::Undo, [&] {
-    r = undo_change(
-        ui.fs, {change_journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)}, &why);
+    r = undo_change(ui.fs, run_journal_files(ui), &why);
     st.dta->open_data_file(OpenMode::Read);
     st.idx->open_index_file(OpenMode::Read);
     st.dta->count_records(h);

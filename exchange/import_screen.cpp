@@ -587,7 +587,7 @@ class ImportScreens {
     const std::string rejects_dos = h_.BASENAME + ".REJ";
     ImportTarget target;
     exp_guard(ui_, st_, ExpOp::Write, [&] {
-      target.paths = {journal_path(ui_), host_path(ui_, h_.DTAFILE), host_path(ui_, h_.IDXFILE)};
+      target.paths = run_journal_files(ui_);
       target.rejects = host_path(ui_, rejects_dos);
     });
     ImportResult r;

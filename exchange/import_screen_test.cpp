@@ -100,7 +100,7 @@ TEST_F(ImportScreenTest, ACsvWithARefusedLineIsTriedThenImported) {
   EXPECT_NE(rej.find("3,"), std::string::npos) << rej;
   EXPECT_NE(rej.find("Bob,x,York"), std::string::npos) << rej;
   EXPECT_EQ(ho.RECCOUNT, 4);
-  EXPECT_TRUE(import_undoable(ui));
+  EXPECT_TRUE(run_undoable(ui, JournalKind::import));
   const auto summary_has = [&](const std::string& text) {
     for (int r = 1; r <= 24; ++r)
       if (on_row(r, text)) return true;

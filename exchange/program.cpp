@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "common/convert.h"
 #include "common/dospath.h"
 #include "common/journal.h"
 #include "screens/error_trap.h"
@@ -14,11 +13,6 @@
 namespace tc {
 
 namespace {
-
-ImportPaths import_paths(Ui& ui) {
-  const HANDOVER& h = ui.ho;
-  return {journal_path(ui), host_path(ui, h.DTAFILE), host_path(ui, h.IDXFILE)};
-}
 
 // Without its database tc-exp has nothing to work on: the failure is shown and TC-MAIN takes
 // over again (or, with TC-MAIN missing too, the program ends).
@@ -34,48 +28,20 @@ ImportPaths import_paths(Ui& ui) {
   throw EndExchange{1};
 }
 
-// An import a crash or power cut left unfinished is put back before the files are read, as
-// TC-MAIN does on open. Only where this session may change the database: in another session the
-// import may still be running.
-void recover_import(Ui& ui, ExpState& st) {
-  const HANDOVER& h = ui.ho;
-  if (!st.lock.may_change()) return;
-  Recovery r = Recovery::none;
-  std::string why;
-  exp_guard(ui, st, ExpOp::Journal, [&] { r = recover_on_open(ui.fs, import_paths(ui), &why); });
-  const std::string text = recovery_message(r, why);
-  if (!text.empty()) message_line(ui, text + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-}
-
-// Opens the two files for reading and counts the records, which an import put back may have
-// changed since TC-MAIN counted them.
+// Takes up the database TC-MAIN handed over, or hands it back.
 void open_database(Ui& ui, ExpState& st) {
-  HANDOVER& h = ui.ho;
-  std::string failing = h.HDRFILE;
-  try {
-    // A definition change left half done: the field table received need not describe the data.
-    // TC-MAIN, which settles it, takes the database up again.
-    if (unfinished_change(ui.fs, host_path(ui, h.DTAFILE), host_path(ui, h.HDRFILE)) !=
-        UnfinishedChange::None)
-      give_back(ui, st, h.DBNAME + " has an unfinished definition change");
-    try {
-      recover_import(ui, st);
-    } catch (const BackToExpMenu&) {
-      give_back(ui, st, "");
-    }
-    failing = h.DTAFILE;
-    if (!st.dta) st.dta = std::make_unique<DataFile>(ui.fs, h.FT, host_path(ui, h.DTAFILE));
-    st.dta->open_data_file(OpenMode::Read);
-    failing = h.IDXFILE;
-    if (!st.idx) st.idx = std::make_unique<IndexFile>(ui.fs, h.FT, host_path(ui, h.IDXFILE));
-    st.idx->open_index_file(OpenMode::Read);
-    st.dta->count_records(h);
-  } catch (const TcError& e) {
-    if (e.number() == ERR_FILE_NOT_FOUND || e.number() == ERR_PATH_NOT_FOUND)
-      give_back(ui, st, "File not found: " + failing);
-    exchange_error_trap(ui, st, e, ExpOp::Open);
-    give_back(ui, st, "");
-  }
+  const auto failed = open_companion_database(
+      ui, st,
+      [&](const std::function<void()>& fn) {
+        try {
+          exp_guard(ui, st, ExpOp::Journal, fn);
+          return true;
+        } catch (const BackToExpMenu&) {
+          return false;
+        }
+      },
+      [&](const TcError& e) { exchange_error_trap(ui, st, e, ExpOp::Open); });
+  if (failed) give_back(ui, st, *failed);
 }
 
 void draw_menu(Ui& ui, bool undo) {
@@ -137,26 +103,6 @@ void back_to_main(Ui& ui, ExpState& st) {
   start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
 }
 
-ExpState::ExpState() {
-  close_files = [this] {
-    if (dta) dta->close_data_file();
-    if (idx) idx->close_index_file();
-  };
-}
-
-std::string journal_path(Ui& ui) { return host_path(ui, ui.ho.BASENAME + ".UND"); }
-
-bool import_undoable(Ui& ui) {
-  try {
-    const JournalRead r = read_journal(ui.fs, journal_path(ui));
-    return r.found == JournalFound::ok && r.journal.kind == JournalKind::import &&
-           r.journal.state == JournalState::complete;
-  } catch (const TcError&) {
-    // A journal that cannot be read offers nothing to undo; the undo itself would say why.
-    return false;
-  }
-}
-
 void exchange_error_trap(Ui& ui, ExpState&, const TcError& e, ExpOp op) {
   show_trap(ui, show_message, e, static_cast<int>(op));
 }
@@ -167,7 +113,7 @@ void exp_guard(Ui& ui, ExpState&, ExpOp op, const std::function<void()>& fn) {
 
 ExpChoice exchange_menu(Ui& ui, ExpState& st) {
   for (;;) {
-    const bool undo = import_undoable(ui);
+    const bool undo = run_undoable(ui, JournalKind::import);
     draw_menu(ui, undo);
     for (bool redraw = false; !redraw;) {
       SETCURSOR(ui, 24, 45);
@@ -221,7 +167,7 @@ void undo_screen(Ui& ui, ExpState& st) {
   // The files are cut back under the open handles' feet otherwise.
   st.close_files();
   exp_guard(ui, st, ExpOp::Undo, [&] {
-    r = undo_import(ui.fs, import_paths(ui), &why);
+    r = undo_import(ui.fs, run_journal_files(ui), &why);
     st.dta->open_data_file(OpenMode::Read);
     st.idx->open_index_file(OpenMode::Read);
     st.dta->count_records(h);

@@ -12,6 +12,7 @@
 #include "common/indexfile.h"
 #include "common/session_lock.h"
 #include "exchange/export_screen.h"
+#include "screens/companion.h"
 #include "ui/program-flow.h"
 #include "ui/ui.h"
 
@@ -36,31 +37,14 @@ struct EndExchange {
   int status = 0;
 };
 
-// close_files closes the database's two files (they stay ready to be opened again).
-struct ExpState : ProgramSeams {
-  ExpState();
-  ExpState(const ExpState&) = delete;
-  ExpState& operator=(const ExpState&) = delete;
-
-  // The database, opened at start for reading: export and clone only read, and a run that
-  // writes opens them for writing itself.
-  std::unique_ptr<DataFile> dta;
-  std::unique_ptr<IndexFile> idx;
-
-  // The database's session lock, held on from TC-MAIN and handed back with the database.
-  SessionLock lock;
-
+// The database's files and lock are the companion programs' shared part.
+struct ExpState : CompanionState {
   // The export's choices, offered again by the next export of the session.
   ExportChoices export_choices;
 
   // The last criteria typed in Record Selection, offered again on the next visit.
   std::string criteria;
 };
-
-// DATAPATH + BASENAME + ".UND" as a host path: the journal of the last import.
-std::string journal_path(Ui& ui);
-// Whether the last import finished and can be undone: its journal is there and complete.
-bool import_undoable(Ui& ui);
 
 // Start-up and the program's loop: the menu when SUBFUNC is 0, else straight to the function
 // SUBFUNC names and back to TC-MAIN after it. Ends by throwing EndExchange (a transfer ends by
