@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake ninja-build pkg-config git libncurses-dev libvterm-dev
           libtomlplusplus-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev libcsv-dev nlohmann-json3-dev libunistring-dev
-          libsqlite3-dev libcli11-dev)
+          libsqlite3-dev libcli11-dev libxxhash-dev)
 
 install_missing() {
   local missing=()

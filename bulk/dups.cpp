@@ -3,9 +3,10 @@
 // second pass reads only the records that are listed, for their key text.
 #include "bulk/dups.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <stdexcept>
 
 #include "common/letters.h"
@@ -114,51 +115,8 @@ void append_form(std::string_view v, const DupRule& rule, std::string& out, Form
   }
 }
 
-// ---- the digest: MurmurHash64A twice, with two seeds, for 128 bits
-
-uint64_t murmur64(const char* p, size_t len, uint64_t seed) {
-  constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
-  constexpr int r = 47;
-  uint64_t h = seed ^ (len * m);
-  const char* const end = p + (len & ~size_t{7});
-  for (; p != end; p += 8) {
-    uint64_t k;
-    std::memcpy(&k, p, 8);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h ^= k;
-    h *= m;
-  }
-  const auto byte = [p](int i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-  switch (len & 7) {
-    case 7:
-      h ^= byte(6) << 48;
-      [[fallthrough]];
-    case 6:
-      h ^= byte(5) << 40;
-      [[fallthrough]];
-    case 5:
-      h ^= byte(4) << 32;
-      [[fallthrough]];
-    case 4:
-      h ^= byte(3) << 24;
-      [[fallthrough]];
-    case 3:
-      h ^= byte(2) << 16;
-      [[fallthrough]];
-    case 2:
-      h ^= byte(1) << 8;
-      [[fallthrough]];
-    case 1:
-      h ^= byte(0);
-      h *= m;
-  }
-  h ^= h >> r;
-  h *= m;
-  h ^= h >> r;
-  return h;
-}
+// ---- the digest: XXH3's 128 bits, so that equal digests mean equal keys but for a chance of
+// about one in 2^128
 
 struct Digest {
   uint64_t a = 0, b = 0;
@@ -166,8 +124,8 @@ struct Digest {
 };
 
 Digest digest_of(std::string_view s) {
-  return {murmur64(s.data(), s.size(), 0x9e3779b97f4a7c15ULL),
-          murmur64(s.data(), s.size(), 0x2545f4914f6cdd1dULL)};
+  const XXH128_hash_t x = XXH3_128bits(s.data(), s.size());
+  return {x.high64, x.low64};
 }
 
 // ---- fields and records
