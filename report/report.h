@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/fieldtable.h"
+
 namespace tc {
 
 constexpr char REPORT_SIGNATURE[] = "TALLYCRAFTER 4.0 REPORT FORMAT";
@@ -17,6 +19,7 @@ constexpr int REPORT_MAX_WIDTH = 255;    // a disk file's widest page
 constexpr int REPORT_PRINTER_WIDTH = 80;
 constexpr int REPORT_COMPRESSED_WIDTH = 132;
 constexpr int REPORT_COLUMN_GAP = 1;     // blanks between two columns
+constexpr int REPORT_FORMULA_WIDTH = 12;  // a formula column's width when none is given
 
 enum class TotalKind : int { None = 0, Sum, Average, Count, Lowest, Highest };
 
@@ -60,5 +63,19 @@ struct ReportFormat {
 // "Sum", "Average", "Count", "Lowest", "Highest"; "" for None: the word the design screen shows and
 // the total lines start with.
 const char* total_kind_name(TotalKind k);
+
+// The field a column shows when its formula is only a field's name (any case, blanks around it);
+// 0 for a formula.
+int column_field(const ReportColumn& c, const FIELDTABLE& ft);
+// The field a break names (the same way), 0 when it names none.
+int break_field(const ReportBreak& b, const FIELDTABLE& ft);
+// The heading lines as printed: the column's own, or else the field's name (the formula's text)
+// as the first line.
+std::array<std::string, 2> column_heading(const ReportColumn& c, const FIELDTABLE& ft);
+// The printed width: the column's own, or else the field's length (REPORT_FORMULA_WIDTH for a
+// formula) widened to its heading; at least 1, at most REPORT_MAX_WIDTH.
+int column_width(const ReportColumn& c, const FIELDTABLE& ft);
+// A detail line's width: every column and the gaps between them.
+int report_line_width(const ReportFormat& f, const FIELDTABLE& ft);
 
 }  // namespace tc
