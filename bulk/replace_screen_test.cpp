@@ -137,6 +137,34 @@ TEST_F(ReplaceScreenTest, RefusedValuesAreListed) {
   EXPECT_EQ(dta().substr(recs[0].size(), recs[0].size()), recs[1]);
 }
 
+// The fields are listed beside the form, as in the find, and PgDn turns to the next ten.
+TEST_F(ReplaceScreenTest, TheFieldListStandsBesideTheForm) {
+  FieldDef many[12];
+  std::string names[12];
+  for (int i = 0; i < 12; ++i) {
+    names[i] = "FIELD" + std::to_string(i + 1);
+    many[i] = {names[i].c_str(), TYPE_C, 4, i == 0 ? int16_t{4} : int16_t{0}};
+  }
+  FIELDTABLE ft = make_field_table({many[0], many[1], many[2], many[3], many[4], many[5], many[6],
+                                    many[7], many[8], many[9], many[10], many[11]});
+  make_db(ft, {{"A", "B"}});
+  form("ALL", "field2", "F");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(7, "1  FIELD1")) << row(7);
+  EXPECT_TRUE(on_row(5, "Field to change:")) << row(5);
+  EXPECT_TRUE(shows(6, 31, "FIELD2")) << row(6);
+  EXPECT_TRUE(on_row(8, "<W>hole value, <T>ext within it or <F>ormula: F")) << row(8);
+
+  make_db(ft, {{"A", "B"}});
+  st.dta.reset();
+  st.idx.reset();
+  con.press(key::CTRL_END);
+  con.type("ALL\r");
+  con.press(key::PGDN);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(7, "11 FIELD11")) << row(7);
+}
+
 TEST_F(ReplaceScreenTest, AComputedFieldOrAMissingOneIsRefusedByName) {
   const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 8, 4},
                                           {"PRICE", TYPE_N, 6, 3, 2},
