@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bulk/srch_test.h"
+#include "screens/record_page.h"
 #include "ui/keys.h"
 
 namespace tc {
@@ -119,6 +120,38 @@ TEST_F(ReplaceScreenTest, EachMatchIsShownWithItsNewValue) {
   EXPECT_EQ(attr(4, 14), ho.ANSWERCOLOR);
   EXPECT_EQ(attr(3, 14), ho.VALUECOLOR);
   EXPECT_TRUE(on_row(25, "Change this record (Y/N/A/Esc)?")) << row(25);
+}
+
+// While asking, PgDn and PgUp turn the record's pages; the answer still goes to the record.
+TEST_F(ReplaceScreenTest, TheRecordsPagesTurnWhileAsking) {
+  // Twenty fields to a page: F21 stands alone on the second.
+  const FIELDTABLE ft = make_field_table(
+      {{"F1", TYPE_C, 4, 4}, {"F2", TYPE_C, 4},  {"F3", TYPE_C, 4},  {"F4", TYPE_C, 4},
+       {"F5", TYPE_C, 4},    {"F6", TYPE_C, 4},  {"F7", TYPE_C, 4},  {"F8", TYPE_C, 4},
+       {"F9", TYPE_C, 4},    {"F10", TYPE_C, 4}, {"F11", TYPE_C, 4}, {"F12", TYPE_C, 4},
+       {"F13", TYPE_C, 4},   {"F14", TYPE_C, 4}, {"F15", TYPE_C, 4}, {"F16", TYPE_C, 4},
+       {"F17", TYPE_C, 4},   {"F18", TYPE_C, 4}, {"F19", TYPE_C, 4}, {"F20", TYPE_C, 4},
+       {"F21", TYPE_C, 4}});
+  ASSERT_EQ(record_pages(ft).next(1), 2);
+  make_db(ft, {{"A", "B"}});
+  form("ALL", "F1", "WZZ\r");
+  con.type("Y");
+  con.press(key::PGDN);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(2, "Page: 2")) << row(2);
+  EXPECT_TRUE(on_row(3, "F21")) << row(3);
+
+  make_db(ft, {{"A", "B"}});
+  st.dta.reset();
+  st.idx.reset();
+  form("ALL", "F1", "WZZ\r");
+  con.type("Y");
+  con.press(key::PGDN);
+  con.press(key::PGUP);
+  con.type("Y");
+  then(" ");
+  run();
+  EXPECT_EQ(dta().substr(0, 4), "ZZ  ");
 }
 
 // A value that does not fit is refused for its records and listed; the others are written.
