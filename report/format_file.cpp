@@ -78,7 +78,10 @@ std::string_view trim_blanks(std::string_view s) {
 
 std::optional<int> parse_int(std::string_view s) {
   s = trim_blanks(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return std::nullopt;  // "+-1" is no number
+  }
   if (s.empty()) return std::nullopt;
   int v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -169,6 +169,7 @@ TEST(ReportFormatFile, DamageIsRefusedWithWhereItIs) {
       {first_lines(28), damaged_at(29)},
       {with_line(31, "4"), damaged_at(31)},
       {with_line(33, "1"), damaged_at(33)},
+      {with_line(33, "+-1"), damaged_at(33)},
       {first_lines(36), damaged_at(37)},
       {with_line(38, "2,-1,66,132,3,0,0,-1,2"), damaged_at(38)},
       {with_line(38, "1,1,66,132,3,0,0,-1,2"), damaged_at(38)},
