@@ -133,7 +133,15 @@ Saved save_as(Ui& ui, ReportFormat& f, const SaveReport& save) {
 
 ReportFormat without_blank_columns(const ReportFormat& f) {
   ReportFormat out = f;
-  std::erase_if(out.columns, [](const ReportColumn& c) { return TRIM(c.formula).empty(); });
+  out.columns.clear();
+  for (size_t i = 0; i < f.columns.size(); ++i) {
+    if (!TRIM(f.columns[i].formula).empty()) {
+      out.columns.push_back(f.columns[i]);
+    } else if (static_cast<int>(i) < f.chart_column - 1) {
+      // The charted column keeps its place among the columns that stay.
+      --out.chart_column;
+    }
+  }
   return out;
 }
 

@@ -278,6 +278,9 @@ class OptionsForm {
       if (!b.empty()) f_.breaks.push_back({b, false});
     if (has_breaks()) f_.breaks[0].new_page = new_page;
     if (!has_breaks()) f_.order = ReportOrder::Index;
+    // Shown as kept: a blank row between two breaks closes up.
+    breaks_ = {};
+    for (size_t b = 0; b < f_.breaks.size(); ++b) breaks_[b] = f_.breaks[b].field;
   }
 
   int order() {

@@ -321,6 +321,26 @@ TEST_F(DesignTest, AFailedSaveIsShownAndTheFormStays) {
   EXPECT_TRUE(f.columns.empty());
 }
 
+// A row left blank is dropped at the end; the charted column and the breaks close up with it.
+TEST_F(DesignTest, BlankRowsCloseUp) {
+  f.columns = {{"REGION", {}, 0, TotalKind::None},
+               {"", {}, 0, TotalKind::None},
+               {"AMOUNT", {}, 0, TotalKind::Sum}};
+  f.chart = true;
+  f.chart_column = 3;
+  f10();
+  downs(4);
+  keys("AMOUNT\r");  // the second break, the first left blank
+  f10();
+  keys("NN");
+  EXPECT_EQ(design(), DesignEnd::Menu);
+  ASSERT_EQ(f.columns.size(), 2u);
+  EXPECT_EQ(f.columns[1].formula, "AMOUNT");
+  EXPECT_EQ(f.chart_column, 2);
+  ASSERT_EQ(f.breaks.size(), 1u);
+  EXPECT_EQ(f.breaks[0].field, "AMOUNT");
+}
+
 // Record Selection's criteria are kept; a record number is not, and the user is told so.
 TEST_F(DesignTest, RecordsAreChosenOnRecordSelection) {
   keys("NAME");
