@@ -177,15 +177,14 @@ LblScreen label_menu(Ui& ui, LblState& st) {
 }
 
 LblScreen format_list(Ui& ui, LblState& st) {
-  const FormatPick pick =
-      choose_format(ui, kLabelFormats, st.formats,
-                    [&](FormatListOp op, const std::function<void()>& fn) {
-                      lbl_guard(ui, st,
-                                op == FormatListOp::Directory ? LblOp::Directory
-                                : op == FormatListOp::Erase   ? LblOp::Erase
-                                                              : LblOp::Rename,
-                                fn);
-                    });
+  const FormatPick pick = choose_format(ui, kLabelFormats, st.formats,
+                                        [&](FormatListOp op, const std::function<void()>& fn) {
+                                          lbl_guard(ui, st,
+                                                    op == FormatListOp::Directory ? LblOp::Directory
+                                                    : op == FormatListOp::Erase   ? LblOp::Erase
+                                                                                  : LblOp::Rename,
+                                                    fn);
+                                        });
   if (pick.kind == FormatPick::Kind::Back) return LblScreen::Menu;
   st.fmt.FORMATNAME = pick.name;
   if (pick.kind == FormatPick::Kind::Existing) return load_label_format(ui, st, pick.name);

@@ -48,7 +48,9 @@ class OutputScreen {
   void prompt(int row, const std::string& text) {
     PRINTKEYS(ui_, text, row, kPromptCol, h_.LABELCOLOR, h_.VALUECOLOR);
   }
-  void show(int row, const std::string& text) { print_at(ui_, row, kValueCol, text, h_.ANSWERCOLOR); }
+  void show(int row, const std::string& text) {
+    print_at(ui_, row, kValueCol, text, h_.ANSWERCOLOR);
+  }
 
   bool to_file() const { return out_.dest == RptDest::Disk || out_.dest == RptDest::Csv; }
   std::string& file() { return out_.dest == RptDest::Csv ? out_.csv_file : out_.file; }

@@ -56,15 +56,25 @@ void PrinterOutput::page_end() { PRINTCHAR(ui_, '\f', port_); }
 
 void PrinterOutput::close() {
   if (!open_) return;
+  open_ = false;
   // Sending empties the job even when it fails: a retry sends the same job again.
   const std::string job = ui_.print_jobs[static_cast<size_t>(port_)];
-  bool first = true;
-  rpt_guard(ui_, st_, RptOp::Printer, [&] {
-    if (!first) ui_.print_jobs[static_cast<size_t>(port_)] = job;
-    first = false;
-    end_print_job(ui_, port_);
-  });
-  open_ = false;
+  for (;;) {
+    try {
+      ui_.print_jobs[static_cast<size_t>(port_)] = job;
+      end_print_job(ui_, port_);
+      return;
+    } catch (const TcError& e) {
+      if (e.number() != ERR_DEVICE_FAULT && e.number() != ERR_DEVICE_UNAVAILABLE) {
+        report_error_trap(ui_, st_, e, RptOp::Printer);
+        throw BackToRptMenu{};
+      }
+      error_beep(ui_);
+      if (message_line(ui_, "Printer not ready, correct" + ui_.ho.MSGSUFFIX, 25,
+                       ui_.ho.NOTICECOLOR) == key::ESC)
+        throw BackToRptMenu{};
+    }
+  }
 }
 
 void send_report_setup(Ui& ui, const ReportFormat& f, PrinterOutput& out) {
@@ -242,8 +252,8 @@ class Viewer {
       print_at(ui_, kTop + r, 1, text, h.LABELCOLOR);
     }
     print_at(ui_, 25, 1, blank, h.LABELCOLOR);
-    PRINTKEYS(ui_, "<PgUp> <PgDn> <Up> <Down> <Home> <End> <Left> <Right> scroll   <Esc> done",
-              25, 3, h.LABELCOLOR, h.VALUECOLOR);
+    PRINTKEYS(ui_, "<PgUp> <PgDn> <Up> <Down> <Home> <End> <Left> <Right> scroll   <Esc> done", 25,
+              3, h.LABELCOLOR, h.VALUECOLOR);
   }
 
   Ui& ui_;

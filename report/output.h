@@ -33,7 +33,8 @@ class PrinterOutput : public ReportSink {
   void setup(std::string_view bytes);
   void line(std::string_view text) override;
   void page_end() override;
-  // Sends the job (RptOp::Printer: a failing sink may be corrected and the whole job sent again).
+  // Sends the job; a printer not ready may be corrected and the whole job is sent again (Esc
+  // throws BackToRptMenu).
   void close();
 
  private:

@@ -25,7 +25,8 @@ namespace tc {
 namespace {
 
 const FormatListTexts kReportFormats{
-    ".RPT", "Select a Report", "Enter Number of Report to load or press <Enter> to define new Report",
+    ".RPT", "Select a Report",
+    "Enter Number of Report to load or press <Enter> to define new Report",
     "There are no report formats on this disk", "Enter name of Report format"};
 
 int show_message(Ui& ui, const std::string& text) {
@@ -37,7 +38,7 @@ void notice(Ui& ui, const std::string& text) {
   show_message(ui, text + ui.ho.MSGSUFFIX);
 }
 
-bool retry_op(RptOp op) { return op == RptOp::Read || op == RptOp::Write || op == RptOp::Printer; }
+bool retry_op(RptOp op) { return op == RptOp::Read || op == RptOp::Write; }
 
 // Without its database tc-rpt has nothing to work on: the failure is shown and TC-MAIN takes
 // over again (or, with TC-MAIN missing too, the program ends).
@@ -185,15 +186,14 @@ void design_screen(Ui& ui, RptState& st, bool fresh, const std::string& name) {
 
 void load_screen(Ui& ui, RptState& st) {
   const HANDOVER& h = ui.ho;
-  const FormatPick pick =
-      choose_format(ui, kReportFormats, st.formats,
-                    [&](FormatListOp op, const std::function<void()>& fn) {
-                      rpt_guard(ui, st,
-                                op == FormatListOp::Directory ? RptOp::Directory
-                                : op == FormatListOp::Erase   ? RptOp::Erase
-                                                              : RptOp::Rename,
-                                fn);
-                    });
+  const FormatPick pick = choose_format(ui, kReportFormats, st.formats,
+                                        [&](FormatListOp op, const std::function<void()>& fn) {
+                                          rpt_guard(ui, st,
+                                                    op == FormatListOp::Directory ? RptOp::Directory
+                                                    : op == FormatListOp::Erase   ? RptOp::Erase
+                                                                                  : RptOp::Rename,
+                                                    fn);
+                                        });
   if (pick.kind == FormatPick::Kind::Back) return;
   if (pick.kind == FormatPick::Kind::New) {
     design_screen(ui, st, true, pick.name);
@@ -314,8 +314,8 @@ void print_screen(Ui& ui, RptState& st) {
                                     "Cells in ERROR: " + count_of(out.errors)};
   if (out.stopped) lines.push_back("Stopped by Esc after " + count_of(out.records) + " records");
   if (dest == RptDest::Printer)
-    lines.push_back(printed_message("LPT" + std::to_string(h.PRNPORT + 1),
-                                    sink_name(h, h.PRNPORT), 58));
+    lines.push_back(
+        printed_message("LPT" + std::to_string(h.PRNPORT + 1), sink_name(h, h.PRNPORT), 58));
   else if (dest == RptDest::Disk)
     lines.push_back("Written to " + st.output.file);
   show_summary(ui, f.name.empty() ? std::string("Report") : "Report " + f.name, lines);

@@ -23,9 +23,9 @@ enum class RptOp : int {
   Erase = 5,
   Rename = 6,
   FormatRead = 7,
-  Read = 8,     // a record during a run: the disk may be corrected and the step retried
-  Write = 9,    // the disk output file: likewise
-  Printer = 10,  // sending the printer job: likewise, the job kept for the retry
+  Read = 8,      // a record during a run: the disk may be corrected and the step retried
+  Write = 9,     // the disk output file: likewise
+  Printer = 10,  // sending the printer job: a printer not ready may be corrected, the job resent
   WriteCheck = 11,
 };
 
@@ -86,7 +86,7 @@ RecordChoice choice_of(const std::string& criteria);
 void back_to_main(Ui& ui, RptState& st);
 
 void report_error_trap(Ui& ui, RptState& st, const TcError& e, RptOp op);
-// Runs fn; a TcError goes to the trap for op: a disk that is not ready (Read, Write, Printer)
+// Runs fn; a TcError goes to the trap for op: a disk that is not ready (Read, Write)
 // asks to correct it and retries (Esc throws BackToRptMenu), the rest show their message and
 // throw BackToRptMenu.
 void rpt_guard(Ui& ui, RptState& st, RptOp op, const std::function<void()>& fn);

@@ -135,7 +135,8 @@ void rename_format(Ui& ui, const FormatListTexts& t, const std::vector<std::stri
   if (!taken)
     guard(FormatListOp::Rename, [&] {
       try {
-        ui.fs.rename(host_path(ui, file_of(h, t, old_name)), host_path(ui, file_of(h, t, new_name)));
+        ui.fs.rename(host_path(ui, file_of(h, t, old_name)),
+                     host_path(ui, file_of(h, t, new_name)));
       } catch (const TcError& e) {
         if (e.number() != ERR_FILE_EXISTS) throw;
         taken = true;
@@ -143,10 +144,9 @@ void rename_format(Ui& ui, const FormatListTexts& t, const std::vector<std::stri
     });
   if (taken) {
     error_beep(ui);
-    message_line(ui,
-                 new_name + t.extension + " already exists: the format was not renamed" +
-                     h.MSGSUFFIX,
-                 24, h.VALUECOLOR);
+    message_line(
+        ui, new_name + t.extension + " already exists: the format was not renamed" + h.MSGSUFFIX,
+        24, h.VALUECOLOR);
   }
 }
 
@@ -211,7 +211,8 @@ FormatPick choose_format(Ui& ui, const FormatListTexts& t, std::vector<std::stri
         return {FormatPick::Kind::New, name};
       }
       const double n = number.value;
-      if (n >= 1 && n <= count) return {FormatPick::Kind::Existing, names[static_cast<size_t>(n) - 1]};
+      if (n >= 1 && n <= count)
+        return {FormatPick::Kind::Existing, names[static_cast<size_t>(n) - 1]};
     }
   }
 }
