@@ -107,11 +107,6 @@ void run_choice(Ui& ui, RptState& st, RptChoice c) {
   }
 }
 
-// The CSV file of the detail lines is the run's to write; until it is there, the trap says so.
-[[noreturn]] void detail_csv_not_ready() {
-  throw TcError(ERR_DEVICE_UNAVAILABLE, "report CSV", "not ready");
-}
-
 std::string count_of(int64_t n) { return std::to_string(n); }
 
 }  // namespace
@@ -255,7 +250,8 @@ void print_screen(Ui& ui, RptState& st) {
   }
   const RptDest dest = st.output.dest;
   if (dest == RptDest::Csv) {
-    rpt_guard(ui, st, RptOp::Other, [] { detail_csv_not_ready(); });
+    // The run writes it; until it can, the user is told rather than given an empty file.
+    notice(ui, "The CSV file of the detail lines is not ready");
     return;
   }
   // Never cut silently: a line wider than the paper is the user's call.
