@@ -144,7 +144,11 @@ TEST_F(SuiteTest, EscThenYesQuitsAndRestoresTheTerminal) {
 
 TEST_F(SuiteTest, TransferToAMissingProgramAsksForItsDisk) {
   add_demo();
-  PtySession s(launcher(), options());
+  // A program directory of its own that lacks tc-rpt: the programs look beside themselves.
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  for (const char* p : {"tallycrafter", "tc-main"}) fs::copy_file(program_path(p), bin / p);
+  PtySession s({(bin / "tallycrafter").string(), "--data", (dir_ / "data").string()}, options());
   ASSERT_TRUE(reach_menu(s)) << s.screen_text();
   s.send("5");
   ASSERT_TRUE(s.wait_for_text("Please insert the disk with TC-RPT program")) << s.screen_text();

@@ -1,0 +1,342 @@
+// tc-rpt's start-up, its menu, the format list, the print run and the transfer back to TC-MAIN.
+#include "report/program.h"
+
+#include <cctype>
+#include <memory>
+#include <optional>
+
+#include "common/dospath.h"
+#include "common/handover.h"
+#include "common/letters.h"
+#include "report/design.h"
+#include "report/format_file.h"
+#include "report/output.h"
+#include "report/run.h"
+#include "screens/error_trap.h"
+#include "screens/format_list.h"
+#include "screens/progress.h"
+#include "ui/allsubs.h"
+#include "ui/keys.h"
+#include "ui/printer.h"
+#include "ui/readdir.h"
+
+namespace tc {
+
+namespace {
+
+const FormatListTexts kReportFormats{
+    ".RPT", "Select a Report",
+    "Enter Number of Report to load or press <Enter> to define new Report",
+    "There are no report formats on this disk", "Enter name of Report format"};
+
+int show_message(Ui& ui, const std::string& text) {
+  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
+}
+
+void notice(Ui& ui, const std::string& text) {
+  error_beep(ui);
+  show_message(ui, text + ui.ho.MSGSUFFIX);
+}
+
+bool retry_op(RptOp op) { return op == RptOp::Read || op == RptOp::Write; }
+
+// Without its database tc-rpt has nothing to work on: the failure is shown and TC-MAIN takes
+// over again (or, with TC-MAIN missing too, the program ends).
+[[noreturn]] void give_back(Ui& ui, RptState& st, const std::string& message) {
+  st.close_files();
+  if (!message.empty()) {
+    CLEARSCREEN(ui);
+    notice(ui, message);
+  }
+  back_to_main(ui, st);
+  throw EndReport{1};
+}
+
+// Takes up the database TC-MAIN handed over, or hands it back.
+void open_database(Ui& ui, RptState& st) {
+  // A report runs in index order: an index that must be sorted first would print wrong.
+  if (ui.ho.REINDEX) give_back(ui, st, "The database must be sorted before a report is printed");
+  const auto failed = open_companion_database(
+      ui, st,
+      [&](const std::function<void()>& fn) {
+        try {
+          rpt_guard(ui, st, RptOp::Journal, fn);
+          return true;
+        } catch (const BackToRptMenu&) {
+          return false;
+        }
+      },
+      [&](const TcError& e) { report_error_trap(ui, st, e, RptOp::Open); });
+  if (failed) give_back(ui, st, *failed);
+}
+
+void draw_menu(Ui& ui, const RptState& st) {
+  const HANDOVER& h = ui.ho;
+  CLEARSCREEN(ui);
+  BOX(ui, 1, 23, 31, 3, h.FRAMECOLOR, h.BOXFRAME);
+  print_at(ui, 2, 32, "Report Writer", h.MENUCOLOR);
+  BOX(ui, 5, 19, 39, 14, h.BOXCOLOR, h.BOXFRAME);
+  print_at(ui, 7, 25, "1 - Design a new report", h.PROMPTCOLOR);
+  print_at(ui, 9, 25, "2 - Load a report format", h.PROMPTCOLOR);
+  if (st.has_report) {
+    print_at(ui, 11, 25, "3 - Change this report", h.PROMPTCOLOR);
+    print_at(ui, 13, 25, "4 - Print this report", h.PROMPTCOLOR);
+    const std::string name = st.report.name.empty() ? "(not saved)" : st.report.name;
+    print_at(ui, 20, 19, "Report: " + name, h.LABELCOLOR);
+  }
+  BOX(ui, 22, 55, 20, 3, h.FRAMECOLOR, h.BOXFRAME);
+  PRINTKEYS(ui, "<Esc> to Main Menu", 23, 57, h.LABELCOLOR, h.VALUECOLOR);
+  print_at(ui, 24, 34, "Selection  ", h.VALUECOLOR);
+  cursor_show(ui, true);
+}
+
+void run_choice(Ui& ui, RptState& st, RptChoice c) {
+  switch (c) {
+    case RptChoice::Design:
+      design_screen(ui, st, true);
+      break;
+    case RptChoice::Load:
+      load_screen(ui, st);
+      break;
+    case RptChoice::Change:
+      design_screen(ui, st, false);
+      break;
+    case RptChoice::Print:
+      print_screen(ui, st);
+      break;
+  }
+}
+
+std::string count_of(int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+void back_to_main(Ui& ui, RptState& st) {
+  HANDOVER& h = ui.ho;
+  // The main menu is where the user goes on from: nothing may send it back here at once.
+  h.SUBFUNC = 0;
+  h.REPEATCHOICE = false;
+  st.close_files();
+  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
+}
+
+void report_error_trap(Ui& ui, RptState&, const TcError& e, RptOp op) {
+  show_trap(ui, show_message, e, static_cast<int>(op));
+}
+
+void rpt_guard(Ui& ui, RptState&, RptOp op, const std::function<void()>& fn) {
+  if (!run_trapped(ui, show_message, static_cast<int>(op), retry_op(op), fn)) throw BackToRptMenu{};
+}
+
+RptChoice report_menu(Ui& ui, RptState& st) {
+  for (;;) {
+    draw_menu(ui, st);
+    for (bool redraw = false; !redraw;) {
+      SETCURSOR(ui, 24, 45);
+      const int k = WAITKEYUP(ui);
+      if (k == key::ENTER) continue;
+      if (k == key::ESC) {
+        back_to_main(ui, st);
+        open_database(ui, st);
+        redraw = true;
+        continue;
+      }
+      const char c = key::extended(k) ? '\0' : static_cast<char>(k);
+      switch (c) {
+        case '1':
+        case 'D':
+          return RptChoice::Design;
+        case '2':
+        case 'L':
+          return RptChoice::Load;
+        case '3':
+        case 'C':
+        case '4':
+        case 'P':
+          if (st.has_report) return c == '3' || c == 'C' ? RptChoice::Change : RptChoice::Print;
+          notice(ui, "Design or load a report first");
+          redraw = true;
+          continue;
+        default:
+          break;
+      }
+      error_beep(ui);
+    }
+  }
+}
+
+void design_screen(Ui& ui, RptState& st, bool fresh, const std::string& name) {
+  ReportFormat f;
+  if (fresh)
+    f.name = name;
+  else
+    f = st.report;
+  const DesignEnd end = design_report(ui, f);
+  // A report without a column has nothing to print: the one in memory stays.
+  if (f.columns.empty()) return;
+  st.report = std::move(f);
+  st.has_report = true;
+  if (end == DesignEnd::Print) print_screen(ui, st);
+}
+
+void load_screen(Ui& ui, RptState& st) {
+  const HANDOVER& h = ui.ho;
+  const FormatPick pick = choose_format(ui, kReportFormats, st.formats,
+                                        [&](FormatListOp op, const std::function<void()>& fn) {
+                                          rpt_guard(ui, st,
+                                                    op == FormatListOp::Directory ? RptOp::Directory
+                                                    : op == FormatListOp::Erase   ? RptOp::Erase
+                                                                                  : RptOp::Rename,
+                                                    fn);
+                                        });
+  if (pick.kind == FormatPick::Kind::Back) return;
+  if (pick.kind == FormatPick::Kind::New) {
+    design_screen(ui, st, true, pick.name);
+    return;
+  }
+  const std::string file = pick.name + ".RPT";
+  LoadedReport loaded;
+  rpt_guard(ui, st, RptOp::FormatRead,
+            [&] { loaded = load_report_format(ui.fs, host_path(ui, h.DATAPATH + file)); });
+  if (!loaded.ok) {
+    // The report in memory is kept.
+    notice(ui, file + ": " + loaded.problem);
+    return;
+  }
+  st.report = std::move(loaded.format);
+  st.report.name = pick.name;
+  st.has_report = true;
+}
+
+RecordChoice choice_of(const std::string& criteria) {
+  std::string t = ascii_upper(TRIM(criteria));
+  if (t.empty() || t == "ALL") return {};
+  const std::string digits = !t.empty() && t[0] == '#' ? TRIM(t.substr(1)) : t;
+  if (!digits.empty() && digits.size() <= 12 &&
+      digits.find_first_not_of("0123456789") == std::string::npos)
+    return {SelMode::One, std::stoll(digits)};
+  return {SelMode::Criteria, 0};
+}
+
+bool wide_report_confirmed(Ui& ui, int line_width, int page_width) {
+  const HANDOVER& h = ui.ho;
+  const std::string q = "This report is " + std::to_string(line_width) +
+                        " characters wide; the page holds " + std::to_string(page_width) +
+                        ". Print it anyway (Y/N)? ";
+  const int col = std::max(1, 40 - static_cast<int>(q.size()) / 2);
+  print_at(ui, 25, 1, std::string(80, ' '), h.LABELCOLOR);
+  error_beep(ui);
+  print_at(ui, 25, col, q, h.NOTICECOLOR);
+  SETCURSOR(ui, 25, std::min(80, col + static_cast<int>(q.size())));
+  cursor_show(ui, true);
+  for (;;) {
+    const int k = WAITKEYUP(ui);
+    if (k == 'Y' || k == 'N' || k == key::ESC || k == key::ENTER) {
+      print_at(ui, 25, 1, std::string(80, ' '), h.LABELCOLOR);
+      return k == 'Y';
+    }
+    error_beep(ui);
+  }
+}
+
+void print_screen(Ui& ui, RptState& st) {
+  HANDOVER& h = ui.ho;
+  if (!output_options(ui, st)) return;
+  const ReportFormat& f = st.report;
+  const PreparedReport prepared = prepare_report(f, h.FT);
+  if (!prepared.problem.empty()) {
+    notice(ui, prepared.problem);
+    return;
+  }
+  const RptDest dest = st.output.dest;
+  if (dest == RptDest::Csv) {
+    // The run writes it; until it can, the user is told rather than given an empty file.
+    notice(ui, "The CSV file of the detail lines is not ready");
+    return;
+  }
+  // Never cut silently: a line wider than the paper is the user's call.
+  if (dest == RptDest::Printer && prepared.line_width > f.page.width &&
+      !wide_report_confirmed(ui, prepared.line_width, f.page.width))
+    return;
+
+  ReportRunInput in;
+  in.ft = &h.FT;
+  in.dta = st.dta.get();
+  in.idx = st.idx.get();
+  in.record_count = whole_count(h.RECCOUNT);
+  in.delmark = h.DELMARK;
+  in.choice = choice_of(f.criteria);
+  in.now = ui.con.clock().now();
+
+  ScreenOutput screen;
+  std::unique_ptr<PrinterOutput> printer;
+  std::unique_ptr<DiskOutput> disk;
+  ReportSink* sink = &screen;
+  if (dest == RptDest::Printer) {
+    printer = std::make_unique<PrinterOutput>(ui, st);
+    send_report_setup(ui, f, *printer);
+    sink = printer.get();
+  } else if (dest == RptDest::Disk) {
+    disk = std::make_unique<DiskOutput>(ui, st, st.output.file);
+    sink = disk.get();
+  }
+
+  CLEARSCREEN(ui);
+  ProgressBox box(ui, "Printing " + (f.name.empty() ? std::string("the report") : f.name),
+                  in.record_count);
+  ReportOutcome out;
+  try {
+    out = run_report(f, in, *sink, [&](const ReportProgress& p) { return box.tick(p.done); });
+  } catch (const BackToRptMenu&) {
+    if (disk) disk->abandon();
+    throw;
+  } catch (const TcError& e) {
+    if (disk) disk->abandon();
+    report_error_trap(ui, st, e, RptOp::Read);
+    return;
+  }
+  if (!out.refusal.empty()) {
+    if (disk) disk->abandon();
+    notice(ui, out.refusal);
+    return;
+  }
+  box.update(out.records);
+  if (printer) printer->close();
+  if (disk) disk->close();
+  if (dest == RptDest::Screen) view_report(ui, f.name, screen.lines, screen.page_starts);
+
+  std::vector<std::string> lines = {"Records: " + count_of(out.records),
+                                    "Pages: " + std::to_string(out.pages),
+                                    "Cells in ERROR: " + count_of(out.errors)};
+  if (out.stopped) lines.push_back("Stopped by Esc after " + count_of(out.records) + " records");
+  if (dest == RptDest::Printer)
+    lines.push_back(
+        printed_message("LPT" + std::to_string(h.PRNPORT + 1), sink_name(h, h.PRNPORT), 58));
+  else if (dest == RptDest::Disk)
+    lines.push_back("Written to " + st.output.file);
+  show_summary(ui, f.name.empty() ? std::string("Report") : "Report " + f.name, lines);
+}
+
+void run_report_program(Ui& ui, RptState& st) {
+  HANDOVER& h = ui.ho;
+  if (!h.STARTMARK) throw EndReport{0};
+  CLEARSCREEN(ui);
+  // Taken over from TC-MAIN, so that it goes back with the database.
+  try {
+    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
+  } catch (const TcError&) {
+    // A database that is not there has no lock; opening it reports that.
+  }
+  open_database(ui, st);
+  for (;;) {
+    try {
+      run_choice(ui, st, report_menu(ui, st));
+    } catch (const BackToRptMenu&) {
+    } catch (const TcError& e) {
+      report_error_trap(ui, st, e, RptOp::Other);
+    }
+    if (!st.dta || !st.dta->is_open() || !st.idx || !st.idx->is_open()) open_database(ui, st);
+  }
+}
+
+}  // namespace tc
