@@ -488,6 +488,40 @@ TEST_F(ReportRunTest, TheDetailLinesAsCsv) {
       "one\r\nADAMS,10\r\nCLARK,0\r\nDAVIS,5.25\r\nFORD,3.875\r\nHILL,ERROR\r\nJONES,1.25\r\n");
 }
 
+TEST_F(ReportRunTest, FormulaWordsForLinesAndPages) {
+  // NOPRINT leaves HILL out but totals it; BLANKLINE follows EVANS and IRWIN; NEWPAGE ends a page
+  // after GRANT.
+  ReportFormat f = plain(
+      {{"NAME", {}, 0, TotalKind::None},
+       {"QTY", {}, 0, TotalKind::Sum},
+       {"IF QTY = 0 THEN NOPRINT ELSE IF QTY > 3 THEN BLANKLINE ELSE IF NAME = \"GRANT\" THEN "
+        "NEWPAGE",
+        {"-"},
+        1,
+        TotalKind::None}});
+  f.criteria = "REGION = \"W\" OR NAME = \"HILL\"";
+  f.page = {40, 80, 0, false, false};
+  EXPECT_EQ(run(f, {SelMode::Criteria, 0}),
+            "NAME   QTY -\n------ --- -\nBAKER    2 0\nEVANS    4\n\nGRANT    1\n"
+            "\fNAME   QTY -\n------ --- -\nIRWIN    5\n\nKING     3 0\n"
+            "       ---\nAll records: 6 records\nSum     15\n");
+  EXPECT_EQ(outcome.records, 6);
+  EXPECT_EQ(outcome.pages, 2);
+}
+
+TEST_F(ReportRunTest, EachGroupOfTheFirstBreakOnItsOwnPage) {
+  ReportFormat f = plain({{"NAME", {}, 0, TotalKind::None}});
+  f.breaks = {{"REGION", true}, {"STATE", true}};
+  f.order = ReportOrder::Breaks;
+  f.page = {40, 80, 0, false, true};
+  EXPECT_EQ(run(f),
+            "Page 1\n\nNAME\n------\nREGION: E\nSTATE: MA\nDAVIS\nHILL\n\nSTATE: NY\n"
+            "ADAMS\nCLARK\nFORD\nJONES\n"
+            "\fPage 2\n\nNAME\n------\nREGION: W\nSTATE: CA\nBAKER\nEVANS\nIRWIN\n\n"
+            "STATE: WA\nGRANT\nKING\n");
+  EXPECT_EQ(outcome.pages, 2);
+}
+
 TEST(ReportPrepare, FormatsThatCannotRun) {
   const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 6}, {"QTY", TYPE_N, 3}});
   const struct {
