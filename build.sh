@@ -91,7 +91,7 @@ case "${1:-}" in
     ninja -C build programs
     # Work on a copy so the bundled files stay as the generator wrote them.
     mkdir -p build/demo-data
-    cp -n demo/ADDRESS.* build/demo-data/
+    cp -n demo/ADDRESS.* demo/*.RPT build/demo-data/
     wait_for_80x25 || exit 1
     exec build/bin/tallycrafter --data build/demo-data
     ;;

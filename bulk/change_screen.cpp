@@ -26,13 +26,18 @@ std::string field_text(const FIELDTABLE& ft, const std::string& record, int g) {
   return record.substr(at, static_cast<size_t>(std::max<int16_t>(ft.FLEN[g], 0)));
 }
 
-// The match on its painted page, the page of the field it changes: the new value highlighted.
-// A deletion shows the record as it stands.
-void show_match(Ui& ui, const Change& c, const ChangeWords& w) {
+// The page a match is first shown on: the page of the field it changes.
+int match_page(const FIELDTABLE& ft, const ChangeWords& w) {
+  const RecordPages pg = record_pages(ft);
+  return w.field > 0 ? pg.page_of(w.field) : std::max(1, pg.first());
+}
+
+// The match on one of its painted pages: the new value highlighted. A deletion shows the record
+// as it stands.
+void show_match(Ui& ui, const Change& c, const ChangeWords& w, int page) {
   const HANDOVER& h = ui.ho;
   const FIELDTABLE& ft = h.FT;
   const RecordPages pg = record_pages(ft);
-  const int page = w.field > 0 ? pg.page_of(w.field) : std::max(1, pg.first());
   CLEARSCREEN(ui);
   put_page_text(ui, 1, 36, h.DBNAME + " ", h.VALUECOLOR);
   put_page_text(ui, 1, 61, "Record # ", h.LABELCOLOR);
@@ -49,7 +54,8 @@ void show_match(Ui& ui, const Change& c, const ChangeWords& w) {
                      changed && g == w.field ? h.ANSWERCOLOR : h.VALUECOLOR);
 }
 
-// The question of a match on row 25; the key, upper-cased: Y, N, A or Esc.
+// The question of a match on row 25; the key, upper-cased: Y, N, A, Esc, or PgDn/PgUp to turn
+// the record's pages.
 int ask_match(Ui& ui, const std::string& question) {
   const HANDOVER& h = ui.ho;
   put_page_text(ui, 25, 1, std::string(79, ' '), h.LABELCOLOR);
@@ -59,7 +65,8 @@ int ask_match(Ui& ui, const std::string& question) {
   for (;;) {
     SETCURSOR(ui, 25, col + static_cast<int>(question.size()));
     const int k = WAITKEYUP(ui);
-    if (k == 'Y' || k == 'N' || k == 'A' || k == key::ESC) return k;
+    if (k == 'Y' || k == 'N' || k == 'A' || k == key::ESC || k == key::PGDN || k == key::PGUP)
+      return k;
     error_beep(ui);
   }
 }
@@ -113,14 +120,26 @@ Walked walk_confirming(Ui& ui, ChangeRun& run, const ChangeWords& w) {
       continue;
     }
     if (c.outcome == ChangeOutcome::Unchanged) continue;
-    show_match(ui, c, w);
+    int page = match_page(ui.ho.FT, w);
+    show_match(ui, c, w, page);
     if (c.outcome == ChangeOutcome::Refused) {
       const int k =
           message_line(ui, "Not " + w.done + ": " + c.why + ui.ho.MSGSUFFIX, 25, ui.ho.NOTICECOLOR);
       if (k == key::ESC) r.stopped = true;
       continue;
     }
-    switch (ask_match(ui, w.question)) {
+    int k = ask_match(ui, w.question);
+    for (const RecordPages pg = record_pages(ui.ho.FT); k == key::PGDN || k == key::PGUP;
+         k = ask_match(ui, w.question)) {
+      const int to = k == key::PGDN ? pg.next(page) : pg.previous(page);
+      if (to == 0) {
+        error_beep(ui);
+        continue;
+      }
+      page = to;
+      show_match(ui, c, w, page);
+    }
+    switch (k) {
       case 'Y':
         run.apply();
         break;

@@ -9,14 +9,18 @@
 #include "exchange/import.h"
 #include "ui/allsubs.h"
 #include "ui/editor.h"
+#include "ui/field_panel.h"
 #include "ui/keys.h"
 
 namespace tc {
 
 namespace {
 
-constexpr int kLeft = 6, kAnswerCol = 30, kValueMax = 240, kValueWidth = 46;
-constexpr int kFieldRow = 6, kHowRow = 8, kValueRow = 10, kWithRow = 12, kConfirmRow = 15;
+// The form stands right of the field list panel; a typed answer goes on the row below its prompt,
+// wide enough for a formula.
+constexpr int kBoxLeft = 28, kBoxWidth = 51, kLeft = 30, kAnswerCol = 31, kValueMax = 240,
+              kValueWidth = 45, kFieldWidth = 12;
+constexpr int kFieldRow = 5, kHowRow = 8, kValueRow = 10, kWithRow = 13, kConfirmRow = 16;
 
 bool computed(const FIELDTABLE& ft, int g) {
   return (ft.FTYPE[g] == TYPE_F || ft.FTYPE[g] == TYPE_T) && !ft.FMASK[g].empty();
@@ -68,28 +72,43 @@ class ReplaceForm {
     CLEARSCREEN(ui_);
     BOX(ui_, 1, 27, 26, 3, h_.FRAMECOLOR, h_.BOXFRAME);
     print_at(ui_, 2, 31, "Search and Replace", h_.MENUCOLOR);
-    BOX(ui_, 4, 3, 76, 14, h_.BOXCOLOR, false);
+    draw_field_list_panel(ui_, h_.FT, h_.DTAFILE, panel_ * FIELDPANELROWS);
+    BOX(ui_, 4, kBoxLeft, kBoxWidth, 14, h_.BOXCOLOR, false);
     print_at(ui_, 22, 3, "Where: " + req_.criteria.substr(0, 68), h_.LABELCOLOR);
+    PRINTKEYS(ui_, "<PgDn/PgUp> more fields  <Esc> to go back", 24, 20, h_.LABELCOLOR,
+              h_.VALUECOLOR);
   }
 
-  void blank(int row) { print_at(ui_, row, 4, std::string(74, ' '), h_.BOXCOLOR); }
+  void blank(int row) {
+    print_at(ui_, row, kBoxLeft + 1, std::string(kBoxWidth - 2, ' '), h_.BOXCOLOR);
+  }
 
+  // The prompt on its row, the answer typed on the next; PgDn/PgUp turn the panel's pages.
   std::optional<std::string> edit(int row, const std::string& label, const std::string& offered,
                                   int max, int width) {
     blank(row);
+    blank(row + 1);
     print_at(ui_, row, kLeft, label, h_.LABELCOLOR);
-    LineField f;
-    f.row = row;
-    f.col = kAnswerCol;
-    f.max = max;
-    f.width = width;
-    // What the find accepts, so that any value or formula can be typed.
-    f.allowed = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + ",\\ ~\"";
-    f.text = offered;
-    f.pos = static_cast<int>(f.text.size());
-    const EditResult r = edit_line(ui_, f);
-    if (r.key == key::ESC) return std::nullopt;
-    return r.text;
+    std::string text = offered;
+    for (;;) {
+      LineField f;
+      f.row = row + 1;
+      f.col = kAnswerCol;
+      f.max = max;
+      f.width = width;
+      // What the find accepts, so that any value or formula can be typed.
+      f.allowed = h_.LETTERS + h_.DIGITS + h_.PUNCTUATION + ",\\ ~\"";
+      f.text = text;
+      f.pos = static_cast<int>(f.text.size());
+      f.end_keys = {key::PGDN, key::PGUP};
+      const EditResult r = edit_line(ui_, f);
+      if (r.key == key::ESC) return std::nullopt;
+      if (r.key != key::PGDN && r.key != key::PGUP) return r.text;
+      text = r.text;
+      const int pages = field_panel_pages(h_.FT);
+      panel_ = (panel_ + (r.key == key::PGDN ? 1 : pages - 1)) % pages;
+      draw_field_list_panel(ui_, h_.FT, h_.DTAFILE, panel_ * FIELDPANELROWS);
+    }
   }
 
   // One of keys, upper-cased; 0 on Esc.
@@ -114,7 +133,7 @@ class ReplaceForm {
   bool ask_field() {
     for (;;) {
       const std::optional<std::string> typed =
-          edit(kFieldRow, "Field (number or name):", req_.field, 12, 12);
+          edit(kFieldRow, "Field (number or name):", req_.field, kFieldWidth, kFieldWidth);
       if (!typed) return false;
       const std::string name = TRIM(*typed);
       req_.field = name;
@@ -128,8 +147,9 @@ class ReplaceForm {
       if (why.empty()) {
         field_ = g;
         blank(kFieldRow);
+        blank(kFieldRow + 1);
         print_at(ui_, kFieldRow, kLeft, "Field to change:", h_.LABELCOLOR);
-        print_at(ui_, kFieldRow, kAnswerCol, RTRIM(h_.FT.FNAME[g]), h_.VALUECOLOR);
+        print_at(ui_, kFieldRow + 1, kAnswerCol, RTRIM(h_.FT.FNAME[g]), h_.VALUECOLOR);
         return true;
       }
       error_beep(ui_);
@@ -147,8 +167,7 @@ class ReplaceForm {
   }
 
   bool ask_values() {
-    blank(kValueRow);
-    blank(kWithRow);
+    for (const int row : {kValueRow, kValueRow + 1, kWithRow, kWithRow + 1}) blank(row);
     const char* label = how_ == ReplaceHow::Within    ? "Find what:"
                         : how_ == ReplaceHow::Formula ? "Formula:"
                                                       : "New value:";
@@ -169,6 +188,7 @@ class ReplaceForm {
   ReplaceRequest req_;
   ReplaceHow how_ = ReplaceHow::Whole;
   int field_ = 0;
+  int panel_ = 0;  // the field list panel's page
 };
 
 }  // namespace

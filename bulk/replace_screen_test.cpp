@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bulk/srch_test.h"
+#include "screens/record_page.h"
 #include "ui/keys.h"
 
 namespace tc {
@@ -121,6 +122,38 @@ TEST_F(ReplaceScreenTest, EachMatchIsShownWithItsNewValue) {
   EXPECT_TRUE(on_row(25, "Change this record (Y/N/A/Esc)?")) << row(25);
 }
 
+// While asking, PgDn and PgUp turn the record's pages; the answer still goes to the record.
+TEST_F(ReplaceScreenTest, TheRecordsPagesTurnWhileAsking) {
+  // Twenty fields to a page: F21 stands alone on the second.
+  const FIELDTABLE ft = make_field_table(
+      {{"F1", TYPE_C, 4, 4}, {"F2", TYPE_C, 4},  {"F3", TYPE_C, 4},  {"F4", TYPE_C, 4},
+       {"F5", TYPE_C, 4},    {"F6", TYPE_C, 4},  {"F7", TYPE_C, 4},  {"F8", TYPE_C, 4},
+       {"F9", TYPE_C, 4},    {"F10", TYPE_C, 4}, {"F11", TYPE_C, 4}, {"F12", TYPE_C, 4},
+       {"F13", TYPE_C, 4},   {"F14", TYPE_C, 4}, {"F15", TYPE_C, 4}, {"F16", TYPE_C, 4},
+       {"F17", TYPE_C, 4},   {"F18", TYPE_C, 4}, {"F19", TYPE_C, 4}, {"F20", TYPE_C, 4},
+       {"F21", TYPE_C, 4}});
+  ASSERT_EQ(record_pages(ft).next(1), 2);
+  make_db(ft, {{"A", "B"}});
+  form("ALL", "F1", "WZZ\r");
+  con.type("Y");
+  con.press(key::PGDN);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(2, "Page: 2")) << row(2);
+  EXPECT_TRUE(on_row(3, "F21")) << row(3);
+
+  make_db(ft, {{"A", "B"}});
+  st.dta.reset();
+  st.idx.reset();
+  form("ALL", "F1", "WZZ\r");
+  con.type("Y");
+  con.press(key::PGDN);
+  con.press(key::PGUP);
+  con.type("Y");
+  then(" ");
+  run();
+  EXPECT_EQ(dta().substr(0, 4), "ZZ  ");
+}
+
 // A value that does not fit is refused for its records and listed; the others are written.
 TEST_F(ReplaceScreenTest, RefusedValuesAreListed) {
   const FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 8, 4}, {"PRICE", TYPE_N, 6, 3, 2}});
@@ -135,6 +168,34 @@ TEST_F(ReplaceScreenTest, RefusedValuesAreListed) {
   EXPECT_TRUE(anywhere("Record 2: "));
   EXPECT_EQ(dta().substr(0, recs[0].size()), record_bytes(ft, {"APPLE", "150.00"}));
   EXPECT_EQ(dta().substr(recs[0].size(), recs[0].size()), recs[1]);
+}
+
+// The fields are listed beside the form, as in the find, and PgDn turns to the next ten.
+TEST_F(ReplaceScreenTest, TheFieldListStandsBesideTheForm) {
+  FieldDef many[12];
+  std::string names[12];
+  for (int i = 0; i < 12; ++i) {
+    names[i] = "FIELD" + std::to_string(i + 1);
+    many[i] = {names[i].c_str(), TYPE_C, 4, i == 0 ? int16_t{4} : int16_t{0}};
+  }
+  FIELDTABLE ft = make_field_table({many[0], many[1], many[2], many[3], many[4], many[5], many[6],
+                                    many[7], many[8], many[9], many[10], many[11]});
+  make_db(ft, {{"A", "B"}});
+  form("ALL", "field2", "F");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(7, "1  FIELD1")) << row(7);
+  EXPECT_TRUE(on_row(5, "Field to change:")) << row(5);
+  EXPECT_TRUE(shows(6, 31, "FIELD2")) << row(6);
+  EXPECT_TRUE(on_row(8, "<W>hole value, <T>ext within it or <F>ormula: F")) << row(8);
+
+  make_db(ft, {{"A", "B"}});
+  st.dta.reset();
+  st.idx.reset();
+  con.press(key::CTRL_END);
+  con.type("ALL\r");
+  con.press(key::PGDN);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_TRUE(on_row(7, "11 FIELD11")) << row(7);
 }
 
 TEST_F(ReplaceScreenTest, AComputedFieldOrAMissingOneIsRefusedByName) {

@@ -11,6 +11,7 @@
 #include "common/header.h"
 #include "common/indexfile.h"
 #include "common/letters.h"
+#include "report/format_file.h"
 
 namespace tc {
 
@@ -154,6 +155,21 @@ FIELDTABLE demo_field_table() {
                           SMALLPTRSIZE);
 }
 
+ReportFormat demo_report() {
+  ReportFormat f;
+  f.title = {"Balances by state", "", ""};
+  f.columns = {{"NAME", {}, 0, TotalKind::None},
+               {"CITY", {}, 0, TotalKind::None},
+               {"BALANCE", {}, 0, TotalKind::Sum},
+               {"BALANCE TIMES 0.05 COMMAS 2 DECIMAL PLACES", {"Interest", "at 5%"}, 10,
+                TotalKind::Sum}};
+  f.breaks = {{"STATE", false}};
+  f.order = ReportOrder::Breaks;
+  f.chart = true;
+  f.chart_column = 3;
+  return f;
+}
+
 void make_demo(FileSystem& fs, const std::string& dir) {
   const std::string base = dir + (dir.ends_with('/') ? "" : "/") + DEMO_NAME;
   const FIELDTABLE ft = demo_field_table();
@@ -206,6 +222,8 @@ void make_demo(FileSystem& fs, const std::string& dir) {
   dta.close_data_file();
   idx.close_index_file();
   write_sort_state(fs, base + ".SRT", {NAME, 1});
+  save_report_format(fs, dir + (dir.ends_with('/') ? "" : "/") + DEMO_REPORT + ".RPT",
+                     demo_report());
 }
 
 }  // namespace tc

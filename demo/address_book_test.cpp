@@ -48,8 +48,11 @@ TEST(Demo, CommittedFilesAreWhatTheGeneratorWrites) {
   make_demo(host_files(), tmp.path());
   for (const char* ext : EXTENSIONS)
     EXPECT_TRUE(file(tmp.path(), ext) == file(COMMITTED, ext)) << ext;
+  const std::string report = std::string("/") + DEMO_REPORT + ".RPT";
+  EXPECT_EQ(read_whole_file(host_files(), tmp.path() + report, "read demo"),
+            read_whole_file(host_files(), COMMITTED + report, "read demo"));
   // Nothing else is left behind, and a second run over the first gives the same bytes.
-  EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp.path()), stdfs::directory_iterator{}), 4);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp.path()), stdfs::directory_iterator{}), 5);
   const std::string dta = file(tmp.path(), ".DTA");
   make_demo(host_files(), tmp.path());
   EXPECT_EQ(file(tmp.path(), ".DTA"), dta);

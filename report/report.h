@@ -30,11 +30,15 @@ struct ReportColumn {
   std::array<std::string, 2> heading{};
   int width = 0;  // 0: the field's length, or the heading's if longer
   TotalKind total = TotalKind::None;
+
+  bool operator==(const ReportColumn&) const = default;
 };
 
 struct ReportBreak {
   std::string field;      // the field whose value starts a new group when it changes
   bool new_page = false;  // each group starts a page (kept for the first break only)
+
+  bool operator==(const ReportBreak&) const = default;
 };
 
 enum class ReportOrder : int { Index = 0, Breaks = 1 };  // Breaks: by the break fields, then index
@@ -45,6 +49,8 @@ struct ReportPage {
   int top_margin = 0;                // blank lines above the header of each page
   bool date = true;                  // the date in each page's header
   bool page_number = true;           // "Page n" in each page's header
+
+  bool operator==(const ReportPage&) const = default;
 };
 
 struct ReportFormat {
@@ -58,6 +64,8 @@ struct ReportFormat {
   ReportPage page;
   bool chart = false;    // a bar chart of the outermost groups' totals after the report
   int chart_column = 0;  // 1-based column whose totals are charted; 0 the first with a total
+
+  bool operator==(const ReportFormat&) const = default;
 };
 
 // "Sum", "Average", "Count", "Lowest", "Highest"; "" for None: the word the design screen shows and
