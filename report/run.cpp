@@ -641,11 +641,32 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     parts.push_back({static_cast<size_t>(field_offset(ft, b)), static_cast<size_t>(ft.FLEN[b])});
     kept_len += static_cast<size_t>(ft.FLEN[b]);
   }
-  std::string kept;
+  size_t key_width = 0;
+  for (const int b : p.break_fields)
+    key_width += static_cast<size_t>(sort_key_width(ft.FTYPE[b], ft.FLEN[b]));
+  // The first 8 bytes of each record's sort key, as a number, decide most comparisons; a key
+  // no longer than that decides them all.
+  struct Slot {
+    uint64_t head;
+    uint32_t pos;
+  };
+  std::vector<Slot> slots;
+  std::string kept, key(key_width, ' ');
   if (!walk_index(f, in, progress, out, [&](std::string_view rec, int64_t recno) {
+        size_t at = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+          const int fld = p.break_fields[k];
+          write_sort_key(ft.FTYPE[fld], rec.substr(parts[k].first, parts[k].second),
+                         key.data() + at);
+          at += static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
+        }
+        uint64_t head = 0;
+        for (size_t i = 0; i < 8; ++i)
+          head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        slots.push_back({head, static_cast<uint32_t>(order.size())});
         order.push_back(recno);
-        if (!map)
-          for (const auto& [at, n] : parts) kept.append(rec.substr(at, n));
+        if (!map && key_width > 8)
+          for (const auto& [off, n] : parts) kept.append(rec.substr(off, n));
       }))
     return false;
   // What record i of order (or kept piece i) holds in break field b.
@@ -659,11 +680,8 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     for (size_t k = 0; k < b; ++k) at += parts[k].second;
     return std::string_view(kept).substr(at, parts[b].second);
   };
-  // Sorted through positions, so that a kept piece is found by its place in the walk.
-  std::vector<uint32_t> pos(order.size());
-  for (size_t i = 0; i < pos.size(); ++i) pos[i] = static_cast<uint32_t>(i);
   std::string ka, kb;
-  std::stable_sort(pos.begin(), pos.end(), [&](uint32_t a, uint32_t b) {
+  const auto full_less = [&](uint32_t a, uint32_t b) {
     for (size_t k = 0; k < parts.size(); ++k) {
       const int fld = p.break_fields[k];
       const auto w = static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
@@ -676,12 +694,21 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
       write_sort_key(ft.FTYPE[fld], va, ka.data());
       write_sort_key(ft.FTYPE[fld], vb, kb.data());
       const int r = std::memcmp(ka.data(), kb.data(), w);
+      if (r != 0) return r;
+    }
+    return 0;
+  };
+  // Ties go by the place in the walk: index order.
+  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (key_width > 8) {
+      const int r = full_less(a.pos, b.pos);
       if (r != 0) return r < 0;
     }
-    return false;
+    return a.pos < b.pos;
   });
   std::vector<int64_t> sorted(order.size());
-  for (size_t i = 0; i < pos.size(); ++i) sorted[i] = order[pos[i]];
+  for (size_t i = 0; i < slots.size(); ++i) sorted[i] = order[slots[i].pos];
   order.swap(sorted);
   return true;
 }
