@@ -181,6 +181,37 @@ void add_export(CLI::App& app, ExportArgs& a, std::function<int()>& run) {
   });
 }
 
+// ---- report
+
+struct ReportArgs {
+  Database db;
+  std::string format;
+  std::string output = "-";
+};
+
+void add_report(CLI::App& app, ReportArgs& a, std::function<int()>& run) {
+  CLI::App* cmd =
+      app.add_subcommand("report", "Print a saved report format to a file or the screen");
+  add_database(*cmd, a.db);
+  cmd->add_option("FORMAT", a.format, "the report format's name (FORMAT.RPT in DIR), in any case")
+      ->required();
+  cmd->add_option("--output,-o", a.output,
+                  "the file written, whole or not at all; - or none: standard output");
+  cmd->footer(
+      "The report's text as a disk file gets it: CR LF line ends, a form feed between pages.\n"
+      "Exit status: 0 printed, 1 no record selected (nothing written), 2 an error.");
+  cmd->callback([&] {
+    run = [&] {
+      bool ok = true;
+      const tc::QueryOutcome r = tc::query_report(
+          tc::host_files(), a.db.dir, a.db.name, a.format, a.output == "-" ? "" : a.output,
+          clock_now(), [&](std::string_view s) { ok = ok && write_out(s); });
+      if (!ok) return tc::QUERY_FAILED;
+      return finish(r);
+    };
+  });
+}
+
 // ---- import
 
 struct ImportArgs {
@@ -379,8 +410,8 @@ void add_dups(CLI::App& app, DupsArgs& a, std::function<int()>& run) {
 
 int main(int argc, char** argv) {
   CLI::App app(
-      "Formulas, searches, exports, imports and duplicates on a Tallycrafter database, from the "
-      "shell.",
+      "Formulas, searches, exports, imports, duplicates and reports on a Tallycrafter database, "
+      "from the shell.",
       "tc-query");
   app.require_subcommand(1);
   std::function<int()> run;
@@ -389,11 +420,13 @@ int main(int argc, char** argv) {
   ExportArgs exp;
   ImportArgs imp;
   DupsArgs dups;
+  ReportArgs rpt;
   add_eval(app, eval, run);
   add_find(app, find, run);
   add_export(app, exp, run);
   add_import(app, imp, run);
   add_dups(app, dups, run);
+  add_report(app, rpt, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

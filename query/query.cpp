@@ -27,6 +27,7 @@
 #include "engine/formula_field.h"
 #include "engine/record_filter.h"
 #include "exchange/encoding.h"
+#include "report/format_file.h"
 #include "start/defaults.h"
 
 namespace tc {
@@ -788,6 +789,93 @@ QueryOutcome query_dups(FileSystem& fs, const std::string& dir, const std::strin
     return {};
   } catch (const std::exception& e) {
     // A key or rule the search refuses (std::invalid_argument), or a file that fails (TcError).
+    return failed(e.what());
+  }
+}
+
+namespace {
+
+// The format's Record Selection: ALL, a record number ("12" or "#12"), or criteria.
+RecordChoice report_choice(const std::string& criteria) {
+  std::string_view t = criteria;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (t.empty() || ascii_upper(t) == "ALL") return {};
+  std::string_view digits = t.front() == '#' ? t.substr(1) : t;
+  int64_t n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec == std::errc{} && end == digits.data() + digits.size() && n > 0) return {SelMode::One, n};
+  return {SelMode::Criteria, 0};
+}
+
+}  // namespace
+
+QueryOutcome query_report(FileSystem& fs, const std::string& dir, const std::string& name,
+                          const std::string& format, const std::string& path, const DateTime& now,
+                          const std::function<void(std::string_view)>& emit,
+                          ReportOutcome* outcome) {
+  std::string temp;
+  std::unique_ptr<File> file;
+  try {
+    ReadOnlyFiles ro(fs);
+    QueryDatabase db;
+    std::string message;
+    if (!open_query_database(ro, dir, name, true, db, message)) return failed(message);
+    const std::string rpt = find_database_file(ro, dir, ascii_upper(format) + ".RPT");
+    if (rpt.empty()) return failed("no report format " + ascii_upper(format) + ".RPT in " + dir);
+    const LoadedReport loaded = load_report_format(ro, rpt);
+    if (!loaded.ok) return failed(rpt + ": " + loaded.problem);
+    const ReportFormat& f = loaded.format;
+    const PreparedReport prepared = prepare_report(f, db.ft);
+    if (!prepared.problem.empty()) return failed(rpt + ": " + prepared.problem);
+    HANDOVER h;
+    h.FT = db.ft;
+    DataFile dta(ro, h.FT, db.dta);
+    dta.open_data_file(OpenMode::Read);
+    dta.count_records(h);
+    IndexFile idx(ro, h.FT, db.idx);
+    idx.open_index_file(OpenMode::Read);
+    if (idx.fit(h.RECCOUNT) != IndexFit::fits)
+      return failed(db.idx + ": the index does not match the data file; sort the database");
+    ReportRunInput in;
+    in.ft = &h.FT;
+    in.dta = &dta;
+    in.idx = &idx;
+    in.record_count = whole_count(h.RECCOUNT);
+    in.choice = report_choice(f.criteria);
+    in.now = now;
+    uint64_t end = 0;
+    if (!path.empty()) file = create_temp(fs, path, temp);
+    ReportDiskText text([&](std::string_view s) {
+      if (!file) return emit(s);
+      file->write_at(end, s.data(), s.size());
+      end += s.size();
+    });
+    const ReportOutcome o = run_report(prepared, f, in, text, {});
+    text.finish();
+    if (outcome) *outcome = o;
+    if (!o.refusal.empty() || o.records == 0) {
+      file.reset();
+      if (!temp.empty()) fs.remove(temp);
+      if (!o.refusal.empty()) return failed(o.refusal);
+      return {QUERY_REFUSED, "no record selected"};
+    }
+    if (file) {
+      file->sync();
+      file.reset();
+      fs.replace(temp, path);
+      fs.sync_dir(dir_of(path));
+    }
+    return {};
+  } catch (const std::exception& e) {
+    file.reset();
+    if (!temp.empty()) {
+      try {
+        fs.remove(temp);
+      } catch (const std::exception&) {
+        // A leftover temporary file is harmless; the failure is the one to tell.
+      }
+    }
     return failed(e.what());
   }
 }

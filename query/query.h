@@ -14,6 +14,7 @@
 #include "common/files.h"
 #include "exchange/export.h"
 #include "exchange/import.h"
+#include "report/run.h"
 
 namespace tc {
 
@@ -121,5 +122,18 @@ struct QueryDupsRequest {
 QueryOutcome query_dups(FileSystem& fs, const std::string& dir, const std::string& name,
                         const QueryDupsRequest& req,
                         const std::function<void(std::string_view)>& emit);
+
+// Runs the saved report format DIR/FORMAT.RPT (found without regard to case) on database name
+// of dir: the disk file's text (CR LF, a form feed between pages) to path, written whole or not
+// at all, or, when path is empty, to emit in large pieces. The records are those of the format's
+// Record Selection (ALL, a record number or "#n", or criteria); now gives the header's date and
+// the criteria's clock. The files are only read. Status 0 when a record was printed,
+// QUERY_REFUSED when none was selected (nothing written), QUERY_FAILED for a database or format
+// that cannot be used or an output that cannot be written. outcome, when given, says what was
+// done.
+QueryOutcome query_report(FileSystem& fs, const std::string& dir, const std::string& name,
+                          const std::string& format, const std::string& path, const DateTime& now,
+                          const std::function<void(std::string_view)>& emit,
+                          ReportOutcome* outcome = nullptr);
 
 }  // namespace tc

@@ -19,6 +19,7 @@
 #include "common/indexfile.h"
 #include "common/journal.h"
 #include "common/session_lock.h"
+#include "report/format_file.h"
 #include "tests/fakes/mem_files.h"
 #include "tests/fakes/test_records.h"
 
@@ -390,10 +391,69 @@ TEST_F(QueryTest, ExportToAFileAndItsExitStatuses) {
   }
 }
 
+// A saved format printed in the break's order, as a disk file gets it.
+TEST_F(QueryTest, ReportPrintsASavedFormat) {
+  ReportFormat f;
+  f.title = {"Stock", "", ""};
+  f.columns = {{"NAME", {}, 0, TotalKind::None}, {"PRICE", {}, 0, TotalKind::Sum}};
+  f.breaks = {{"STATE", false}};
+  f.order = ReportOrder::Breaks;
+  f.page = {0, 80, 0, false, false};
+  save_report_format(host_files(), (dir / "SALES.RPT").string(), f);
+  const std::string expected =
+      "        Stock\r\n\r\nNAME            PRICE\r\n------------ --------\r\n"
+      "STATE: CA\r\nSmythe           5.00\r\n             --------\r\nSTATE CA: 1 record\r\n"
+      "Sum              5.00\r\n\r\n"
+      "STATE: NY\r\nJONES          100.00\r\nSMITH           12.50\r\n             --------\r\n"
+      "STATE NY: 2 records\r\nSum            112.50\r\n\r\n"
+      "STATE: TX\r\nSMITHERS        20.00\r\n             --------\r\nSTATE TX: 1 record\r\n"
+      "Sum             20.00\r\n\r\n"
+      "             --------\r\nAll records: 4 records\r\nSum            137.50\r\n";
+  std::string out, err;
+  EXPECT_EQ(run_query({"report", dir.string(), "shop", "sales"}, out, &err), 0) << err;
+  EXPECT_EQ(out, expected);
+  out.clear();
+  const std::string file = (dir / "sales.txt").string();
+  EXPECT_EQ(run_query({"report", dir.string(), "shop", "SALES", "-o", file}, out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(read_whole_file(host_files(), file, "test"), expected);
+  // Nothing selected: exit 1, and an earlier file stays whole.
+  f.criteria = "STATE = ZZ";
+  save_report_format(host_files(), (dir / "SALES.RPT").string(), f);
+  EXPECT_EQ(run_query({"report", dir.string(), "shop", "sales", "-o", file}, out), 1);
+  EXPECT_EQ(read_whole_file(host_files(), file, "test"), expected);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(QueryTest, ReportRefusesInOneLine) {
+  write_file_atomic(host_files(), (dir / "BAD.RPT").string(), "not a report format\r\n", "test");
+  ReportFormat f;
+  f.columns = {{"NAME", {}, 0, TotalKind::None}};
+  f.breaks = {{"NOPE", false}};
+  save_report_format(host_files(), (dir / "NOBREAK.RPT").string(), f);
+  const std::vector<std::vector<std::string>> wrong = {
+      {"report", dir.string(), "shop"},
+      {"report", dir.string(), "shop", "missing"},
+      {"report", dir.string(), "shop", "bad"},
+      {"report", dir.string(), "shop", "nobreak"},
+      {"report", (dir / "missing").string(), "shop", "bad"},
+  };
+  for (const auto& args : wrong) {
+    std::string out, err;
+    EXPECT_EQ(run_query(args, out, &err), 2) << args.back();
+    EXPECT_EQ(out, "") << args.back();
+    EXPECT_EQ(err.rfind("tc-query: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+  std::string out;
+  EXPECT_EQ(run_query({"report", "--help"}, out), 0);
+  EXPECT_NE(out.find("--output"), std::string::npos);
+}
+
 TEST_F(QueryTest, HelpDescribesEachSubcommand) {
   std::string out;
   EXPECT_EQ(run_query({"--help"}, out), 0);
-  for (const char* word : {"eval", "find", "export", "import"})
+  for (const char* word : {"eval", "find", "export", "import", "report"})
     EXPECT_NE(out.find(word), std::string::npos) << word;
   out.clear();
   EXPECT_EQ(run_query({"export", "--help"}, out), 0);

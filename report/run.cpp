@@ -1,14 +1,860 @@
-// Placeholder until the run lands.
+// The report run: one walk over the selected records (or their numbers sorted by the breaks),
+// each record's cells made once and used for the detail line, the totals and the CSV.
 #include "report/run.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+
+#include "common/letters.h"
+#include "common/record_window.h"
+#include "engine/evaluator.h"
+#include "engine/format.h"
+#include "engine/record_filter.h"
+#include "exchange/csv.h"
+#include "sort/sort_order.h"
+
 namespace tc {
+namespace {
 
-PreparedReport prepare_report(const ReportFormat&, const FIELDTABLE&) { return {"Not ready", {}, 0}; }
+constexpr char OP_REPORT[] = "report";
+constexpr size_t FLUSH = size_t{1} << 20;
+constexpr int CHART_LABEL = 12;
+constexpr int CHART_MIN_BAR = 10;
+constexpr char BLOCK = '\xDB';
 
-ReportOutcome run_report(const ReportFormat&, const ReportRunInput&, ReportSink&,
-                         const ReportProgressFn&) {
-  ReportOutcome o;
-  o.refusal = "Not ready";
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool numeric_type(int16_t t) { return t == TYPE_N || t == TYPE_F; }
+
+std::string field_name(const FIELDTABLE& ft, int f) {
+  return std::string(trim(ft.FNAME[static_cast<size_t>(f)]));
+}
+
+std::string records_text(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
+// Puts text right-aligned to end at `end` (exclusive), cut on its left where it does not fit.
+void put_right(std::string& line, int end, std::string_view text) {
+  const auto n = std::min(text.size(), static_cast<size_t>(end));
+  std::memcpy(line.data() + end - static_cast<int>(n), text.data() + text.size() - n, n);
+}
+
+// The last non-blank character's end, or 0.
+int used_end(const std::string& line) {
+  const size_t e = line.find_last_not_of(' ');
+  return e == std::string::npos ? 0 : static_cast<int>(e) + 1;
+}
+
+bool all_asterisks(std::string_view s) {
+  s = trim(s);
+  return !s.empty() && s.find_first_not_of('*') == std::string_view::npos;
+}
+
+// A column's running totals at one level.
+struct Acc {
+  double sum = 0;
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  int64_t numbers = 0;  // cells that held a number
+  int64_t missing = 0;  // cells that held none
+  int64_t count = 0;    // cells neither blank nor ERROR
+};
+
+// One cell as a record shows it.
+struct Cell {
+  std::string text;  // exactly the column's width
+  bool number = false;
+  double value = 0;
+  bool blank = false;
+  bool error = false;
+};
+
+class Run {
+ public:
+  Run(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in, ReportSink& sink)
+      : p_(p), f_(f), in_(in), ft_(*in.ft), sink_(sink) {
+    const size_t ncol = p.columns.size();
+    cells_.resize(ncol);
+    for (size_t c = 0; c < ncol; ++c) {
+      cells_[c].text.assign(static_cast<size_t>(p.widths[c]), ' ');
+      if (f.columns[c].total != TotalKind::None) totalled_.push_back(c);
+    }
+    levels_ = p.break_fields.size();
+    acc_.assign(levels_ + 1, std::vector<Acc>(ncol));
+    group_records_.assign(levels_ + 1, 0);
+    group_value_.assign(levels_, std::string());
+    paging_ = f.page.lines > 0;
+    evin_.now = in.now;
+    evin_.number_text = false;
+    if (in.detail_csv) csv_ = std::make_unique<CsvWriter>(csv_text_);
+    // The charted column: the one named, or the first with a total.
+    if (f.chart && levels_ > 0) {
+      const int want = f.chart_column;
+      if (want >= 1 && static_cast<size_t>(want) <= ncol) {
+        if (f.columns[static_cast<size_t>(want - 1)].total != TotalKind::None)
+          chart_col_ = want - 1;
+      } else if (!totalled_.empty()) {
+        chart_col_ = static_cast<int>(totalled_.front());
+      }
+    }
+  }
+
+  ReportOutcome& outcome() { return out_; }
+
+  // One selected record.
+  void take(std::string_view rec, int64_t recno) {
+    if (out_.records == 0) begin();
+    make_cells(rec, recno);
+    check_breaks(rec);
+    ++out_.records;
+    for (size_t l = 0; l <= levels_; ++l) {
+      ++group_records_[l];
+      for (const size_t c : totalled_) add(acc_[l][c], cells_[c]);
+    }
+    if (csv_) {
+      for (const Cell& cell : cells_) csv_->field(trim(cell.text));
+      csv_->end_record();
+      if (csv_text_.size() >= FLUSH) flush_csv();
+    }
+    if (f_.summary_only || ev_.NOPRINTFLAG) return;
+    line_.clear();
+    for (size_t c = 0; c < cells_.size(); ++c) {
+      if (c > 0) line_.append(static_cast<size_t>(REPORT_COLUMN_GAP), ' ');
+      line_ += cells_[c].text;
+    }
+    body(line_);
+    if (ev_.BLANKLINEFLAG) blank();
+    if (ev_.NEWPAGEFLAG && paging_) force_page_ = true;
+  }
+
+  void finish() {
+    if (out_.records > 0) {
+      for (size_t l = levels_; l-- > 0;) end_group(l);
+      if (!totalled_.empty()) totals_block(levels_, "All records: " + records_text(out_.records));
+      chart();
+      if (paging_ && started_) sink_.page_end();
+    }
+    if (csv_) flush_csv();
+  }
+
+ private:
+  void begin() {
+    if (!csv_) return;
+    for (const PreparedColumn& pc : p_.columns) {
+      std::string h(trim(pc.heading[0]));
+      const std::string_view second = trim(pc.heading[1]);
+      if (!second.empty()) h += (h.empty() ? "" : " ") + std::string(second);
+      csv_->field(h);
+    }
+    csv_->end_record();
+  }
+
+  void flush_csv() {
+    if (!csv_text_.empty()) in_.detail_csv(csv_text_);
+    csv_text_.clear();
+  }
+
+  void make_cells(std::string_view rec, int64_t recno) {
+    ev_.BLANKLINEFLAG = ev_.NEWPAGEFLAG = ev_.NOLFFLAG = ev_.NOPRINTFLAG = false;
+    evin_.record = rec;
+    evin_.record_number = static_cast<double>(recno);
+    for (size_t c = 0; c < cells_.size(); ++c) {
+      const PreparedColumn& pc = p_.columns[c];
+      Cell& cell = cells_[c];
+      const int width = p_.widths[c];
+      cell.number = cell.blank = cell.error = false;
+      std::fill(cell.text.begin(), cell.text.end(), ' ');
+      if (pc.field > 0) {
+        const std::string_view v =
+            rec.substr(static_cast<size_t>(pc.offset), static_cast<size_t>(ft_.FLEN[pc.field]));
+        if (pc.numeric) {
+          const std::string_view t = trim(v);
+          cell.blank = t.empty();
+          cell.error = t == "ERROR";
+          if (t.size() <= static_cast<size_t>(width))
+            put_right(cell.text, width, t);
+          else
+            std::fill(cell.text.begin(), cell.text.end(), '*');
+          cell.number =
+              !cell.blank && t.size() <= static_cast<size_t>(width) && field_number(t, cell.value);
+        } else {
+          std::memcpy(cell.text.data(), v.data(), std::min(v.size(), cell.text.size()));
+          cell.blank = trim(v).empty();
+        }
+      } else {
+        evaluate(ev_, pc.formula, evin_, result_);
+        if (result_.error != 0) {
+          cell.error = true;
+          put_right(cell.text, width, "ERROR");
+        } else if (result_.kind == ResultKind::NUMBER || pc.formula.format.JUSTIFY != 0) {
+          fs_.number = result_.number;
+          fs_.text = result_.text;
+          fs_.kind = result_.kind;
+          set_options(fs_, pc.formula.format, pc.formula.format.DECIMALS, width);
+          FORMAT(fs_);
+          std::memcpy(cell.text.data(), fs_.text.data(),
+                      std::min(fs_.text.size(), cell.text.size()));
+          if (result_.kind == ResultKind::NUMBER) {
+            cell.number = !all_asterisks(fs_.text) && !trim(fs_.text).empty();
+            cell.value = result_.number;
+          } else {
+            cell.number = field_number(result_.text, cell.value);
+          }
+        } else {
+          std::memcpy(cell.text.data(), result_.text.data(),
+                      std::min(result_.text.size(), cell.text.size()));
+          cell.number = field_number(result_.text, cell.value);
+        }
+        cell.blank = trim(cell.text).empty();
+      }
+      if (cell.error) ++out_.errors;
+    }
+  }
+
+  static void set_options(FormatState& s, const FormulaFormat& fmt, int decimals, int width) {
+    s.WIDTH = width;
+    s.DECIMALS = decimals;
+    s.DOLLAR = fmt.DOLLAR;
+    s.COMMAS = fmt.COMMAS;
+    s.PARENS = fmt.PARENS;
+    s.NOZEROS = fmt.NOZEROS;
+    s.JUSTIFY = fmt.JUSTIFY;
+    s.FIRSTTEXT.clear();
+  }
+
+  static void add(Acc& a, const Cell& c) {
+    if (!c.blank && !c.error) ++a.count;
+    if (!c.number) {
+      ++a.missing;
+      return;
+    }
+    a.sum += c.value;
+    a.lo = std::min(a.lo, c.value);
+    a.hi = std::max(a.hi, c.value);
+    ++a.numbers;
+  }
+
+  // The break values compared as the sort compares them.
+  void check_breaks(std::string_view rec) {
+    size_t changed = levels_;
+    for (size_t l = 0; l < levels_; ++l) {
+      const int fld = p_.break_fields[l];
+      const std::string_view v = rec.substr(static_cast<size_t>(field_offset(ft_, fld)),
+                                            static_cast<size_t>(ft_.FLEN[fld]));
+      key_.resize(static_cast<size_t>(sort_key_width(ft_.FTYPE[fld], ft_.FLEN[fld])));
+      write_sort_key(ft_.FTYPE[fld], v, key_.data());
+      if (changed == levels_ && (out_.records == 0 || key_ != group_key_[l])) changed = l;
+      if (changed <= l) {
+        group_key_[l] = key_;
+        value_[l] = std::string(trim(v));
+      }
+    }
+    if (changed == levels_) return;
+    if (out_.records > 0) {
+      for (size_t l = levels_; l-- > changed;) end_group(l);
+      if (changed == 0 && f_.breaks[0].new_page && paging_) force_page_ = true;
+    }
+    if (!f_.summary_only) blank();
+    for (size_t l = changed; l < levels_; ++l) {
+      group_value_[l] = value_[l];
+      if (f_.summary_only) continue;
+      body(field_name(ft_, p_.break_fields[l]) + ": " + shown_value(group_value_[l]));
+    }
+  }
+
+  static std::string shown_value(const std::string& v) { return v.empty() ? "(blank)" : v; }
+
+  void end_group(size_t l) {
+    if (!totalled_.empty()) {
+      const std::string label = field_name(ft_, p_.break_fields[l]) + " " +
+                                shown_value(group_value_[l]) + ": " +
+                                records_text(group_records_[l]);
+      totals_block(l, label);
+    }
+    if (l == 0 && chart_col_ >= 0) {
+      const Acc& a = acc_[0][static_cast<size_t>(chart_col_)];
+      const TotalKind k = f_.columns[static_cast<size_t>(chart_col_)].total;
+      double v = 0;
+      const bool has = total_value(a, k, v);
+      chart_.push_back({group_value_[0], has, v,
+                        has ? total_text(static_cast<size_t>(chart_col_), v, k, 60) : ""});
+    }
+    group_records_[l] = 0;
+    std::fill(acc_[l].begin(), acc_[l].end(), Acc{});
+  }
+
+  static bool total_value(const Acc& a, TotalKind k, double& v) {
+    switch (k) {
+      case TotalKind::Sum:
+        v = a.sum;
+        return true;
+      case TotalKind::Count:
+        v = static_cast<double>(a.count);
+        return true;
+      case TotalKind::Average:
+        v = a.numbers > 0 ? a.sum / static_cast<double>(a.numbers) : 0;
+        return a.numbers > 0;
+      case TotalKind::Lowest:
+        v = a.lo;
+        return a.numbers > 0;
+      case TotalKind::Highest:
+        v = a.hi;
+        return a.numbers > 0;
+      case TotalKind::None:
+        break;
+    }
+    return false;
+  }
+
+  // A total as its column shows it in room characters (at least the column's width): as wide
+  // as the column when that keeps every decoration, else as the room allows. Trimmed.
+  std::string total_text(size_t c, double v, TotalKind k, int room) {
+    const PreparedColumn& pc = p_.columns[c];
+    const int width = p_.widths[c];
+    const bool count = k == TotalKind::Count;
+    const FormulaFormat plain{};
+    const FormulaFormat& fmt = count ? plain : pc.format;
+    const int decimals = count ? 0 : pc.decimals;
+    fs_.kind = ResultKind::NUMBER;
+    fs_.number = v;
+    set_options(fs_, fmt, decimals, width);
+    fs_.JUSTIFY = 0;
+    FORMAT(fs_);
+    const bool kept = !all_asterisks(fs_.text) && fs_.DOLLAR == fmt.DOLLAR &&
+                      fs_.COMMAS == fmt.COMMAS && fs_.PARENS == fmt.PARENS &&
+                      (decimals >= DECIMALS_FLOATING || fs_.DECIMALS == decimals);
+    if (!kept && room > width) {
+      fs_.number = v;
+      set_options(fs_, fmt, decimals, room);
+      fs_.JUSTIFY = 0;
+      FORMAT(fs_);
+    }
+    return std::string(trim(fs_.text));
+  }
+
+  // One kind's values on line (its left text already there).
+  void put_totals(std::string& line, size_t level, TotalKind k) {
+    for (const size_t c : totalled_) {
+      if (f_.columns[c].total != k) continue;
+      const int start = p_.columns[c].start, end = start + p_.widths[c];
+      const int prev = used_end(line);
+      const int from = prev > 0 ? prev + REPORT_COLUMN_GAP : 0;
+      const int room = std::max(end - from, p_.widths[c]);
+      double v = 0;
+      if (!total_value(acc_[level][c], k, v)) continue;
+      put_right(line, end, total_text(c, v, k, room));
+    }
+  }
+
+  void totals_block(size_t level, const std::string& label) {
+    const int w = p_.page_width;
+    std::string rule(static_cast<size_t>(w), ' ');
+    for (const size_t c : totalled_)
+      std::fill_n(rule.begin() + p_.columns[c].start, p_.widths[c], '-');
+    body(rule);
+    std::vector<TotalKind> kinds;
+    for (const TotalKind k : {TotalKind::Sum, TotalKind::Average, TotalKind::Count,
+                              TotalKind::Lowest, TotalKind::Highest})
+      for (const size_t c : totalled_)
+        if (f_.columns[c].total == k) {
+          kinds.push_back(k);
+          break;
+        }
+    const int first = p_.columns[totalled_.front()].start;
+    const auto fits = [&](const std::string& s) {
+      return static_cast<int>(s.size()) + REPORT_COLUMN_GAP <= first;
+    };
+    const bool label_inline = kinds.size() == 1 && fits(label);
+    if (!label_inline) body(label);
+    for (const TotalKind k : kinds) {
+      std::string line(static_cast<size_t>(w), ' ');
+      const std::string left = label_inline ? label : total_kind_name(k);
+      if (fits(left)) line.replace(0, left.size(), left);
+      put_totals(line, level, k);
+      body(line);
+    }
+    for (const size_t c : totalled_) {
+      const Acc& a = acc_[level][c];
+      if (f_.columns[c].total == TotalKind::Count || a.missing == 0) continue;
+      const int end = p_.columns[c].start + p_.widths[c];
+      const std::string text = std::to_string(a.missing) + " without a number";
+      std::string note(static_cast<size_t>(std::max(w, static_cast<int>(text.size()))), ' ');
+      if (static_cast<int>(text.size()) <= end)
+        put_right(note, end, text);
+      else
+        note.replace(0, text.size(), text);
+      body(note);
+    }
+    blank();
+  }
+
+  void chart() {
+    if (chart_col_ < 0 || chart_.empty()) return;
+    const size_t c = static_cast<size_t>(chart_col_);
+    double top = 0;
+    size_t vlen = 0;
+    for (const ChartBar& b : chart_) {
+      if (b.has) top = std::max(top, std::fabs(b.value));
+      vlen = std::max(vlen, b.text.size());
+    }
+    const int room =
+        std::max(p_.page_width - CHART_LABEL - 2 - static_cast<int>(vlen), CHART_MIN_BAR);
+    blank();
+    std::string heading(trim(p_.columns[c].heading[0]));
+    const std::string_view second = trim(p_.columns[c].heading[1]);
+    if (!second.empty()) heading += " " + std::string(second);
+    body("Chart of " + heading + " by " + field_name(ft_, p_.break_fields[0]));
+    for (const ChartBar& b : chart_) {
+      std::string line = shown_value(b.group).substr(0, CHART_LABEL);
+      line.resize(CHART_LABEL + 1, ' ');
+      int bar = 0;
+      if (b.has && b.value > 0 && top > 0)
+        bar = static_cast<int>(std::lround(b.value / top * room));
+      line.append(static_cast<size_t>(bar), BLOCK);
+      line.append(static_cast<size_t>(room - bar + 1), ' ');
+      line.append(vlen - b.text.size(), ' ');
+      line += b.text;
+      body(line);
+    }
+  }
+
+  // ---- lines and pages
+
+  void header() {
+    ++out_.pages;
+    const int w = p_.page_width;
+    for (int i = 0; i < f_.page.top_margin; ++i) put("");
+    std::string top;
+    if (f_.page.date) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%02d-%02d-%04d", in_.now.month % 100, in_.now.day % 100,
+                    in_.now.year % 10000);
+      top = date;
+    }
+    if (f_.page.page_number && paging_) {
+      const std::string page = "Page " + std::to_string(out_.pages);
+      const int pad = w - static_cast<int>(top.size() + page.size());
+      top.append(static_cast<size_t>(std::max(pad, top.empty() ? 0 : 1)), ' ');
+      top += page;
+    }
+    bool any = !top.empty();
+    if (any) put(top);
+    for (const std::string& t : f_.title) {
+      const std::string_view tt = trim(t);
+      if (tt.empty()) continue;
+      put(std::string(static_cast<size_t>((w - static_cast<int>(tt.size())) / 2), ' ') +
+          std::string(tt));
+      any = true;
+    }
+    if (any) put("");
+    const bool two = std::any_of(p_.columns.begin(), p_.columns.end(), [](const PreparedColumn& c) {
+      return !trim(c.heading[1]).empty();
+    });
+    for (size_t h = 0; h < (two ? 2u : 1u); ++h) {
+      std::string line(static_cast<size_t>(p_.line_width), ' ');
+      for (size_t c = 0; c < p_.columns.size(); ++c) {
+        const PreparedColumn& pc = p_.columns[c];
+        std::string_view t = trim(pc.heading[h]);
+        t = t.substr(0, static_cast<size_t>(p_.widths[c]));
+        if (pc.numeric)
+          put_right(line, pc.start + p_.widths[c], t);
+        else
+          line.replace(static_cast<size_t>(pc.start), t.size(), t);
+      }
+      put(line);
+    }
+    std::string rule(static_cast<size_t>(p_.line_width), ' ');
+    for (size_t c = 0; c < p_.columns.size(); ++c)
+      std::fill_n(rule.begin() + p_.columns[c].start, p_.widths[c], '-');
+    put(rule);
+    body_used_ = 0;
+  }
+
+  void put(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    sink_.line(text);
+    ++used_;
+  }
+
+  bool full() const { return paging_ && body_used_ > 0 && used_ >= f_.page.lines; }
+
+  void new_page() {
+    if (started_) sink_.page_end();
+    started_ = true;
+    used_ = 0;
+    header();
+  }
+
+  void blank() { pending_blank_ = true; }
+
+  void body(std::string_view text) {
+    if (!started_ || (force_page_ && body_used_ > 0)) new_page();
+    force_page_ = false;
+    if (pending_blank_) {
+      pending_blank_ = false;
+      if (body_used_ > 0) {
+        if (full()) {
+          new_page();
+        } else {
+          put("");
+          ++body_used_;
+        }
+      }
+    }
+    if (full()) new_page();
+    put(text);
+    ++body_used_;
+  }
+
+  struct ChartBar {
+    std::string group;
+    bool has = false;
+    double value = 0;
+    std::string text;
+  };
+
+  const PreparedReport& p_;
+  const ReportFormat& f_;
+  const ReportRunInput& in_;
+  const FIELDTABLE& ft_;
+  ReportSink& sink_;
+  ReportOutcome out_;
+  std::vector<Cell> cells_;
+  std::vector<size_t> totalled_;
+  size_t levels_ = 0;
+  std::vector<std::vector<Acc>> acc_;  // by level: the breaks', then all records'
+  std::vector<int64_t> group_records_;
+  std::vector<std::string> group_value_;
+  std::array<std::string, REPORT_MAX_BREAKS> group_key_, value_;
+  std::string key_, line_;
+  int chart_col_ = -1;
+  std::vector<ChartBar> chart_;
+  Evaluator ev_;
+  EvalInput evin_;
+  EvalResult result_;
+  FormatState fs_;
+  std::string csv_text_;
+  std::unique_ptr<CsvWriter> csv_;
+  bool paging_ = false, started_ = false, pending_blank_ = false, force_page_ = false;
+  int used_ = 0, body_used_ = 0;
+};
+
+// Hands the selected records to take in index order (one record for SelMode::One); false when
+// the walk ends early (stopped, or the criteria refused: the outcome says which).
+bool walk_index(const ReportFormat& f, const ReportRunInput& in, const ReportProgressFn& progress,
+                ReportOutcome& out, const std::function<void(std::string_view, int64_t)>& take) {
+  const FIELDTABLE& ft = *in.ft;
+  RecordFilter filter;
+  const bool all = in.choice.mode != SelMode::Criteria;
+  if (all) {
+    filter.select_all(ft, in.delmark);
+  } else if (!filter.select(trim(f.criteria), ft, in.now, in.delmark) || !filter.blank_accepted()) {
+    out.refusal = filter.message();
+    return false;
+  }
+  RecordWindow window(in.dta->file(), static_cast<size_t>(ft.RECLEN), OP_REPORT);
+  ReportProgress at;
+  const auto judged = [&](std::string_view rec, int64_t recno) {
+    const Verdict v = filter.record(rec, static_cast<double>(recno));
+    if (v == Verdict::Invalid) {
+      out.refusal = filter.message();
+      return false;
+    }
+    if (v == Verdict::Yes) take(rec, recno);
+    return true;
+  };
+  const auto go_on = [&] {
+    ++at.done;
+    if (!progress || progress(at)) return true;
+    out.stopped = true;
+    return false;
+  };
+  const int64_t count = in.record_count;
+  if (in.choice.mode == SelMode::One) {
+    at.total = 1;
+    if (in.choice.record >= 1 && in.choice.record <= count) {
+      window.add(in.choice.record);
+      window.fetch();
+      if (!judged(window.record(0), in.choice.record)) return false;
+    }
+    return go_on();
+  }
+  at.total = count;
+  const auto len = static_cast<size_t>(in.idx->entry_length());
+  const auto keylen = static_cast<size_t>(in.idx->key_length());
+  const std::string blank_key(keylen, ' ');
+  std::string entries;
+  std::vector<int64_t> slot;
+  const auto batch = static_cast<int64_t>(window.capacity());
+  for (int64_t first = 1; first <= count; first += batch) {
+    const int64_t n = std::min(batch, count - first + 1);
+    const int64_t whole = in.idx->read_entries(first, n, entries);
+    window.clear();
+    slot.assign(static_cast<size_t>(n), -1);
+    for (int64_t i = 0; i < n; ++i) {
+      IndexEntry e;
+      std::string_view key = blank_key;
+      if (i < whole) {
+        key = std::string_view(entries).substr(static_cast<size_t>(i) * len, keylen);
+        e.pointer = decode_pointer(
+            std::string_view(entries).substr(static_cast<size_t>(i) * len + keylen, len - keylen));
+      }
+      if (e.record() > count) e.pointer = 0.0f;
+      if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
+      if (filter.entry(key, e.pointer) == Verdict::No) continue;
+      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
+    }
+    if (window.size() > 0) window.fetch();
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t k = slot[static_cast<size_t>(i)];
+      if (k >= 0 &&
+          !judged(window.record(static_cast<size_t>(k)), window.number(static_cast<size_t>(k))))
+        return false;
+      if (!go_on()) return false;
+    }
+  }
+  return true;
+}
+
+// The selected record numbers in the order of the break fields, ties in index order; false when
+// the choosing ended early.
+bool sorted_records(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
+                    const ReportProgressFn& progress, ReportOutcome& out,
+                    std::vector<int64_t>& order) {
+  const FIELDTABLE& ft = *in.ft;
+  const auto map = in.dta->file().map_for_reading();
+  const auto reclen = static_cast<size_t>(ft.RECLEN);
+  // Without a mapping the break fields' bytes are kept, one piece per selected record.
+  std::vector<std::pair<size_t, size_t>> parts;  // offset in a record, length
+  size_t kept_len = 0;
+  for (const int b : p.break_fields) {
+    parts.push_back({static_cast<size_t>(field_offset(ft, b)), static_cast<size_t>(ft.FLEN[b])});
+    kept_len += static_cast<size_t>(ft.FLEN[b]);
+  }
+  size_t key_width = 0;
+  for (const int b : p.break_fields)
+    key_width += static_cast<size_t>(sort_key_width(ft.FTYPE[b], ft.FLEN[b]));
+  // The first 8 bytes of each record's sort key, as a number, decide most comparisons; a key
+  // no longer than that decides them all.
+  struct Slot {
+    uint64_t head;
+    uint32_t pos;
+  };
+  std::vector<Slot> slots;
+  std::string kept, key(key_width, ' ');
+  if (!walk_index(f, in, progress, out, [&](std::string_view rec, int64_t recno) {
+        size_t at = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+          const int fld = p.break_fields[k];
+          write_sort_key(ft.FTYPE[fld], rec.substr(parts[k].first, parts[k].second),
+                         key.data() + at);
+          at += static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
+        }
+        uint64_t head = 0;
+        for (size_t i = 0; i < 8; ++i)
+          head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        slots.push_back({head, static_cast<uint32_t>(order.size())});
+        order.push_back(recno);
+        if (!map && key_width > 8)
+          for (const auto& [off, n] : parts) kept.append(rec.substr(off, n));
+      }))
+    return false;
+  // What record i of order (or kept piece i) holds in break field b.
+  const auto value = [&](size_t i, int64_t recno, size_t b) -> std::string_view {
+    if (map) {
+      const uint64_t at = static_cast<uint64_t>(recno - 1) * reclen + parts[b].first;
+      if (at + parts[b].second > map->size) return {};
+      return std::string_view(map->data + at, parts[b].second);
+    }
+    size_t at = i * kept_len;
+    for (size_t k = 0; k < b; ++k) at += parts[k].second;
+    return std::string_view(kept).substr(at, parts[b].second);
+  };
+  std::string ka, kb;
+  const auto full_less = [&](uint32_t a, uint32_t b) {
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const int fld = p.break_fields[k];
+      const auto w = static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
+      ka.assign(w, ' ');
+      kb.assign(w, ' ');
+      std::string_view va = value(a, order[a], k), vb = value(b, order[b], k);
+      std::string pa, pb;
+      if (va.size() < parts[k].second) va = pa.assign(parts[k].second, ' ');
+      if (vb.size() < parts[k].second) vb = pb.assign(parts[k].second, ' ');
+      write_sort_key(ft.FTYPE[fld], va, ka.data());
+      write_sort_key(ft.FTYPE[fld], vb, kb.data());
+      const int r = std::memcmp(ka.data(), kb.data(), w);
+      if (r != 0) return r;
+    }
+    return 0;
+  };
+  // Ties go by the place in the walk: index order.
+  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (key_width > 8) {
+      const int r = full_less(a.pos, b.pos);
+      if (r != 0) return r < 0;
+    }
+    return a.pos < b.pos;
+  });
+  std::vector<int64_t> sorted(order.size());
+  for (size_t i = 0; i < slots.size(); ++i) sorted[i] = order[slots[i].pos];
+  order.swap(sorted);
+  return true;
+}
+
+ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
+                           ReportSink& sink, const ReportProgressFn& progress) {
+  Run run(p, f, in, sink);
+  ReportOutcome& out = run.outcome();
+  if (f.order == ReportOrder::Breaks && !p.break_fields.empty()) {
+    std::vector<int64_t> order;
+    if (!sorted_records(p, f, in, progress, out, order)) return out;
+    RecordWindow window(in.dta->file(), static_cast<size_t>(in.ft->RECLEN), OP_REPORT);
+    const size_t batch = window.capacity();
+    ReportProgress at{0, static_cast<int64_t>(order.size())};
+    bool go = true;
+    for (size_t first = 0; go && first < order.size(); first += batch) {
+      window.clear();
+      const size_t n = std::min(batch, order.size() - first);
+      for (size_t i = 0; i < n; ++i) window.add(order[first + i]);
+      window.fetch();
+      for (size_t i = 0; go && i < n; ++i) {
+        run.take(window.record(i), window.number(i));
+        ++at.done;
+        if (progress && !progress(at)) {
+          out.stopped = true;
+          go = false;
+        }
+      }
+    }
+  } else {
+    walk_index(f, in, progress, out,
+               [&](std::string_view rec, int64_t recno) { run.take(rec, recno); });
+  }
+  if (out.refusal.empty()) run.finish();
+  return out;
+}
+
+}  // namespace
+
+void ReportDiskText::line(std::string_view t) {
+  if (form_feed_) text += '\f';
+  form_feed_ = false;
+  text += t;
+  text += "\r\n";
+  if (flush_ && text.size() >= FLUSH) {
+    flush_(text);
+    text.clear();
+  }
+}
+
+void ReportDiskText::finish() {
+  if (flush_ && !text.empty()) flush_(text);
+  if (flush_) text.clear();
+}
+
+PreparedReport prepare_report(const ReportFormat& f, const FIELDTABLE& ft) {
+  PreparedReport p;
+  if (f.columns.empty()) {
+    p.problem = "The report has no columns";
+    return p;
+  }
+  if (f.columns.size() > static_cast<size_t>(REPORT_MAX_COLUMNS)) {
+    p.problem = "The report has more than " + std::to_string(REPORT_MAX_COLUMNS) + " columns";
+    return p;
+  }
+  if (f.breaks.size() > static_cast<size_t>(REPORT_MAX_BREAKS)) {
+    p.problem = "The report has more than " + std::to_string(REPORT_MAX_BREAKS) + " breaks";
+    return p;
+  }
+  int at = 0;
+  for (size_t i = 0; i < f.columns.size(); ++i) {
+    const ReportColumn& c = f.columns[i];
+    PreparedColumn pc;
+    pc.field = column_field(c, ft);
+    pc.heading = column_heading(c, ft);
+    const int width = column_width(c, ft);
+    if (pc.field > 0) {
+      pc.offset = field_offset(ft, pc.field);
+      pc.numeric = numeric_type(ft.FTYPE[pc.field]);
+      pc.decimals = pc.numeric ? ft.FDEC[pc.field] : 0;
+    } else {
+      if (trim(c.formula).empty()) {
+        p.problem = "Column " + std::to_string(i + 1) + ": no field or formula";
+        return p;
+      }
+      CompileDefaults d;
+      d.format.DECIMALS = DECIMALS_FLOATING;
+      d.width = static_cast<int16_t>(width);
+      pc.formula = compile_formula(c.formula, CTX_REPORT, ft, d);
+      if (pc.formula.error != 0) {
+        p.problem = "Column " + std::to_string(i + 1) + ": " + pc.formula.message;
+        return p;
+      }
+      pc.numeric = c.total != TotalKind::None;
+      pc.decimals = pc.formula.format.DECIMALS;
+      pc.format = pc.formula.format;
+    }
+    if (i > 0) at += REPORT_COLUMN_GAP;
+    pc.start = at;
+    at += width;
+    p.widths.push_back(width);
+    p.columns.push_back(std::move(pc));
+  }
+  p.line_width = at;
+  p.page_width = at;
+  for (const std::string& t : f.title)
+    p.page_width = std::max(p.page_width, static_cast<int>(trim(t).size()));
+  for (size_t i = 0; i < f.breaks.size(); ++i) {
+    const int b = break_field(f.breaks[i], ft);
+    if (b == 0) {
+      p.problem = "Break " + std::to_string(i + 1) + ": no field named " +
+                  std::string(trim(f.breaks[i].field));
+      return p;
+    }
+    p.break_fields.push_back(b);
+  }
+  return p;
+}
+
+ReportOutcome run_report(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
+                         ReportSink& sink, const ReportProgressFn& progress) {
+  if (!p.problem.empty()) {
+    ReportOutcome o;
+    o.refusal = p.problem;
+    return o;
+  }
+  return run_prepared(p, f, in, sink, progress);
+}
+
+ReportOutcome run_report(const ReportFormat& f, const ReportRunInput& in, ReportSink& sink,
+                         const ReportProgressFn& progress) {
+  return run_report(prepare_report(f, *in.ft), f, in, sink, progress);
+}
+
+ReportOutcome write_detail_csv(const ReportFormat& f, const ReportRunInput& in,
+                               const std::function<void(std::string_view)>& emit,
+                               const ReportProgressFn& progress) {
+  class Nothing : public ReportSink {
+   public:
+    void line(std::string_view) override {}
+    void page_end() override {}
+  } nothing;
+  ReportRunInput csv_in = in;
+  csv_in.detail_csv = emit;
+  ReportOutcome o = run_report(f, csv_in, nothing, progress);
+  o.pages = 0;
   return o;
 }
 
