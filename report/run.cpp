@@ -358,10 +358,11 @@ class Run {
 
   void totals_block(size_t level, const std::string& label) {
     const int w = p_.page_width;
+    std::vector<std::string> lines;
     std::string rule(static_cast<size_t>(w), ' ');
     for (const size_t c : totalled_)
       std::fill_n(rule.begin() + p_.columns[c].start, p_.widths[c], '-');
-    body(rule);
+    lines.push_back(rule);
     std::vector<TotalKind> kinds;
     for (const TotalKind k : {TotalKind::Sum, TotalKind::Average, TotalKind::Count,
                               TotalKind::Lowest, TotalKind::Highest})
@@ -375,13 +376,13 @@ class Run {
       return static_cast<int>(s.size()) + REPORT_COLUMN_GAP <= first;
     };
     const bool label_inline = kinds.size() == 1 && fits(label);
-    if (!label_inline) body(label);
+    if (!label_inline) lines.push_back(label);
     for (const TotalKind k : kinds) {
       std::string line(static_cast<size_t>(w), ' ');
       const std::string left = label_inline ? label : total_kind_name(k);
       if (fits(left)) line.replace(0, left.size(), left);
       put_totals(line, level, k);
-      body(line);
+      lines.push_back(line);
     }
     for (const size_t c : totalled_) {
       const Acc& a = acc_[level][c];
@@ -393,8 +394,10 @@ class Run {
         put_right(note, end, text);
       else
         note.replace(0, text.size(), text);
-      body(note);
+      lines.push_back(note);
     }
+    keep_together(static_cast<int>(lines.size()));
+    for (const std::string& line : lines) body(line);
     blank();
   }
 
@@ -409,7 +412,10 @@ class Run {
     }
     const int room =
         std::max(p_.page_width - CHART_LABEL - 2 - static_cast<int>(vlen), CHART_MIN_BAR);
+    // Under no column headings on the pages it starts.
+    charting_ = true;
     blank();
+    keep_together(1 + static_cast<int>(chart_.size()));
     std::string heading(trim(p_.columns[c].heading[0]));
     const std::string_view second = trim(p_.columns[c].heading[1]);
     if (!second.empty()) heading += " " + std::string(second);
@@ -457,6 +463,11 @@ class Run {
       any = true;
     }
     if (any) put("");
+    if (charting_) {
+      body_used_ = 0;
+      header_lines_ = used_;
+      return;
+    }
     const bool two = std::any_of(p_.columns.begin(), p_.columns.end(), [](const PreparedColumn& c) {
       return !trim(c.heading[1]).empty();
     });
@@ -478,6 +489,7 @@ class Run {
       std::fill_n(rule.begin() + p_.columns[c].start, p_.widths[c], '-');
     put(rule);
     body_used_ = 0;
+    header_lines_ = used_;
   }
 
   void put(std::string_view text) {
@@ -496,6 +508,15 @@ class Run {
   }
 
   void blank() { pending_blank_ = true; }
+
+  // The next n body lines start a new page when they would not all fit on this one but would
+  // on a page of their own.
+  void keep_together(int n) {
+    if (!paging_ || !started_ || body_used_ == 0) return;
+    const int blank_line = pending_blank_ ? 1 : 0;
+    if (used_ + blank_line + n > f_.page.lines && header_lines_ + n <= f_.page.lines)
+      force_page_ = true;
+  }
 
   void body(std::string_view text) {
     if (!started_ || (force_page_ && body_used_ > 0)) new_page();
@@ -538,6 +559,8 @@ class Run {
   std::array<std::string, REPORT_MAX_BREAKS> group_key_, value_;
   std::string key_, line_;
   int chart_col_ = -1;
+  bool charting_ = false;  // the chart's pages have no column headings
+  int header_lines_ = 0;   // lines the last page header took
   std::vector<ChartBar> chart_;
   Evaluator ev_;
   EvalInput evin_;

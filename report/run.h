@@ -31,7 +31,8 @@
 //   word where it fits. Then, for each column that left cells out, a line "n without a number"
 //   ending at its column's end (starting at the left when longer). A value wider than its column
 //   takes the blank room to its left before FORMAT's fitting drops decorations. A blank line
-//   follows each block. Totals: the values as computed (a field's as stored), shown with the
+//   follows each block; a block that would not fit on the rest of a page starts the next one
+//   when it fits on a page of its own. Totals: the values as computed (a field's as stored), shown with the
 //   column's decimals (the field's, or the formula's DECIMAL PLACES, floating without them) and
 //   format words; cells that hold no number (blank, ERROR, asterisks, text) are left out of Sum,
 //   Average, Lowest and Highest and counted under them. Count counts the cells that are neither
@@ -44,7 +45,8 @@
 //   Chart (with a break and a totalled column): after everything, a blank line, "Chart of
 //   HEADING by FIELD", and for each outermost group its value cut to 12, a bar of '\xDB' scaled
 //   so that the largest absolute total fills the room W leaves (at least 10), and the total as
-//   the totals block shows it. Negative totals and totals of no number get no bar.
+//   the totals block shows it. Negative totals and totals of no number get no bar. The chart
+//   is kept to one page as a totals block is, and a page it starts has no column headings.
 //   A run that selects no record prints nothing. A stopped run ends its groups, totals and chart
 //   with the records taken so far; a run stopped while the records are still being chosen for
 //   the sorted order prints nothing.

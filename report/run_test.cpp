@@ -269,6 +269,52 @@ TEST_F(ReportRunTest, SummaryOnlyWithTheChart) {
             "");
 }
 
+// A totals block or a chart that would not fit below what is on the page starts the next one; a
+// page the chart starts has no column headings.
+TEST_F(ReportRunTest, TheChartKeepsToOnePage) {
+  ReportFormat f = plain({{"NAME", {}, 0, TotalKind::None}, {"AMOUNT", {}, 0, TotalKind::Sum}});
+  f.breaks = {{"REGION", false}};
+  f.summary_only = true;
+  f.order = ReportOrder::Breaks;
+  f.chart = true;
+  f.page.lines = 12;
+  f.title = {"Sales", "", ""};
+  EXPECT_EQ(run(f),
+            "        Page 1\n"
+            "    Sales\n"
+            "\n"
+            "NAME    AMOUNT\n"
+            "------ -------\n"
+            "       -------\n"
+            "REGION E: 6 records\n"
+            "Sum      37.50\n"
+            "1 without a number\n"
+            "\f        Page 2\n"
+            "    Sales\n"
+            "\n"
+            "NAME    AMOUNT\n"
+            "------ -------\n"
+            "       -------\n"
+            "REGION W: 5 records\n"
+            "Sum     126.50\n"
+            "\f        Page 3\n"
+            "    Sales\n"
+            "\n"
+            "NAME    AMOUNT\n"
+            "------ -------\n"
+            "       -------\n"
+            "All records: 11 records\n"
+            "Sum     164.00\n"
+            "1 without a number\n"
+            "\f        Page 4\n"
+            "    Sales\n"
+            "\n"
+            "Chart of AMOUNT by REGION\n"
+            "E            \xDB\xDB\xDB         37.50\n"
+            "W            \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB"
+            " 126.50\n");
+}
+
 TEST_F(ReportRunTest, PagesWithTheirHeaders) {
   ReportFormat f = plain({{"STATE", {}, 0, TotalKind::None}, {"NAME", {}, 0, TotalKind::None}});
   f.title = {"Sales", "", "by state"};
