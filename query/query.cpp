@@ -29,6 +29,7 @@
 #include "exchange/encoding.h"
 #include "report/format_file.h"
 #include "start/defaults.h"
+#include "ui/cp437.h"
 
 namespace tc {
 namespace {
@@ -793,23 +794,6 @@ QueryOutcome query_dups(FileSystem& fs, const std::string& dir, const std::strin
   }
 }
 
-namespace {
-
-// The format's Record Selection: ALL, a record number ("12" or "#12"), or criteria.
-RecordChoice report_choice(const std::string& criteria) {
-  std::string_view t = criteria;
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  if (t.empty() || ascii_upper(t) == "ALL") return {};
-  std::string_view digits = t.front() == '#' ? t.substr(1) : t;
-  int64_t n = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec == std::errc{} && end == digits.data() + digits.size() && n > 0) return {SelMode::One, n};
-  return {SelMode::Criteria, 0};
-}
-
-}  // namespace
-
 QueryOutcome query_report(FileSystem& fs, const std::string& dir, const std::string& name,
                           const std::string& format, const std::string& path, const DateTime& now,
                           const std::function<void(std::string_view)>& emit,
@@ -846,10 +830,15 @@ QueryOutcome query_report(FileSystem& fs, const std::string& dir, const std::str
     in.now = now;
     uint64_t end = 0;
     if (!path.empty()) file = create_temp(fs, path, temp);
+    // Written as the report writer writes its disk files: the code page's letters and the
+    // chart's blocks as UTF-8.
+    std::string utf8;
     ReportDiskText text([&](std::string_view s) {
-      if (!file) return emit(s);
-      file->write_at(end, s.data(), s.size());
-      end += s.size();
+      utf8.clear();
+      append_cp437_text_as_utf8(utf8, s);
+      if (!file) return emit(utf8);
+      file->write_at(end, utf8.data(), utf8.size());
+      end += utf8.size();
     });
     const ReportOutcome o = run_report(prepared, f, in, text, {});
     text.finish();

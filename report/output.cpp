@@ -132,6 +132,11 @@ void DiskOutput::line(std::string_view text) {
   if (pending_.size() >= DISKBLOCK) flush();
 }
 
+void DiskOutput::bytes(std::string_view text) {
+  append_cp437_text_as_utf8(pending_, text);
+  if (pending_.size() >= DISKBLOCK) flush();
+}
+
 // The form feed goes before the next page's first line: none after the last page.
 void DiskOutput::page_end() { page_ended_ = true; }
 

@@ -52,6 +52,8 @@ class DiskOutput : public ReportSink {
   ~DiskOutput() override;
   void line(std::string_view text) override;
   void page_end() override;
+  // Text that carries its own line ends (the CSV of the detail lines).
+  void bytes(std::string_view text);
   // Puts the finished file in its place.
   void close();
   // Drops the file begun; an earlier file of the name stays whole, and the user is told so.

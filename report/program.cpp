@@ -208,16 +208,6 @@ void load_screen(Ui& ui, RptState& st) {
   st.has_report = true;
 }
 
-RecordChoice choice_of(const std::string& criteria) {
-  std::string t = ascii_upper(TRIM(criteria));
-  if (t.empty() || t == "ALL") return {};
-  const std::string digits = !t.empty() && t[0] == '#' ? TRIM(t.substr(1)) : t;
-  if (!digits.empty() && digits.size() <= 12 &&
-      digits.find_first_not_of("0123456789") == std::string::npos)
-    return {SelMode::One, std::stoll(digits)};
-  return {SelMode::Criteria, 0};
-}
-
 bool wide_report_confirmed(Ui& ui, int line_width, int page_width) {
   const HANDOVER& h = ui.ho;
   const std::string q = "This report is " + std::to_string(line_width) +
@@ -249,11 +239,6 @@ void print_screen(Ui& ui, RptState& st) {
     return;
   }
   const RptDest dest = st.output.dest;
-  if (dest == RptDest::Csv) {
-    // The run writes it; until it can, the user is told rather than given an empty file.
-    notice(ui, "The CSV file of the detail lines is not ready");
-    return;
-  }
   // Never cut silently: a line wider than the paper is the user's call.
   if (dest == RptDest::Printer && prepared.line_width > f.page.width &&
       !wide_report_confirmed(ui, prepared.line_width, f.page.width))
@@ -265,7 +250,7 @@ void print_screen(Ui& ui, RptState& st) {
   in.idx = st.idx.get();
   in.record_count = whole_count(h.RECCOUNT);
   in.delmark = h.DELMARK;
-  in.choice = choice_of(f.criteria);
+  in.choice = report_choice(f.criteria);
   in.now = ui.con.clock().now();
 
   ScreenOutput screen;
@@ -276,8 +261,9 @@ void print_screen(Ui& ui, RptState& st) {
     printer = std::make_unique<PrinterOutput>(ui, st);
     send_report_setup(ui, f, *printer);
     sink = printer.get();
-  } else if (dest == RptDest::Disk) {
-    disk = std::make_unique<DiskOutput>(ui, st, st.output.file);
+  } else if (dest == RptDest::Disk || dest == RptDest::Csv) {
+    disk = std::make_unique<DiskOutput>(ui, st,
+                                        dest == RptDest::Csv ? st.output.csv_file : st.output.file);
     sink = disk.get();
   }
 
@@ -286,7 +272,11 @@ void print_screen(Ui& ui, RptState& st) {
                   in.record_count);
   ReportOutcome out;
   try {
-    out = run_report(f, in, *sink, [&](const ReportProgress& p) { return box.tick(p.done); });
+    const ReportProgressFn tick = [&](const ReportProgress& p) { return box.tick(p.done); };
+    out = dest == RptDest::Csv
+              ? write_detail_csv(
+                    f, in, [&](std::string_view piece) { disk->bytes(piece); }, tick)
+              : run_report(f, in, *sink, tick);
   } catch (const BackToRptMenu&) {
     if (disk) disk->abandon();
     throw;
@@ -301,19 +291,27 @@ void print_screen(Ui& ui, RptState& st) {
     return;
   }
   box.update(out.records);
+  // Nothing selected writes nothing: an earlier file of the name stays as it was.
+  if (out.records == 0 && !out.stopped) {
+    if (disk) disk->abandon();
+    notice(ui, "No record was selected");
+    return;
+  }
   if (printer) printer->close();
   if (disk) disk->close();
   if (dest == RptDest::Screen) view_report(ui, f.name, screen.lines, screen.page_starts);
 
-  std::vector<std::string> lines = {"Records: " + count_of(out.records),
-                                    "Pages: " + std::to_string(out.pages),
-                                    "Cells in ERROR: " + count_of(out.errors)};
+  std::vector<std::string> lines = {"Records: " + count_of(out.records)};
+  if (dest != RptDest::Csv) lines.push_back("Pages: " + std::to_string(out.pages));
+  lines.push_back("Cells in ERROR: " + count_of(out.errors));
   if (out.stopped) lines.push_back("Stopped by Esc after " + count_of(out.records) + " records");
   if (dest == RptDest::Printer)
     lines.push_back(
         printed_message("LPT" + std::to_string(h.PRNPORT + 1), sink_name(h, h.PRNPORT), 58));
   else if (dest == RptDest::Disk)
     lines.push_back("Written to " + st.output.file);
+  else if (dest == RptDest::Csv)
+    lines.push_back("Written to " + st.output.csv_file);
   show_summary(ui, f.name.empty() ? std::string("Report") : "Report " + f.name, lines);
 }
 

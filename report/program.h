@@ -77,9 +77,6 @@ bool output_options(Ui& ui, RptState& st);
 // "This report is N characters wide; the page holds M. Print it anyway (Y/N)?" on row 25; true
 // only for Y.
 bool wide_report_confirmed(Ui& ui, int line_width, int page_width);
-// The format's Record Selection text as the run takes it: ALL, a record number ("12", "#12"),
-// else criteria.
-RecordChoice choice_of(const std::string& criteria);
 
 // Leaves for TC-MAIN's menu; returns, with the files closed, when TC-MAIN is missing and the user
 // gave up.

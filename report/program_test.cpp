@@ -233,6 +233,31 @@ TEST_F(RptProgramTest, PrintingToTheScreenKeepsTheReportInMemory) {
   EXPECT_TRUE(st.has_report);
 }
 
+// The report to a disk file and its detail lines to a CSV file, from the menu; a selection of
+// no record writes neither.
+TEST_F(RptProgramTest, DiskAndCsvFilesAreWrittenFromTheMenu) {
+  report_in_memory();
+  con.type("4Dout.txt\r");
+  con.press(key::F10);
+  con.type(" ");  // the summary
+  con.type("4Cout.csv\r");
+  con.press(key::F10);
+  con.type(" ");
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  const std::string report = mem.get("/data/OUT.TXT");
+  EXPECT_NE(report.find("FIRST"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\n"), std::string::npos);
+  EXPECT_EQ(mem.get("/data/OUT.CSV").substr(0, 12), "FIRST,LAST\r\n");
+
+  mem.put("/data/OUT.TXT", "earlier");
+  st.report.criteria = "LAST = \"NOBODY\"";
+  con.type("4Dout.txt\rY");
+  con.press(key::F10);
+  EXPECT_EQ(run(), Ending::ScriptRanOut);
+  EXPECT_EQ(mem.get("/data/OUT.TXT"), "earlier");
+  EXPECT_TRUE(on_row(25, "left as it was") || on_row(25, "No record was selected")) << row(25);
+}
+
 TEST_F(RptProgramTest, TheWidthWarningNamesBothWidthsAndTakesOnlyYes) {
   const std::pair<std::string, bool> cases[] = {
       {"Y", true}, {"n", false}, {"\x1b", false}, {"xY", true}};
@@ -265,7 +290,7 @@ TEST_F(RptProgramTest, TheFormatsSelectionBecomesTheRunsChoice) {
                {"LAST = \"SMITH\"", SelMode::Criteria, 0},
                {"12 OR 13", SelMode::Criteria, 0}};
   for (const auto& c : cases) {
-    const RecordChoice r = choice_of(c.text);
+    const RecordChoice r = report_choice(c.text);
     EXPECT_EQ(r.mode, c.mode) << c.text;
     EXPECT_EQ(r.record, c.record) << c.text;
   }

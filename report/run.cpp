@@ -3,6 +3,7 @@
 #include "report/run.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -770,6 +771,21 @@ ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const
 }
 
 }  // namespace
+
+RecordChoice report_choice(std::string_view t) {
+  const auto trimmed = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  t = trimmed(t);
+  if (t.empty() || ascii_upper(t) == "ALL") return {};
+  const std::string_view digits = t.front() == '#' ? trimmed(t.substr(1)) : t;
+  int64_t n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec == std::errc{} && end == digits.data() + digits.size() && n > 0) return {SelMode::One, n};
+  return {SelMode::Criteria, 0};
+}
 
 void ReportDiskText::line(std::string_view t) {
   if (form_feed_) text += '\f';

@@ -32,12 +32,12 @@
 //   ending at its column's end (starting at the left when longer). A value wider than its column
 //   takes the blank room to its left before FORMAT's fitting drops decorations. A blank line
 //   follows each block; a block that would not fit on the rest of a page starts the next one
-//   when it fits on a page of its own. Totals: the values as computed (a field's as stored), shown with the
-//   column's decimals (the field's, or the formula's DECIMAL PLACES, floating without them) and
-//   format words; cells that hold no number (blank, ERROR, asterisks, text) are left out of Sum,
-//   Average, Lowest and Highest and counted under them. Count counts the cells that are neither
-//   blank nor ERROR, shown without decimals. An Average, Lowest or Highest of no number is blank.
-//   Summary only: no detail lines and no group headings, the totals blocks alone.
+//   when it fits on a page of its own. Totals: the values as computed (a field's as stored),
+//   shown with the column's decimals (the field's, or the formula's DECIMAL PLACES, floating
+//   without them) and format words; cells that hold no number (blank, ERROR, asterisks, text) are
+//   left out of Sum, Average, Lowest and Highest and counted under them. Count counts the cells
+//   that are neither blank nor ERROR, shown without decimals. An Average, Lowest or Highest of no
+//   number is blank. Summary only: no detail lines and no group headings, the totals blocks alone.
 //   Order: index order, or the selected record numbers sorted stably by the break fields (text
 //   by key_upper, N and F by value, dates by year, month and day; blanks first), the values
 //   read from the mapped data file when comparing (kept in memory only where it cannot be
@@ -155,6 +155,10 @@ ReportOutcome run_report(const ReportFormat& f, const ReportRunInput& in, Report
 // The same with the format made ready once (p.problem must be empty).
 ReportOutcome run_report(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
                          ReportSink& sink, const ReportProgressFn& progress);
+
+// The records a format's criteria select: blank or ALL (any case) all of them, a record number
+// ("12" or "#12") that record, anything else criteria.
+RecordChoice report_choice(std::string_view criteria);
 
 // The CSV of the detail lines: a row of the headings (two lines joined by a blank), then one row
 // per selected record (NOPRINT ones too, and in a summary as well) with each cell as the report
