@@ -374,60 +374,102 @@ std::string check_body(File& journal, const Journal& j) {
   return "";
 }
 
-// Calls on(i, n) for each run of items i..i+n-1 whose numbers follow one another, so that they
-// are read or written at once.
-template <class Number, class On>
-void each_run(size_t count, Number number, On on) {
-  for (size_t i = 0; i < count;) {
-    size_t n = 1;
-    while (i + n < count && number(i + n) == number(i) + static_cast<int64_t>(n)) ++n;
-    on(i, n);
-    i += n;
+// Records (or entries) of one file gathered from many pieces of the journal, then read or
+// written in the file's order: neighbours, and slots a few apart, in one call. Items in index
+// order on a sorted index so cost a few hundred calls, not one a slot.
+class Slots {
+ public:
+  explicit Slots(uint64_t len) : len_(len) {}
+  void add(int64_t number) { numbers_.push_back(number); }
+  void add(int64_t number, std::string_view bytes) {
+    numbers_.push_back(number);
+    bytes_ += bytes;
   }
-}
-
-// The kept records and entries of a piece written back.
-void put_old(File& dta, File& idx, const ChangeItems& items, const Journal& j, std::string& buf) {
-  const uint64_t reclen = j.change.reclen, entrylen = j.change.entrylen;
-  each_run(
-      items.size(), [&](size_t i) { return items.record(i); },
-      [&](size_t i, size_t n) {
-        buf.clear();
-        for (size_t k = i; k < i + n; ++k) buf += items.old_record(k);
-        dta.write_at(static_cast<uint64_t>(items.record(i) - 1) * reclen, buf.data(), buf.size());
-      });
-  each_run(
-      items.size(), [&](size_t i) { return items.entry(i); },
-      [&](size_t i, size_t n) {
-        buf.clear();
-        for (size_t k = i; k < i + n; ++k) buf += items.old_entry(k);
-        idx.write_at(static_cast<uint64_t>(items.entry(i) - 1) * entrylen, buf.data(), buf.size());
-      });
-}
-
-// Adds the records and entries of a piece as the files hold them now.
-void add_current(File& dta, File& idx, const ChangeItems& items, const Journal& j, Crc32& crc,
-                 std::string& recs, std::string& ents) {
-  const uint64_t reclen = j.change.reclen, entrylen = j.change.entrylen;
-  recs.assign(items.size() * reclen, ' ');
-  ents.assign(items.size() * entrylen, ' ');
-  each_run(
-      items.size(), [&](size_t i) { return items.record(i); },
-      [&](size_t i, size_t n) {
-        dta.read_at(static_cast<uint64_t>(items.record(i) - 1) * reclen, recs.data() + i * reclen,
-                    n * reclen);
-      });
-  each_run(
-      items.size(), [&](size_t i) { return items.entry(i); },
-      [&](size_t i, size_t n) {
-        idx.read_at(static_cast<uint64_t>(items.entry(i) - 1) * entrylen,
-                    ents.data() + i * entrylen, n * entrylen);
-      });
-  for (size_t i = 0; i < items.size(); ++i) {
-    crc.add(std::string_view(recs).substr(i * reclen, reclen));
-    crc.add(std::string_view(ents).substr(i * entrylen, entrylen));
+  size_t size() const { return numbers_.size(); }
+  bool full() const { return numbers_.size() * len_ >= kGatherBytes; }
+  void clear() {
+    numbers_.clear();
+    bytes_.clear();
   }
-}
+  // Slot i as the file holds it, after read.
+  std::string_view bytes(size_t i) const { return std::string_view(bytes_).substr(i * len_, len_); }
+
+  // Every slot read from f; bytes past its end read as blanks.
+  void read(File& f) {
+    bytes_.assign(numbers_.size() * len_, ' ');
+    each_span([&](int64_t first, size_t count, size_t i, size_t j, bool follows) {
+      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
+      if (follows) {
+        // Slots i..j-1 follow one another here as in the file.
+        f.read_at(at, bytes_.data() + i * len_, count * len_);
+        return;
+      }
+      span_.assign(count * len_, ' ');
+      f.read_at(at, span_.data(), span_.size());
+      for (size_t k = i; k < j; ++k)
+        std::copy_n(span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_, len_,
+                    bytes_.data() + order_[k] * len_);
+    });
+  }
+  // Every slot written to f; of slots given twice the last.
+  void write(File& f) {
+    each_span([&](int64_t first, size_t count, size_t i, size_t j, bool follows) {
+      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
+      if (follows) {
+        f.write_at(at, bytes_.data() + i * len_, count * len_);
+        return;
+      }
+      span_.resize(count * len_);
+      if (count != j - i && f.read_at(at, span_.data(), span_.size()) != span_.size()) {
+        // The slots between are not all there to be written back: each slot on its own.
+        for (size_t k = i; k < j; ++k)
+          f.write_at(static_cast<uint64_t>(numbers_[order_[k]] - 1) * len_,
+                     bytes_.data() + order_[k] * len_, len_);
+        return;
+      }
+      for (size_t k = i; k < j; ++k)
+        std::copy_n(bytes_.data() + order_[k] * len_, len_,
+                    span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_);
+      f.write_at(at, span_.data(), span_.size());
+    });
+  }
+
+ private:
+  static constexpr uint64_t kGatherBytes = 8 << 20;
+  static constexpr uint64_t kSpanBytes = 1 << 20;
+  static constexpr uint64_t kBridgeBytes = 4096;  // less than a call costs
+
+  // Calls on(first, count, i, j, follows) for each span of slots first..first+count-1, which
+  // holds the slots order_[i..j); follows when those are slots i..j-1, one after another.
+  template <class On>
+  void each_span(On on) {
+    order_.resize(numbers_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    const bool sorted = std::is_sorted(numbers_.begin(), numbers_.end());
+    if (!sorted)
+      std::stable_sort(order_.begin(), order_.end(),
+                       [&](size_t a, size_t b) { return numbers_[a] < numbers_[b]; });
+    for (size_t i = 0; i < order_.size();) {
+      const int64_t first = numbers_[order_[i]];
+      size_t j = i + 1;
+      bool follows = sorted;
+      for (; j < order_.size(); ++j) {
+        const int64_t n = numbers_[order_[j]], gap = n - numbers_[order_[j - 1]] - 1;
+        if (static_cast<uint64_t>(std::max<int64_t>(gap, 0)) * len_ > kBridgeBytes ||
+            static_cast<uint64_t>(n - first + 1) * len_ > kSpanBytes)
+          break;
+        follows = follows && gap == 0;
+      }
+      on(first, static_cast<size_t>(numbers_[order_[j - 1]] - first + 1), i, j, follows);
+      i = j;
+    }
+  }
+
+  uint64_t len_;
+  std::vector<int64_t> numbers_;
+  std::string bytes_, span_;
+  std::vector<size_t> order_;
+};
 
 // The journal's state in the older slot, which becomes the newer; synced.
 void write_slot(File& journal, Journal& j) {
@@ -450,8 +492,26 @@ bool as_left(FileSystem& fs, const Journal& j, File& journal) {
   auto idx = fs.open(j.index.path, OpenMode::Read);
   ChangeItems items(journal, j, false);
   Crc32 crc;
-  std::string recs, ents;
-  while (items.next()) add_current(*dta, *idx, items, j, crc, recs, ents);
+  Slots recs(j.change.reclen), ents(j.change.entrylen);
+  // Each kept record then its entry, as the files hold them now, in the order kept.
+  const auto take = [&] {
+    recs.read(*dta);
+    ents.read(*idx);
+    for (size_t i = 0; i < recs.size(); ++i) {
+      crc.add(recs.bytes(i));
+      crc.add(ents.bytes(i));
+    }
+    recs.clear();
+    ents.clear();
+  };
+  while (items.next()) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      recs.add(items.record(i));
+      ents.add(items.entry(i));
+    }
+    if (recs.full()) take();
+  }
+  take();
   return !items.bad() && crc.value() == j.change.after_crc;
 }
 
@@ -471,8 +531,21 @@ std::string restore_change(FileSystem& fs, const std::string& path, Journal& j,
     auto dta = open_existing(fs, j.data.path);
     auto idx = open_existing(fs, j.index.path);
     ChangeItems items(*journal, j, false);
-    std::string buf;
-    while (items.next()) put_old(*dta, *idx, items, j, buf);
+    Slots recs(j.change.reclen), ents(j.change.entrylen);
+    const auto put = [&] {
+      recs.write(*dta);
+      ents.write(*idx);
+      recs.clear();
+      ents.clear();
+    };
+    while (items.next()) {
+      for (size_t i = 0; i < items.size(); ++i) {
+        recs.add(items.record(i), items.old_record(i));
+        ents.add(items.entry(i), items.old_entry(i));
+      }
+      if (recs.full()) put();
+    }
+    put();
     if (items.bad()) throw TcError(ERR_DEVICE_IO, OP_JOURNAL_UNDO, "the journal changed");
     dta->sync();
     idx->sync();

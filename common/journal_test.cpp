@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "common/datafile.h"
@@ -404,6 +409,89 @@ TEST(ChangeJournalText, CutOrDamagedIsRefusedAndAppliesNothing) {
   std::string torn = text;
   torn[CHANGE_SLOT + 5] = 'x';
   EXPECT_EQ(parse_journal(torn).found, JournalFound::ok);
+}
+
+// Records kept in index order on a sorted index come in no order: neighbours, records a few
+// apart and records far apart, some of them twice. The undo puts back exactly the kept bytes and
+// leaves a record between them that was changed since, and was never kept, as it is now.
+TEST(ChangeJournalUndo, RecordsKeptInAnyOrderArePutBackAndNothingElse) {
+  MemFileSystem mem;
+  constexpr int64_t kRecords = 120000;  // more than one write's span
+  std::string data, index;
+  for (int64_t r = 1; r <= kRecords; ++r) {
+    char rec[11], entry[5];
+    std::snprintf(rec, sizeof rec, "R%09lld", static_cast<long long>(r));
+    std::snprintf(entry, sizeof entry, "%04lld", static_cast<long long>(r % 10000));
+    data += rec;
+    index += entry;
+  }
+  mem.put(DTA, data);
+  mem.put(IDX, index);
+  std::vector<int64_t> kept;
+  for (int64_t r = 7; r <= kRecords; r += 3)
+    if (r < 50000 || r > 60000) kept.push_back(r);
+  for (int64_t r = 100; r < 200; ++r) kept.push_back(r);
+  kept.push_back(kRecords);
+  std::mt19937_64 gen(7);
+  std::shuffle(kept.begin(), kept.end(), gen);
+  std::vector<int64_t> entries(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) entries[i] = static_cast<int64_t>(kept.size() - i);
+  {
+    ChangeJournal j(mem, P, data.size(), index.size(), 10, 4);
+    for (size_t i = 0; i < kept.size(); ++i)
+      j.keep(kept[i], entries[i],
+             std::string_view(data).substr(static_cast<size_t>(kept[i] - 1) * 10, 10),
+             std::string_view(index).substr(static_cast<size_t>(entries[i] - 1) * 4, 4));
+    j.commit();
+    std::string d = data, x = index;
+    Crc32 after;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      std::string c = "changed" + std::to_string(i % 100);
+      c.resize(10, ' ');
+      d.replace(static_cast<size_t>(kept[i] - 1) * 10, 10, c);
+      x.replace(static_cast<size_t>(entries[i] - 1) * 4, 4, "ZZZZ");
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+      after.add(std::string_view(d).substr(static_cast<size_t>(kept[i] - 1) * 10, 10));
+      after.add(std::string_view(x).substr(static_cast<size_t>(entries[i] - 1) * 4, 4));
+    }
+    mem.put(DTA, d);
+    mem.put(IDX, x);
+    j.finish(after.value());
+  }
+  // Record 8 lies between kept records 7 and 10 and was never kept.
+  std::string now = mem.get(DTA);
+  now.replace(70, 10, "later0008 ");
+  mem.put(DTA, now);
+  std::string why;
+  ASSERT_EQ(undo_change(mem, P, &why), UndoResult::undone) << why;
+  std::string want = data;
+  want.replace(70, 10, "later0008 ");
+  EXPECT_TRUE(mem.get(DTA) == want);
+  EXPECT_TRUE(mem.get(IDX) == index);
+  // A kept record changed since stops the undo.
+  MemFileSystem again;
+  again.put(DTA, data);
+  again.put(IDX, index);
+  {
+    ChangeJournal j(again, P, data.size(), index.size(), 10, 4);
+    j.keep(5, 1, std::string_view(data).substr(40, 10), std::string_view(index).substr(0, 4));
+    j.keep(2, 2, std::string_view(data).substr(10, 10), std::string_view(index).substr(4, 4));
+    j.commit();
+    Crc32 after;
+    for (const auto& [r, e] : {std::pair{5, 0}, {2, 1}}) {
+      after.add(std::string_view(data).substr(static_cast<size_t>(r - 1) * 10, 10));
+      after.add(std::string_view(index).substr(static_cast<size_t>(e) * 4, 4));
+    }
+    j.finish(after.value());
+  }
+  std::string changed = data;
+  changed[11] = 'x';
+  again.put(DTA, changed);
+  EXPECT_EQ(undo_change(again, P, &why), UndoResult::changed_since);
+  again.put(DTA, data);
+  EXPECT_EQ(undo_change(again, P, &why), UndoResult::undone) << why;
+  EXPECT_TRUE(again.get(DTA) == data);
 }
 
 TEST(JournalCorpus, EverySeedHoldsTheFuzzInvariants) {

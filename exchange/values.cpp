@@ -284,9 +284,40 @@ void FieldImporter::import(std::string_view value, ImportedValue& out) {
   }
 }
 
+// The text the field itself stores for a number: a sign only for a value that is not zero, no
+// zero before the point (a lone "0" without decimals), exactly the field's decimals, fewer than
+// 10^14 units. Formatting the value it reads gives it back unchanged, so it is stored as it is.
+bool FieldImporter::stored_form(std::string_view s, ImportedValue& out) const {
+  const auto decimals = static_cast<size_t>(fdec_);
+  if (opt_->decimal_comma || fdec_ < 0 || fdec_ > 13 || s.size() > static_cast<size_t>(flen_))
+    return false;
+  const bool negative = s.front() == '-';
+  const std::string_view digits = s.substr(negative ? 1 : 0);
+  const size_t whole = digits.size() - (decimals > 0 ? decimals + 1 : 0);
+  if (digits.size() < decimals + (decimals > 0 ? 1 : 0) || whole + decimals > 14) return false;
+  if (decimals > 0 && digits[whole] != '.') return false;
+  bool zero = true;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i == whole) continue;
+    if (!digit(digits[i])) return false;
+    zero = zero && digits[i] == '0';
+  }
+  if (zero) {
+    // Zero is ".00" (or "0"), never signed, and blank when zeros are stored blank.
+    if (negative || opt_->nozeros || whole != (decimals > 0 ? 0 : 1)) return false;
+  } else if (whole > 0 && digits[0] == '0') {
+    return false;
+  }
+  out.outcome = ValueOutcome::Stored;
+  out.text.assign(static_cast<size_t>(flen_) - s.size(), ' ');
+  out.text.append(s);
+  return true;
+}
+
 void FieldImporter::number(std::string_view value, ImportedValue& out) {
   const std::string_view s = trim(value);
   if (s.empty()) return store(out, {});
+  if (stored_form(s, out)) return;
   Number n;
   double v = 0;
   if (!read_number(s, opt_->decimal_comma, n, digits_) ||

@@ -60,6 +60,7 @@ class FieldImporter {
 
  private:
   void number(std::string_view value, ImportedValue& out);
+  bool stored_form(std::string_view s, ImportedValue& out) const;
   void date(std::string_view value, ImportedValue& out) const;
   void masked(std::string_view value, ImportedValue& out) const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +216,53 @@ TEST(FieldImporter, EachValueAsImportValueGivesItWhateverCameBefore) {
       EXPECT_EQ(got.text, want.text) << field << " " << v;
       EXPECT_EQ(got.reason, want.reason) << field << " " << v;
       EXPECT_EQ(got.rounded, want.rounded) << field << " " << v;
+    }
+  }
+}
+
+// A number already written as the field stores it (a formula's result) is stored without being
+// read back: whatever the text, the field must get what the full reading gives. A dollar sign
+// sends the same number through the full reading.
+TEST(FieldImporter, NumbersInTheStoredFormGiveWhatTheFullReadingGives) {
+  const FIELDTABLE ft = make_field_table({{"D0", TYPE_N, 8},
+                                          {"D2", TYPE_N, 8, 0, 2},
+                                          {"D5", TYPE_N, 12, 0, 5},
+                                          {"W3", TYPE_N, 20, 0, 3},
+                                          {"D13", TYPE_F, 18, 0, 13},
+                                          {"D14", TYPE_N, 20, 0, 14}});
+  std::vector<double> values = {0, -0.0, 0.005, -0.005, 2.675, 0.5, 9.995, 99999.995, 1e13,
+                                99999999999999.0, 1e14, 1e15, 1234567.891, 0.1 + 0.2};
+  std::mt19937_64 gen(20261213);
+  std::uniform_int_distribution<int64_t> digits(0, 99999999999999);
+  std::uniform_int_distribution<int> places(0, 16);
+  for (int i = 0; i < 3000; ++i) {
+    const double v = static_cast<double>(digits(gen)) / std::pow(10.0, places(gen));
+    values.push_back(i % 2 ? -v : v);
+  }
+  for (int64_t r = 1; r <= 300; ++r)
+    values.push_back(static_cast<double>(r * 37 % 100000 + 1) / 100 * 1.05);
+  std::vector<std::string> texts = {"0.50", "-.00", "-0", "00", "1.5", "-", ".", "1.", "-.5",
+                                    "123456789012345", "1.2.3", "-12345678.12"};
+  for (const double v : values)
+    for (const auto& [width, decimals] : {std::pair{8, 0}, {8, 2}, {12, 5}, {20, 3}, {18, 13}}) {
+      const std::string t = format_field_number(v, width, decimals, false);
+      texts.push_back(t.substr(t.find_first_not_of(' ') == std::string::npos
+                                   ? t.size()
+                                   : t.find_first_not_of(' ')));
+    }
+  for (const bool nozeros : {false, true}) {
+    ImportOptions opt;
+    opt.nozeros = nozeros;
+    for (int field = 1; field <= 6; ++field) {
+      FieldImporter importer(ft, field, opt), general(ft, field, opt);
+      ImportedValue got, want;
+      for (const std::string& t : texts) {
+        importer.import(t, got);
+        general.import(t[0] == '-' ? "-$" + t.substr(1) : "$" + t, want);
+        ASSERT_EQ(got.outcome, want.outcome) << field << " \"" << t << "\"";
+        ASSERT_EQ(got.text, want.text) << field << " \"" << t << "\"";
+        ASSERT_EQ(got.rounded, want.rounded) << field << " \"" << t << "\"";
+      }
     }
   }
 }
