@@ -2,7 +2,6 @@
 #include "bulk/changes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "common/datafile.h"
@@ -11,6 +10,7 @@
 #include "common/indexfile.h"
 #include "common/letters.h"
 #include "common/record_window.h"
+#include "common/slots.h"
 #include "engine/record_filter.h"
 
 namespace tc {
@@ -48,78 +48,6 @@ class RunWriter {
  private:
   size_t len_;
   int64_t first_ = 0;
-  std::string buf_;
-};
-
-// Changed records gathered, then written in record order: neighbours in one write, and records a
-// few apart in one write too, the unchanged ones between them read first and written back as
-// they were. A run in index order on a sorted index so costs a few hundred writes, not one a
-// record; the journal puts back whatever a cut leaves half written.
-class RecordWriter {
- public:
-  explicit RecordWriter(size_t reclen) : len_(reclen) {}
-  void add(int64_t n, std::string_view bytes, File& f) {
-    items_.push_back({n, bytes_.size()});
-    bytes_ += bytes;
-    if (bytes_.size() >= kGatherBytes) flush(f);
-  }
-  void flush(File& f) {
-    std::sort(items_.begin(), items_.end(),
-              [](const Item& a, const Item& b) { return a.record < b.record; });
-    for (size_t i = 0; i < items_.size();) {
-      const int64_t first = items_[i].record;
-      size_t j = i + 1;
-      while (j < items_.size() &&
-             static_cast<size_t>(items_[j].record - items_[j - 1].record - 1) * len_ <=
-                 kBridgeBytes &&
-             static_cast<size_t>(items_[j].record - first + 1) * len_ <= kWriteBytes)
-        ++j;
-      const auto records = static_cast<size_t>(items_[j - 1].record - first + 1);
-      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
-      span_.resize(records * len_);
-      if (records != j - i && f.read_at(at, span_.data(), span_.size()) != span_.size())
-        throw TcError(ERR_DEVICE_IO, OP_RECORD_WRITE, "a record changed is missing");
-      for (size_t k = i; k < j; ++k)
-        std::memcpy(span_.data() + static_cast<size_t>(items_[k].record - first) * len_,
-                    bytes_.data() + items_[k].at, len_);
-      f.write_at(at, span_.data(), span_.size());
-      i = j;
-    }
-    items_.clear();
-    bytes_.clear();
-  }
-
- private:
-  static constexpr size_t kGatherBytes = 8 << 20;
-  static constexpr size_t kBridgeBytes = 4096;  // less than a write costs
-  struct Item {
-    int64_t record;
-    size_t at;  // in bytes_
-  };
-  size_t len_;
-  std::vector<Item> items_;
-  std::string bytes_, span_;
-};
-
-// A CRC fed many short pieces, taken in long ones, where it is fastest.
-class PiecedCrc {
- public:
-  void add(std::string_view bytes) {
-    buf_ += bytes;
-    if (buf_.size() >= kCrcBytes) take();
-  }
-  uint32_t value() {
-    take();
-    return crc_.value();
-  }
-
- private:
-  static constexpr size_t kCrcBytes = 1 << 16;
-  void take() {
-    crc_.add(buf_);
-    buf_.clear();
-  }
-  Crc32 crc_;
   std::string buf_;
 };
 
@@ -162,7 +90,10 @@ struct ChangeRun::State {
   Change cur;
   std::string old_entry, new_entry, key;
   PiecedCrc after;
-  RecordWriter records;
+  // Changed records gathered, then written in record order: neighbours in one write, and records
+  // a few apart in one write too. A run in index order on a sorted index so costs a few hundred
+  // writes, not one a record; the journal puts back whatever a cut leaves half written.
+  Slots records;
   RunWriter entries;
 
   // Calls take(entry, record, entry bytes, record bytes) for each match in index order; each
@@ -264,7 +195,8 @@ void ChangeRun::State::settle() {
 
 void ChangeRun::State::write_pieces() {
   try {
-    records.flush(dta.file());
+    records.write(dta.file());
+    records.clear();
   } catch (const TcError& e) {
     throw TcError(e.number(), OP_RECORD_WRITE, e.what());
   }
@@ -394,7 +326,11 @@ void ChangeRun::apply() {
   ++s.counts.changed;
   try {
     try {
-      s.records.add(s.cur.record, s.cur.new_record, s.dta.file());
+      s.records.add(s.cur.record, s.cur.new_record);
+      if (s.records.full()) {
+        s.records.write(s.dta.file());
+        s.records.clear();
+      }
     } catch (const TcError& e) {
       throw TcError(e.number(), OP_RECORD_WRITE, e.what());
     }

@@ -74,6 +74,7 @@ struct Replacement::State {
   Evaluator ev;
   EvalInput in;
   FormulaFieldHooks hooks;
+  FormulaFieldOutcome computed;  // reused from record to record
   std::string text, upper;
 };
 
@@ -148,10 +149,10 @@ bool Replacement::make(int64_t n, std::string_view old_record, std::string& new_
       s.in.record_number = static_cast<double>(n);
       if (s.calc.FTYPE[k] == TYPE_F) {
         s.in.number_text = false;
-        const FormulaFieldOutcome out = compute_formula_field(k, s.calc, s.format, true, s.suffix,
-                                                              s.calc_cache, s.ev, s.in, s.hooks);
-        s.text = out.text;
-        const std::string_view t = without_blanks(s.text, true);
+        const FormulaFieldOutcome& out = s.computed;
+        compute_formula_field(k, s.calc, s.format, true, s.suffix, s.calc_cache, s.ev, s.in,
+                              s.hooks, s.computed);
+        const std::string_view t = without_blanks(out.text, true);
         if (out.error != 0 || t == "ERROR") {
           why = "the formula cannot be computed for this record";
           return false;
@@ -188,8 +189,9 @@ bool Replacement::make(int64_t n, std::string_view old_record, std::string& new_
     s.in.record = s.buf.record();
     s.in.record_number = static_cast<double>(n);
     s.in.number_text = s.ft.FTYPE[g] != TYPE_F;
-    const FormulaFieldOutcome out =
-        compute_formula_field(g, s.ft, s.format, false, s.suffix, s.caches[i], s.ev, s.in, s.hooks);
+    const FormulaFieldOutcome& out = s.computed;
+    compute_formula_field(g, s.ft, s.format, false, s.suffix, s.caches[i], s.ev, s.in, s.hooks,
+                          s.computed);
     if (!out.store) continue;
     std::string_view text = out.text;
     text = text.substr(0, text.find_last_not_of(' ') + 1);

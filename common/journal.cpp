@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/handover.h"
 #include "common/indexfile.h"
+#include "common/slots.h"
 
 namespace tc {
 
@@ -374,103 +375,6 @@ std::string check_body(File& journal, const Journal& j) {
   return "";
 }
 
-// Records (or entries) of one file gathered from many pieces of the journal, then read or
-// written in the file's order: neighbours, and slots a few apart, in one call. Items in index
-// order on a sorted index so cost a few hundred calls, not one a slot.
-class Slots {
- public:
-  explicit Slots(uint64_t len) : len_(len) {}
-  void add(int64_t number) { numbers_.push_back(number); }
-  void add(int64_t number, std::string_view bytes) {
-    numbers_.push_back(number);
-    bytes_ += bytes;
-  }
-  size_t size() const { return numbers_.size(); }
-  bool full() const { return numbers_.size() * len_ >= kGatherBytes; }
-  void clear() {
-    numbers_.clear();
-    bytes_.clear();
-  }
-  // Slot i as the file holds it, after read.
-  std::string_view bytes(size_t i) const { return std::string_view(bytes_).substr(i * len_, len_); }
-
-  // Every slot read from f; bytes past its end read as blanks.
-  void read(File& f) {
-    bytes_.assign(numbers_.size() * len_, ' ');
-    each_span([&](int64_t first, size_t count, size_t i, size_t j, bool follows) {
-      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
-      if (follows) {
-        // Slots i..j-1 follow one another here as in the file.
-        f.read_at(at, bytes_.data() + i * len_, count * len_);
-        return;
-      }
-      span_.assign(count * len_, ' ');
-      f.read_at(at, span_.data(), span_.size());
-      for (size_t k = i; k < j; ++k)
-        std::copy_n(span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_, len_,
-                    bytes_.data() + order_[k] * len_);
-    });
-  }
-  // Every slot written to f; of slots given twice the last.
-  void write(File& f) {
-    each_span([&](int64_t first, size_t count, size_t i, size_t j, bool follows) {
-      const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
-      if (follows) {
-        f.write_at(at, bytes_.data() + i * len_, count * len_);
-        return;
-      }
-      span_.resize(count * len_);
-      if (count != j - i && f.read_at(at, span_.data(), span_.size()) != span_.size()) {
-        // The slots between are not all there to be written back: each slot on its own.
-        for (size_t k = i; k < j; ++k)
-          f.write_at(static_cast<uint64_t>(numbers_[order_[k]] - 1) * len_,
-                     bytes_.data() + order_[k] * len_, len_);
-        return;
-      }
-      for (size_t k = i; k < j; ++k)
-        std::copy_n(bytes_.data() + order_[k] * len_, len_,
-                    span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_);
-      f.write_at(at, span_.data(), span_.size());
-    });
-  }
-
- private:
-  static constexpr uint64_t kGatherBytes = 8 << 20;
-  static constexpr uint64_t kSpanBytes = 1 << 20;
-  static constexpr uint64_t kBridgeBytes = 4096;  // less than a call costs
-
-  // Calls on(first, count, i, j, follows) for each span of slots first..first+count-1, which
-  // holds the slots order_[i..j); follows when those are slots i..j-1, one after another.
-  template <class On>
-  void each_span(On on) {
-    order_.resize(numbers_.size());
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    const bool sorted = std::is_sorted(numbers_.begin(), numbers_.end());
-    if (!sorted)
-      std::stable_sort(order_.begin(), order_.end(),
-                       [&](size_t a, size_t b) { return numbers_[a] < numbers_[b]; });
-    for (size_t i = 0; i < order_.size();) {
-      const int64_t first = numbers_[order_[i]];
-      size_t j = i + 1;
-      bool follows = sorted;
-      for (; j < order_.size(); ++j) {
-        const int64_t n = numbers_[order_[j]], gap = n - numbers_[order_[j - 1]] - 1;
-        if (static_cast<uint64_t>(std::max<int64_t>(gap, 0)) * len_ > kBridgeBytes ||
-            static_cast<uint64_t>(n - first + 1) * len_ > kSpanBytes)
-          break;
-        follows = follows && gap == 0;
-      }
-      on(first, static_cast<size_t>(numbers_[order_[j - 1]] - first + 1), i, j, follows);
-      i = j;
-    }
-  }
-
-  uint64_t len_;
-  std::vector<int64_t> numbers_;
-  std::string bytes_, span_;
-  std::vector<size_t> order_;
-};
-
 // The journal's state in the older slot, which becomes the newer; synced.
 void write_slot(File& journal, Journal& j) {
   ++j.change.slot_number;
@@ -484,14 +388,19 @@ std::unique_ptr<File> open_existing(FileSystem& fs, const std::string& path) {
   return fs.open(path, OpenMode::ReadWrite);
 }
 
-// Whether the files are as the completed run left them: their lengths and the kept records.
-bool as_left(FileSystem& fs, const Journal& j, File& journal) {
+// check_body and the test whether the files are as the completed run left them (their lengths
+// and the kept records), in one reading of the journal: why its body cannot be used, or empty
+// with same set.
+std::string check_as_left(FileSystem& fs, const Journal& j, File& journal, bool& same) {
+  same = false;
   if (file_size(fs, j.data.path) != j.data.after || file_size(fs, j.index.path) != j.index.after)
-    return false;
+    return check_body(journal, j);
+  if (journal.size() < 2 * CHANGE_SLOT + j.change.body_size()) return "The journal is cut short";
+  if (journal.size() > 2 * CHANGE_SLOT + j.change.body_size()) return "The journal is damaged";
   auto dta = fs.open(j.data.path, OpenMode::Read);
   auto idx = fs.open(j.index.path, OpenMode::Read);
-  ChangeItems items(journal, j, false);
-  Crc32 crc;
+  ChangeItems items(journal, j);
+  PiecedCrc crc;
   Slots recs(j.change.reclen), ents(j.change.entrylen);
   // Each kept record then its entry, as the files hold them now, in the order kept.
   const auto take = [&] {
@@ -511,8 +420,10 @@ bool as_left(FileSystem& fs, const Journal& j, File& journal) {
     }
     if (recs.full()) take();
   }
+  if (items.bad() || items.crc() != j.change.body_crc) return "The journal is damaged";
   take();
-  return !items.bad() && crc.value() == j.change.after_crc;
+  same = crc.value() == j.change.after_crc;
+  return "";
 }
 
 // Every kept byte of a change journal written back, the journal marked undone; as restore does
@@ -911,11 +822,10 @@ UndoResult undo_change(FileSystem& fs, const ImportPaths& p, std::string* why) {
     bool same = false;
     try {
       auto journal = fs.open(p.journal, OpenMode::Read);
-      if (std::string bad = check_body(*journal, j); !bad.empty()) {
+      if (std::string bad = check_as_left(fs, j, *journal, same); !bad.empty()) {
         if (why) *why = bad;
         return UndoResult::refused;
       }
-      same = as_left(fs, j, *journal);
     } catch (const TcError& e) {
       throw TcError(e.number(), OP_JOURNAL_UNDO, e.what());
     }

@@ -111,6 +111,28 @@ class Crc32 {
   uint32_t c_ = 0xFFFFFFFFu;
 };
 
+// A CRC fed many short pieces (records, entries), taken in long ones, where it is fastest.
+class PiecedCrc {
+ public:
+  void add(std::string_view bytes) {
+    buf_ += bytes;
+    if (buf_.size() >= kCrcBytes) take();
+  }
+  uint32_t value() {
+    take();
+    return crc_.value();
+  }
+
+ private:
+  static constexpr size_t kCrcBytes = 1 << 16;
+  void take() {
+    crc_.add(buf_);
+    buf_.clear();
+  }
+  Crc32 crc_;
+  std::string buf_;
+};
+
 enum class JournalFound { none, ok, refused };
 struct JournalRead {
   JournalFound found = JournalFound::none;

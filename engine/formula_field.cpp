@@ -20,9 +20,20 @@ FormulaFieldOutcome compute_formula_field(int k, FIELDTABLE& ft, const FormulaFo
                                           FormulaCache& cache, Evaluator& ev, const EvalInput& in,
                                           const FormulaFieldHooks& hooks) {
   FormulaFieldOutcome r;
-  if (k < 1 || k > ft.NFIELDS || k > FIELDMAX) return r;
+  compute_formula_field(k, ft, format, adding, MSGSUFFIX, cache, ev, in, hooks, r);
+  return r;
+}
+
+void compute_formula_field(int k, FIELDTABLE& ft, const FormulaFormat& format, bool adding,
+                           const std::string& MSGSUFFIX, FormulaCache& cache, Evaluator& ev,
+                           const EvalInput& in, const FormulaFieldHooks& hooks,
+                           FormulaFieldOutcome& r) {
+  r.store = false;
+  r.text.clear();
+  r.error = 0;
+  if (k < 1 || k > ft.NFIELDS || k > FIELDMAX) return;
   const int16_t type = ft.FTYPE[k];
-  if ((type != TYPE_F && type != TYPE_T) || ft.FMASK[k].empty()) return r;
+  if ((type != TYPE_F && type != TYPE_T) || ft.FMASK[k].empty()) return;
   if (type == TYPE_T) ft.FDEC[k] = 0;
   const size_t flen = static_cast<size_t>(std::max<int16_t>(ft.FLEN[k], 0));
 
@@ -34,7 +45,7 @@ FormulaFieldOutcome compute_formula_field(int k, FIELDTABLE& ft, const FormulaFo
   const int ctx = CTX_FORMULA_FIELD;
   if (ctx > 4 && hooks.calculating) hooks.calculating(true);
   const Compiled& c = compile(cache, ft.FMASK[k], ctx, ft, d);
-  EvalResult out;
+  EvalResult& out = r.result;
   evaluate(ev, c, in, out, &cache);
   if (ctx > 4 && hooks.calculating) hooks.calculating(false);
 
@@ -46,28 +57,38 @@ FormulaFieldOutcome compute_formula_field(int k, FIELDTABLE& ft, const FormulaFo
     if (hooks.message) hooks.message(m);
     r.store = true;
     r.text.assign(flen, ' ');
-    return r;
+    return;
   }
-  if (c.format.ADDONLY && !adding) return r;
+  if (c.format.ADDONLY && !adding) return;
 
-  std::string text = out.text;
   if (out.error == 0 && type == TYPE_F) {
-    FormatState s;
+    // Every option FORMAT reads or writes set afresh: the state is the last record's.
+    FormatState& s = r.format;
     s.number = out.number;
-    s.text = out.text;
+    s.text.assign(out.text);
     s.kind = out.kind;
     s.WIDTH = ft.FLEN[k];
     s.DECIMALS = c.format.DECIMALS;
     s.DOLLAR = c.format.DOLLAR;
+    s.COMMAS = false;
+    s.PARENS = false;
     s.NOZEROS = c.format.NOZEROS;
     s.JUSTIFY = c.format.JUSTIFY;
+    s.PARENOPEN = 0;
+    s.PARENCLOSE = 0;
+    s.FIRSTTEXT.clear();
     FORMAT(s);
-    text = s.text;
+    r.text.assign(s.text);
+  } else {
+    r.text.assign(out.text);
   }
-  if (text.size() > flen) text = type == TYPE_F ? std::string(flen, '*') : text.substr(0, flen);
+  if (r.text.size() > flen) {
+    if (type == TYPE_F)
+      r.text.assign(flen, '*');
+    else
+      r.text.resize(flen);
+  }
   r.store = true;
-  r.text = std::move(text);
-  return r;
 }
 
 }  // namespace tc

@@ -22,6 +22,10 @@ struct FormulaFieldOutcome {
   bool store = false;  // false: nothing computed, or an ADD ONLY formula while changing a record
   std::string text;    // the field's new text, at most FLEN characters
   int error = 0;       // the evaluation's error flag
+  // The evaluation's result and its formatting: kept by a caller that computes record after
+  // record, so that their texts' storage is reused.
+  EvalResult result;
+  FormatState format;
 };
 
 // The format a formula field starts from before its own words: the suite's defaults for
@@ -36,5 +40,10 @@ FormulaFieldOutcome compute_formula_field(int k, FIELDTABLE& ft, const FormulaFo
                                           bool adding, const std::string& MSGSUFFIX,
                                           FormulaCache& cache, Evaluator& ev, const EvalInput& in,
                                           const FormulaFieldHooks& hooks);
+// The same into out, whose storage a caller computing many records reuses.
+void compute_formula_field(int k, FIELDTABLE& ft, const FormulaFormat& format, bool adding,
+                           const std::string& MSGSUFFIX, FormulaCache& cache, Evaluator& ev,
+                           const EvalInput& in, const FormulaFieldHooks& hooks,
+                           FormulaFieldOutcome& out);
 
 }  // namespace tc

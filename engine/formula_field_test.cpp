@@ -74,6 +74,41 @@ TEST(FormulaField, TextFormulaLosesItsDecimals) {
   EXPECT_EQ(r.text, "4");
 }
 
+// One outcome reused from field to field and record to record gives what a fresh one gives:
+// nothing of the last computation (its text, its fitting, its error) carries over.
+TEST(FormulaField, AReusedOutcomeMatchesAFreshOne) {
+  FIELDTABLE ft = make_field_table({{"NAME", TYPE_C, 10},
+                                    {"PRICE", TYPE_N, 8, 0, 2},
+                                    {"QTY", TYPE_N, 4},
+                                    {"WIDE", TYPE_F, 12, 0, 3, "PRICE * QTY * 1000"},
+                                    {"TIGHT", TYPE_F, 5, 0, 2, "PRICE * QTY"},
+                                    {"WORDS", TYPE_T, 6, 0, 0, "NAME + NAME"},
+                                    {"BAD", TYPE_F, 8, 0, 2, "PRICE / (QTY - 3)"},
+                                    {"KEPT", TYPE_F, 8, 0, 2, "PRICE ADD ONLY"}});
+  const std::string tail(12 + 5 + 6 + 8 + 8, ' ');
+  const std::vector<std::string> records = {"SMITH        12.50   3" + tail,
+                                            "JONES       -99.99  -1" + tail,
+                                            "           999.00   0" + tail};
+  FormulaFormat f;
+  f.DOLLAR = true;
+  FormulaFieldOutcome reused;
+  std::vector<FormulaCache> caches(9), fresh_caches(9);
+  Evaluator ev, fresh_ev;
+  for (const std::string& rec : records) {
+    for (int g = 4; g <= 8; ++g) {
+      EvalInput in;
+      in.record = rec;
+      in.number_text = ft.FTYPE[g] != TYPE_F;
+      compute_formula_field(g, ft, f, false, "", caches[g], ev, in, {}, reused);
+      const FormulaFieldOutcome fresh =
+          compute_formula_field(g, ft, f, false, "", fresh_caches[g], fresh_ev, in, {});
+      EXPECT_EQ(reused.store, fresh.store) << g << rec;
+      EXPECT_EQ(reused.text, fresh.text) << g << rec;
+      EXPECT_EQ(reused.error, fresh.error) << g << rec;
+    }
+  }
+}
+
 // Each of the suite's defaults lands in its own member, and none sets the decimals.
 TEST(FormulaField, FormatDefaultsComeFromTheirOwnSettings) {
   HANDOVER h;

@@ -178,6 +178,7 @@ struct RecordMaker::State {
   ImportedValue value;
   bool formula_error = false;
   FormulaFieldHooks hooks;
+  FormulaFieldOutcome computed;  // reused from record to record
 };
 
 RecordMaker::RecordMaker(FileSystem& fs, const HANDOVER& h, std::vector<int> mapping,
@@ -255,8 +256,9 @@ bool RecordMaker::make(const SourceRow& row, int64_t n, std::string& record, std
     s.in.record = s.buf.record();
     s.in.record_number = static_cast<double>(n);
     s.in.number_text = s.ft.FTYPE[g] != TYPE_F;  // a formula field's number is FORMAT's to write
-    const FormulaFieldOutcome out = compute_formula_field(g, s.ft, s.format, true, s.suffix,
-                                                          s.caches[k], s.ev, s.in, s.hooks);
+    const FormulaFieldOutcome& out = s.computed;
+    compute_formula_field(g, s.ft, s.format, true, s.suffix, s.caches[k], s.ev, s.in, s.hooks,
+                          s.computed);
     if (out.error == 1) s.formula_error = true;
     if (!out.store) continue;
     std::string_view text = out.text;
