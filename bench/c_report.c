@@ -30,7 +30,8 @@ static double number(const char *s, size_t n) {
 
 static int by_state(const void *a, const void *b) {
   const uint32_t x = *(const uint32_t *)a, y = *(const uint32_t *)b;
-  const int r = memcmp(data + (size_t)x * RECLEN + STATE, data + (size_t)y * RECLEN + STATE, STATELEN);
+  const int r =
+      memcmp(data + (size_t)x * RECLEN + STATE, data + (size_t)y * RECLEN + STATE, STATELEN);
   return r != 0 ? r : (x > y) - (x < y);
 }
 
@@ -155,7 +156,8 @@ int main(int argc, char **argv) {
     put_line(line, VALUE_END);
   }
   const char *last = data + (size_t)order[n - 1] * RECLEN + STATE;
-  snprintf(label, sizeof label, "STATE %.2s: %lld record%s", last, group.n, group.n == 1 ? "" : "s");
+  snprintf(label, sizeof label, "STATE %.2s: %lld record%s", last, group.n,
+           group.n == 1 ? "" : "s");
   totals_block(label, &group, 0);
   snprintf(label, sizeof label, "All records: %lld record%s", all.n, all.n == 1 ? "" : "s");
   totals_block(label, &all, 1);

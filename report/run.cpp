@@ -90,6 +90,17 @@ class Run {
       cells_[c].text.assign(static_cast<size_t>(p.widths[c]), ' ');
       if (f.columns[c].total != TotalKind::None) totalled_.push_back(c);
     }
+    counts_.assign(ncol, false);
+    for (const size_t c : totalled_) counts_[c] = true;
+    // A field shown again as wide as before (a sum and an average of it, say) is read once.
+    same_as_.assign(ncol, -1);
+    for (size_t c = 0; c < ncol; ++c)
+      for (size_t e = 0; e < c && p.columns[c].field > 0; ++e)
+        if (p.columns[e].field == p.columns[c].field && p.widths[e] == p.widths[c] &&
+            (counts_[e] || !counts_[c])) {
+          same_as_[c] = static_cast<int>(e);
+          break;
+        }
     levels_ = p.break_fields.size();
     acc_.assign(levels_ + 1, std::vector<Acc>(ncol));
     group_records_.assign(levels_ + 1, 0);
@@ -173,6 +184,13 @@ class Run {
       const PreparedColumn& pc = p_.columns[c];
       Cell& cell = cells_[c];
       const int width = p_.widths[c];
+      // Whether a cell holds a number matters to its totals alone.
+      const bool counted = counts_[c];
+      if (same_as_[c] >= 0) {
+        cell = cells_[static_cast<size_t>(same_as_[c])];
+        if (cell.error) ++out_.errors;
+        continue;
+      }
       cell.number = cell.blank = cell.error = false;
       std::fill(cell.text.begin(), cell.text.end(), ' ');
       if (pc.field > 0) {
@@ -186,8 +204,8 @@ class Run {
             put_right(cell.text, width, t);
           else
             std::fill(cell.text.begin(), cell.text.end(), '*');
-          cell.number =
-              !cell.blank && t.size() <= static_cast<size_t>(width) && field_number(t, cell.value);
+          cell.number = counted && !cell.blank && t.size() <= static_cast<size_t>(width) &&
+                        field_number(t, cell.value);
         } else {
           std::memcpy(cell.text.data(), v.data(), std::min(v.size(), cell.text.size()));
           cell.blank = trim(v).empty();
@@ -209,12 +227,12 @@ class Run {
             cell.number = !all_asterisks(fs_.text) && !trim(fs_.text).empty();
             cell.value = result_.number;
           } else {
-            cell.number = field_number(result_.text, cell.value);
+            cell.number = counted && field_number(result_.text, cell.value);
           }
         } else {
           std::memcpy(cell.text.data(), result_.text.data(),
                       std::min(result_.text.size(), cell.text.size()));
-          cell.number = field_number(result_.text, cell.value);
+          cell.number = counted && field_number(result_.text, cell.value);
         }
         cell.blank = trim(cell.text).empty();
       }
@@ -553,6 +571,8 @@ class Run {
   ReportOutcome out_;
   std::vector<Cell> cells_;
   std::vector<size_t> totalled_;
+  std::vector<bool> counts_;  // by column: has a total
+  std::vector<int> same_as_;  // by column: an earlier column whose cell it repeats, or -1
   size_t levels_ = 0;
   std::vector<std::vector<Acc>> acc_;  // by level: the breaks', then all records'
   std::vector<int64_t> group_records_;
@@ -651,11 +671,17 @@ bool walk_index(const ReportFormat& f, const ReportRunInput& in, const ReportPro
 }
 
 // The selected record numbers in the order of the break fields, ties in index order; false when
-// the choosing ended early.
+// the choosing ended early. Memory: 12 bytes for each selected record while sorting (4-byte record
+// numbers in walk order, and each one's key head with its place in the walk), 8 after it.
 bool sorted_records(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
                     const ReportProgressFn& progress, ReportOutcome& out,
-                    std::vector<int64_t>& order) {
+                    std::vector<uint64_t>& sorted) {
   const FIELDTABLE& ft = *in.ft;
+  // Record numbers and places in the walk are kept in 32 bits: an index pointer cannot name more.
+  if (in.record_count > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+    out.refusal = "Too many records to sort for the report";
+    return false;
+  }
   const auto map = in.dta->file().map_for_reading();
   const auto reclen = static_cast<size_t>(ft.RECLEN);
   // Without a mapping the break fields' bytes are kept, one piece per selected record.
@@ -668,14 +694,18 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
   size_t key_width = 0;
   for (const int b : p.break_fields)
     key_width += static_cast<size_t>(sort_key_width(ft.FTYPE[b], ft.FLEN[b]));
-  // The first 8 bytes of each record's sort key, as a number, decide most comparisons; a key
-  // no longer than that decides them all.
-  struct Slot {
-    uint64_t head;
-    uint32_t pos;
-  };
-  std::vector<Slot> slots;
-  std::string kept, key(key_width, ' ');
+  constexpr size_t HEAD = 4;
+  // Each record's first 4 bytes of sort key above its place in the walk: a plain comparison of
+  // two of them decides the order when the key is no longer than that, and most comparisons
+  // otherwise; equal keys stay in walk order, index order.
+  std::vector<uint64_t> keys;
+  std::vector<uint32_t> order;  // record numbers by place in the walk
+  if (in.choice.mode != SelMode::One) {
+    // Pages of a reservation never touched cost nothing; growing by copies would cost twice.
+    keys.reserve(static_cast<size_t>(std::max<int64_t>(in.record_count, 0)));
+    order.reserve(keys.capacity());
+  }
+  std::string kept, key(std::max(key_width, HEAD), '\0');
   if (!walk_index(f, in, progress, out, [&](std::string_view rec, int64_t recno) {
         size_t at = 0;
         for (size_t k = 0; k < parts.size(); ++k) {
@@ -685,18 +715,18 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
           at += static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
         }
         uint64_t head = 0;
-        for (size_t i = 0; i < 8; ++i)
-          head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-        slots.push_back({head, static_cast<uint32_t>(order.size())});
-        order.push_back(recno);
-        if (!map && key_width > 8)
+        for (size_t i = 0; i < HEAD; ++i)
+          head = head << 8 | (i < key_width ? static_cast<unsigned char>(key[i]) : 0u);
+        keys.push_back(head << 32 | order.size());
+        order.push_back(static_cast<uint32_t>(recno));
+        if (!map && key_width > HEAD)
           for (const auto& [off, n] : parts) kept.append(rec.substr(off, n));
       }))
     return false;
-  // What record i of order (or kept piece i) holds in break field b.
-  const auto value = [&](size_t i, int64_t recno, size_t b) -> std::string_view {
+  // What the record at place i of the walk holds in break field b.
+  const auto value = [&](size_t i, size_t b) -> std::string_view {
     if (map) {
-      const uint64_t at = static_cast<uint64_t>(recno - 1) * reclen + parts[b].first;
+      const uint64_t at = static_cast<uint64_t>(order[i] - 1) * reclen + parts[b].first;
       if (at + parts[b].second > map->size) return {};
       return std::string_view(map->data + at, parts[b].second);
     }
@@ -704,15 +734,14 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     for (size_t k = 0; k < b; ++k) at += parts[k].second;
     return std::string_view(kept).substr(at, parts[b].second);
   };
-  std::string ka, kb;
-  const auto full_less = [&](uint32_t a, uint32_t b) {
+  std::string ka, kb, pa, pb;
+  const auto full_less = [&](size_t a, size_t b) {
     for (size_t k = 0; k < parts.size(); ++k) {
       const int fld = p.break_fields[k];
       const auto w = static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
       ka.assign(w, ' ');
       kb.assign(w, ' ');
-      std::string_view va = value(a, order[a], k), vb = value(b, order[b], k);
-      std::string pa, pb;
+      std::string_view va = value(a, k), vb = value(b, k);
       if (va.size() < parts[k].second) va = pa.assign(parts[k].second, ' ');
       if (vb.size() < parts[k].second) vb = pb.assign(parts[k].second, ' ');
       write_sort_key(ft.FTYPE[fld], va, ka.data());
@@ -722,18 +751,18 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     }
     return 0;
   };
-  // Ties go by the place in the walk: index order.
-  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (key_width > 8) {
-      const int r = full_less(a.pos, b.pos);
-      if (r != 0) return r < 0;
-    }
-    return a.pos < b.pos;
-  });
-  std::vector<int64_t> sorted(order.size());
-  for (size_t i = 0; i < slots.size(); ++i) sorted[i] = order[slots[i].pos];
-  order.swap(sorted);
+  constexpr uint64_t PLACE = 0xFFFFFFFFu;
+  if (key_width <= HEAD) {
+    std::sort(keys.begin(), keys.end());
+  } else {
+    std::sort(keys.begin(), keys.end(), [&](uint64_t a, uint64_t b) {
+      if ((a ^ b) > PLACE) return a < b;
+      const int r = full_less(static_cast<size_t>(a & PLACE), static_cast<size_t>(b & PLACE));
+      return r != 0 ? r < 0 : a < b;
+    });
+  }
+  for (uint64_t& k : keys) k = order[static_cast<size_t>(k & PLACE)];
+  sorted.swap(keys);
   return true;
 }
 
@@ -742,7 +771,7 @@ ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const
   Run run(p, f, in, sink);
   ReportOutcome& out = run.outcome();
   if (f.order == ReportOrder::Breaks && !p.break_fields.empty()) {
-    std::vector<int64_t> order;
+    std::vector<uint64_t> order;
     if (!sorted_records(p, f, in, progress, out, order)) return out;
     RecordWindow window(in.dta->file(), static_cast<size_t>(in.ft->RECLEN), OP_REPORT);
     const size_t batch = window.capacity();
@@ -751,7 +780,7 @@ ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const
     for (size_t first = 0; go && first < order.size(); first += batch) {
       window.clear();
       const size_t n = std::min(batch, order.size() - first);
-      for (size_t i = 0; i < n; ++i) window.add(order[first + i]);
+      for (size_t i = 0; i < n; ++i) window.add(static_cast<int64_t>(order[first + i]));
       window.fetch();
       for (size_t i = 0; go && i < n; ++i) {
         run.take(window.record(i), window.number(i));
