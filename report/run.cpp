@@ -671,11 +671,12 @@ bool walk_index(const ReportFormat& f, const ReportRunInput& in, const ReportPro
 }
 
 // The selected record numbers in the order of the break fields, ties in index order; false when
-// the choosing ended early. Memory: 12 bytes for each selected record while sorting (4-byte record
-// numbers in walk order, and each one's key head with its place in the walk), 8 after it.
+// the choosing ended early. Memory for each selected record: its 4-byte number, and while
+// sorting 4 more for the result and its key (2 bytes) when the key is that short, else its key
+// head with its place in the walk (8 bytes).
 bool sorted_records(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
                     const ReportProgressFn& progress, ReportOutcome& out,
-                    std::vector<uint64_t>& sorted) {
+                    std::vector<uint32_t>& sorted) {
   const FIELDTABLE& ft = *in.ft;
   // Record numbers and places in the walk are kept in 32 bits: an index pointer cannot name more.
   if (in.record_count > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
@@ -694,16 +695,23 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
   size_t key_width = 0;
   for (const int b : p.break_fields)
     key_width += static_cast<size_t>(sort_key_width(ft.FTYPE[b], ft.FLEN[b]));
-  constexpr size_t HEAD = 4;
-  // Each record's first 4 bytes of sort key above its place in the walk: a plain comparison of
-  // two of them decides the order when the key is no longer than that, and most comparisons
-  // otherwise; equal keys stay in walk order, index order.
+  constexpr size_t HEAD = 4, SHORT = 2;
+  // A key of at most 2 bytes is counted (a stable counting sort). Otherwise each record's first
+  // 4 bytes of key sit above its place in the walk: a plain comparison of two of them decides
+  // the order when the key is no longer than that, and most comparisons otherwise; equal keys
+  // stay in walk order, index order.
+  const bool short_key = key_width <= SHORT;
   std::vector<uint64_t> keys;
+  std::vector<uint16_t> short_keys;
   std::vector<uint32_t> order;  // record numbers by place in the walk
   if (in.choice.mode != SelMode::One) {
     // Pages of a reservation never touched cost nothing; growing by copies would cost twice.
-    keys.reserve(static_cast<size_t>(std::max<int64_t>(in.record_count, 0)));
-    order.reserve(keys.capacity());
+    const auto most = static_cast<size_t>(std::max<int64_t>(in.record_count, 0));
+    order.reserve(most);
+    if (short_key)
+      short_keys.reserve(most);
+    else
+      keys.reserve(most);
   }
   std::string kept, key(std::max(key_width, HEAD), '\0');
   if (!walk_index(f, in, progress, out, [&](std::string_view rec, int64_t recno) {
@@ -715,14 +723,25 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
           at += static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
         }
         uint64_t head = 0;
-        for (size_t i = 0; i < HEAD; ++i)
+        for (size_t i = 0; i < (short_key ? SHORT : HEAD); ++i)
           head = head << 8 | (i < key_width ? static_cast<unsigned char>(key[i]) : 0u);
-        keys.push_back(head << 32 | order.size());
+        if (short_key)
+          short_keys.push_back(static_cast<uint16_t>(head));
+        else
+          keys.push_back(head << 32 | order.size());
         order.push_back(static_cast<uint32_t>(recno));
         if (!map && key_width > HEAD)
           for (const auto& [off, n] : parts) kept.append(rec.substr(off, n));
       }))
     return false;
+  if (short_key) {
+    std::vector<uint32_t> start(size_t{1} << 16 | 1, 0);
+    for (const uint16_t k : short_keys) ++start[size_t{k} + 1];
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    sorted.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) sorted[start[short_keys[i]]++] = order[i];
+    return true;
+  }
   // What the record at place i of the walk holds in break field b.
   const auto value = [&](size_t i, size_t b) -> std::string_view {
     if (map) {
@@ -762,7 +781,9 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     });
   }
   for (uint64_t& k : keys) k = order[static_cast<size_t>(k & PLACE)];
-  sorted.swap(keys);
+  // The walk's numbers are no longer needed: the sorted ones take their place.
+  std::copy(keys.begin(), keys.end(), order.begin());
+  sorted.swap(order);
   return true;
 }
 
@@ -771,7 +792,7 @@ ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const
   Run run(p, f, in, sink);
   ReportOutcome& out = run.outcome();
   if (f.order == ReportOrder::Breaks && !p.break_fields.empty()) {
-    std::vector<uint64_t> order;
+    std::vector<uint32_t> order;
     if (!sorted_records(p, f, in, progress, out, order)) return out;
     RecordWindow window(in.dta->file(), static_cast<size_t>(in.ft->RECLEN), OP_REPORT);
     const size_t batch = window.capacity();

@@ -588,26 +588,29 @@ Count                          10
 )");
 }
 
-// Break values alike in their first bytes and an index not in record order: the order is by the
-// whole value, ties in index order, whether the data file is mapped (host files) or read.
+// An index not in record order, a short break (counted) and a long one whose values are alike in
+// their first bytes: the order is by the whole value, ties in index order, whether the data file
+// is mapped (host files) or read.
 TEST(ReportSortedOrder, WholeKeysDecideAndTiesKeepIndexOrder) {
-  const FIELDTABLE ft = make_field_table({{"CODE", TYPE_C, 7}, {"NAME", TYPE_C, 2}});
-  const std::vector<std::vector<std::string>> rows = {
-      {"ABCDEFZ", "R1"}, {"ABCDEFA", "R2"}, {"abcdefz", "R3"}, {"ABCDE", "R4"}, {"ABCDEFA", "R5"}};
+  const FIELDTABLE ft =
+      make_field_table({{"CODE", TYPE_C, 7}, {"NAME", TYPE_C, 2}, {"TAG", TYPE_C, 1}});
+  const std::vector<std::vector<std::string>> rows = {{"ABCDEFZ", "R1", "b"},
+                                                      {"ABCDEFA", "R2", "a"},
+                                                      {"abcdefz", "R3", "B"},
+                                                      {"ABCDE", "R4", "a"},
+                                                      {"ABCDEFA", "R5", "b"}};
   std::string data, index;
   for (const auto& row : rows) data += record_bytes(ft, row);
   for (const int n : {5, 3, 1, 2, 4})
     index += build_key(ft, record_bytes(ft, rows[static_cast<size_t>(n - 1)])) +
              encode_pointer(static_cast<float>(n), ft.IDXPTRSIZE);
-  ReportFormat f;
-  f.columns = {{"NAME", {}, 0, TotalKind::None}};
-  f.breaks = {{"CODE", false}};
-  f.order = ReportOrder::Breaks;
-  f.page.lines = 0;
-  f.page.date = false;
-  const std::string expected =
-      "NAME\r\n----\r\nCODE: ABCDE\r\nR4\r\n\r\nCODE: ABCDEFA\r\nR5\r\nR2\r\n\r\n"
-      "CODE: abcdefz\r\nR3\r\nR1\r\n";
+  const struct {
+    const char* field;
+    const char* expected;
+  } cases[] = {{"CODE",
+                "NAME\r\n----\r\nCODE: ABCDE\r\nR4\r\n\r\nCODE: ABCDEFA\r\nR5\r\nR2\r\n\r\n"
+                "CODE: abcdefz\r\nR3\r\nR1\r\n"},
+               {"TAG", "NAME\r\n----\r\nTAG: a\r\nR2\r\nR4\r\n\r\nTAG: b\r\nR5\r\nR3\r\nR1\r\n"}};
   std::string tmpl = (std::filesystem::temp_directory_path() / "tc-rptsort-XXXXXX").string();
   ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
   MemFileSystem mem;
@@ -625,9 +628,17 @@ TEST(ReportSortedOrder, WholeKeysDecideAndTiesKeepIndexOrder) {
     in.dta = &dta;
     in.idx = &idx;
     in.record_count = 5;
-    ReportDiskText disk;
-    run_report(f, in, disk, {});
-    EXPECT_EQ(disk.text, expected) << dir;
+    for (const auto& c : cases) {
+      ReportFormat f;
+      f.columns = {{"NAME", {}, 0, TotalKind::None}};
+      f.breaks = {{c.field, false}};
+      f.order = ReportOrder::Breaks;
+      f.page.lines = 0;
+      f.page.date = false;
+      ReportDiskText disk;
+      run_report(f, in, disk, {});
+      EXPECT_EQ(disk.text, c.expected) << dir << " " << c.field;
+    }
   }
   std::filesystem::remove_all(tmpl);
 }
