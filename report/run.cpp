@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 #include "common/letters.h"
 #include "common/record_window.h"
@@ -673,7 +674,7 @@ bool walk_index(const ReportFormat& f, const ReportRunInput& in, const ReportPro
 // The selected record numbers in the order of the break fields, ties in index order; false when
 // the choosing ended early. Memory for each selected record: its 4-byte number, and while
 // sorting 4 more for the result and its key (2 bytes) when the key is that short, else its key
-// head with its place in the walk (8 bytes).
+// head with its place in the walk (8 bytes); and at most a few megabytes of whole keys.
 bool sorted_records(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
                     const ReportProgressFn& progress, ReportOutcome& out,
                     std::vector<uint32_t>& sorted) {
@@ -753,32 +754,56 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     for (size_t k = 0; k < b; ++k) at += parts[k].second;
     return std::string_view(kept).substr(at, parts[b].second);
   };
-  std::string ka, kb, pa, pb;
-  const auto full_less = [&](size_t a, size_t b) {
+  // The whole key of the record at place i of the walk.
+  std::string pad;
+  const auto whole_key = [&](size_t i, char* out) {
     for (size_t k = 0; k < parts.size(); ++k) {
       const int fld = p.break_fields[k];
-      const auto w = static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
-      ka.assign(w, ' ');
-      kb.assign(w, ' ');
-      std::string_view va = value(a, k), vb = value(b, k);
-      if (va.size() < parts[k].second) va = pa.assign(parts[k].second, ' ');
-      if (vb.size() < parts[k].second) vb = pb.assign(parts[k].second, ' ');
-      write_sort_key(ft.FTYPE[fld], va, ka.data());
-      write_sort_key(ft.FTYPE[fld], vb, kb.data());
-      const int r = std::memcmp(ka.data(), kb.data(), w);
-      if (r != 0) return r;
+      std::string_view v = value(i, k);
+      if (v.size() < parts[k].second) v = pad.assign(parts[k].second, ' ');
+      write_sort_key(ft.FTYPE[fld], v, out);
+      out += sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]);
     }
-    return 0;
   };
   constexpr uint64_t PLACE = 0xFFFFFFFFu;
-  if (key_width <= HEAD) {
-    std::sort(keys.begin(), keys.end());
-  } else {
-    std::sort(keys.begin(), keys.end(), [&](uint64_t a, uint64_t b) {
-      if ((a ^ b) > PLACE) return a < b;
-      const int r = full_less(static_cast<size_t>(a & PLACE), static_cast<size_t>(b & PLACE));
-      return r != 0 ? r < 0 : a < b;
-    });
+  std::sort(keys.begin(), keys.end());
+  if (key_width > HEAD) {
+    // Records alike in their key heads are put in order by their whole keys, each made once and
+    // kept while its run is sorted; a run too large for that makes them at each comparison.
+    constexpr size_t RUN_BYTES = size_t{8} << 20;
+    std::string made, ka(key_width, ' '), kb(key_width, ' ');
+    std::vector<uint32_t> by;
+    std::vector<uint64_t> moved;
+    for (size_t i = 0; i < keys.size();) {
+      size_t j = i + 1;
+      while (j < keys.size() && (keys[j] ^ keys[i]) <= PLACE) ++j;
+      const size_t m = j - i;
+      const auto first = keys.begin() + static_cast<std::ptrdiff_t>(i);
+      if (m > 1 && m * (key_width + sizeof(uint32_t) + sizeof(uint64_t)) <= RUN_BYTES) {
+        made.resize(m * key_width);
+        for (size_t k = 0; k < m; ++k)
+          whole_key(static_cast<size_t>(keys[i + k] & PLACE), made.data() + k * key_width);
+        by.resize(m);
+        std::iota(by.begin(), by.end(), 0u);
+        // The run is in walk order: equal keys keep it.
+        std::sort(by.begin(), by.end(), [&](uint32_t a, uint32_t b) {
+          const int r =
+              std::memcmp(made.data() + a * key_width, made.data() + b * key_width, key_width);
+          return r != 0 ? r < 0 : a < b;
+        });
+        moved.resize(m);
+        for (size_t k = 0; k < m; ++k) moved[k] = keys[i + by[k]];
+        std::copy(moved.begin(), moved.end(), first);
+      } else if (m > 1) {
+        std::sort(first, first + static_cast<std::ptrdiff_t>(m), [&](uint64_t a, uint64_t b) {
+          whole_key(static_cast<size_t>(a & PLACE), ka.data());
+          whole_key(static_cast<size_t>(b & PLACE), kb.data());
+          const int r = std::memcmp(ka.data(), kb.data(), key_width);
+          return r != 0 ? r < 0 : a < b;
+        });
+      }
+      i = j;
+    }
   }
   for (uint64_t& k : keys) k = order[static_cast<size_t>(k & PLACE)];
   // The walk's numbers are no longer needed: the sorted ones take their place.
