@@ -116,6 +116,7 @@ case "${1:-}" in
     bench/compare-exchange.sh build-bench
     bench/compare-dups.sh build-bench
     bench/compare-replace.sh build-bench
+    bench/compare-report.sh build-bench
     ;;
   *)
     echo "usage: $0 demo|test|bench" >&2

@@ -18,25 +18,6 @@ trap 'rm -rf "$work"' EXIT
 need_tools sqlite3 mlr
 need_built tc_bench_run tc-query
 
-# GNU time gives each run's peak resident size; without it the column stays empty.
-rss=()
-if [ -x /usr/bin/time ] && /usr/bin/time -f %M true 2>/dev/null; then rss=(/usr/bin/time -a -f %M); fi
-# run_measured NAME CMD...: run_timed, with the run's peak resident kilobytes added to
-# $work/rss.NAME.
-run_measured() {
-  local name=$1
-  shift
-  if [ ${#rss[@]} -gt 0 ]; then
-    run_timed "$name" "${rss[@]}" -o "$work/rss.$name" "$@"
-  else
-    run_timed "$name" "$@"
-  fi
-}
-peak_mb() {
-  [ -s "$work/rss.$1" ] || { printf -- -; return; }
-  sort -n "$work/rss.$1" | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
-}
-
 mkdir "$work/rec" "$work/sorted" "$work/empty"
 "$build/bin/tc_bench_run" shop "$work/rec" "$records"
 "$build/bin/tc_bench_run" shop "$work/sorted" "$records" --sorted

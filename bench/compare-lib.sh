@@ -24,6 +24,25 @@ medians() {
 # ratio A B: A / B to two places, "-" when B is zero.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
+# GNU time gives each run's peak resident size; without it the column stays empty.
+rss=()
+if [ -x /usr/bin/time ] && /usr/bin/time -f %M true 2>/dev/null; then rss=(/usr/bin/time -a -f %M); fi
+# run_measured NAME CMD...: run_timed, with the run's peak resident kilobytes added to
+# $work/rss.NAME.
+run_measured() {
+  local name=$1
+  shift
+  if [ ${#rss[@]} -gt 0 ]; then
+    run_timed "$name" "${rss[@]}" -o "$work/rss.$name" "$@"
+  else
+    run_timed "$name" "$@"
+  fi
+}
+peak_mb() {
+  [ -s "$work/rss.$1" ] || { printf -- -; return; }
+  sort -n "$work/rss.$1" | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'
+}
+
 need_tools() {
   local t
   for t in "$@"; do

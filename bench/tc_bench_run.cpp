@@ -7,6 +7,8 @@
 //   tc_bench_run replace DIR                   every record of DIR's SHOP: PRICE becomes
 //                                              PRICE TIMES 1.05, TOTAL computed again
 //   tc_bench_run undo DIR                      the undo of that replace
+//   tc_bench_run report DIR                    writes DIR/BYSTATE.RPT, the report benchmark's
+//                                              format on SEARCH (bench/search_data.h)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "common/journal.h"
 #include "main/ctc.h"
 #include "main/recalc.h"
+#include "report/format_file.h"
 #include "tests/fakes/headless_console.h"
 #include "ui/ui.h"
 
@@ -79,6 +82,23 @@ bool undo(const std::string& dir) {
   return false;
 }
 
+// Grouped by STATE (sorted by it): NAME, PRICE with its sum and its average, PRICE TIMES QTY
+// with its sum; no paging, no date, no title, no chart.
+void report_format(const std::string& dir) {
+  ReportFormat f;
+  f.columns = {{"NAME", {}, 0, TotalKind::None},
+               {"PRICE", {}, 0, TotalKind::Sum},
+               {"PRICE", {"AVERAGE", ""}, 0, TotalKind::Average},
+               {"PRICE TIMES QTY 2 DECIMAL PLACES", {"VALUE", ""}, 0, TotalKind::Sum}};
+  f.breaks = {{"STATE", false}};
+  f.order = ReportOrder::Breaks;
+  f.page.lines = 0;
+  f.page.width = REPORT_MAX_WIDTH;
+  f.page.date = false;
+  f.page.page_number = false;
+  save_report_format(host_files(), dir + "/BYSTATE.RPT", f);
+}
+
 }  // namespace
 }  // namespace tc
 
@@ -112,6 +132,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (cmd == "undo" && argc == 3) return tc::undo(argv[2]) ? 0 : 1;
+    if (cmd == "report" && argc == 3) {
+      tc::report_format(argv[2]);
+      return 0;
+    }
     if (cmd == "labels" && argc == 3) {
       tc::LabelsOnSearch run(argv[2]);
       run.print();
@@ -123,7 +147,7 @@ int main(int argc, char** argv) {
   }
   std::fputs(
       "usage: tc_bench_run shop DIR RECORDS [--sorted] [--names K] | recalc DIR | labels DIR |\n"
-      "       replace DIR | undo DIR\n",
+      "       replace DIR | undo DIR | report DIR\n",
       stderr);
   return 2;
 }

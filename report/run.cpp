@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 #include "common/letters.h"
 #include "common/record_window.h"
@@ -90,6 +91,17 @@ class Run {
       cells_[c].text.assign(static_cast<size_t>(p.widths[c]), ' ');
       if (f.columns[c].total != TotalKind::None) totalled_.push_back(c);
     }
+    counts_.assign(ncol, false);
+    for (const size_t c : totalled_) counts_[c] = true;
+    // A field shown again as wide as before (a sum and an average of it, say) is read once.
+    same_as_.assign(ncol, -1);
+    for (size_t c = 0; c < ncol; ++c)
+      for (size_t e = 0; e < c && p.columns[c].field > 0; ++e)
+        if (p.columns[e].field == p.columns[c].field && p.widths[e] == p.widths[c] &&
+            (counts_[e] || !counts_[c])) {
+          same_as_[c] = static_cast<int>(e);
+          break;
+        }
     levels_ = p.break_fields.size();
     acc_.assign(levels_ + 1, std::vector<Acc>(ncol));
     group_records_.assign(levels_ + 1, 0);
@@ -173,6 +185,13 @@ class Run {
       const PreparedColumn& pc = p_.columns[c];
       Cell& cell = cells_[c];
       const int width = p_.widths[c];
+      // Whether a cell holds a number matters to its totals alone.
+      const bool counted = counts_[c];
+      if (same_as_[c] >= 0) {
+        cell = cells_[static_cast<size_t>(same_as_[c])];
+        if (cell.error) ++out_.errors;
+        continue;
+      }
       cell.number = cell.blank = cell.error = false;
       std::fill(cell.text.begin(), cell.text.end(), ' ');
       if (pc.field > 0) {
@@ -186,8 +205,8 @@ class Run {
             put_right(cell.text, width, t);
           else
             std::fill(cell.text.begin(), cell.text.end(), '*');
-          cell.number =
-              !cell.blank && t.size() <= static_cast<size_t>(width) && field_number(t, cell.value);
+          cell.number = counted && !cell.blank && t.size() <= static_cast<size_t>(width) &&
+                        field_number(t, cell.value);
         } else {
           std::memcpy(cell.text.data(), v.data(), std::min(v.size(), cell.text.size()));
           cell.blank = trim(v).empty();
@@ -209,12 +228,12 @@ class Run {
             cell.number = !all_asterisks(fs_.text) && !trim(fs_.text).empty();
             cell.value = result_.number;
           } else {
-            cell.number = field_number(result_.text, cell.value);
+            cell.number = counted && field_number(result_.text, cell.value);
           }
         } else {
           std::memcpy(cell.text.data(), result_.text.data(),
                       std::min(result_.text.size(), cell.text.size()));
-          cell.number = field_number(result_.text, cell.value);
+          cell.number = counted && field_number(result_.text, cell.value);
         }
         cell.blank = trim(cell.text).empty();
       }
@@ -553,6 +572,8 @@ class Run {
   ReportOutcome out_;
   std::vector<Cell> cells_;
   std::vector<size_t> totalled_;
+  std::vector<bool> counts_;  // by column: has a total
+  std::vector<int> same_as_;  // by column: an earlier column whose cell it repeats, or -1
   size_t levels_ = 0;
   std::vector<std::vector<Acc>> acc_;  // by level: the breaks', then all records'
   std::vector<int64_t> group_records_;
@@ -651,11 +672,18 @@ bool walk_index(const ReportFormat& f, const ReportRunInput& in, const ReportPro
 }
 
 // The selected record numbers in the order of the break fields, ties in index order; false when
-// the choosing ended early.
+// the choosing ended early. Memory for each selected record: its 4-byte number, and while
+// sorting 4 more for the result and its key (2 bytes) when the key is that short, else its key
+// head with its place in the walk (8 bytes); and at most a few megabytes of whole keys.
 bool sorted_records(const PreparedReport& p, const ReportFormat& f, const ReportRunInput& in,
                     const ReportProgressFn& progress, ReportOutcome& out,
-                    std::vector<int64_t>& order) {
+                    std::vector<uint32_t>& sorted) {
   const FIELDTABLE& ft = *in.ft;
+  // Record numbers and places in the walk are kept in 32 bits: an index pointer cannot name more.
+  if (in.record_count > static_cast<int64_t>(std::numeric_limits<uint32_t>::max())) {
+    out.refusal = "Too many records to sort for the report";
+    return false;
+  }
   const auto map = in.dta->file().map_for_reading();
   const auto reclen = static_cast<size_t>(ft.RECLEN);
   // Without a mapping the break fields' bytes are kept, one piece per selected record.
@@ -668,14 +696,25 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
   size_t key_width = 0;
   for (const int b : p.break_fields)
     key_width += static_cast<size_t>(sort_key_width(ft.FTYPE[b], ft.FLEN[b]));
-  // The first 8 bytes of each record's sort key, as a number, decide most comparisons; a key
-  // no longer than that decides them all.
-  struct Slot {
-    uint64_t head;
-    uint32_t pos;
-  };
-  std::vector<Slot> slots;
-  std::string kept, key(key_width, ' ');
+  constexpr size_t HEAD = 4, SHORT = 2;
+  // A key of at most 2 bytes is counted (a stable counting sort). Otherwise each record's first
+  // 4 bytes of key sit above its place in the walk: a plain comparison of two of them decides
+  // the order when the key is no longer than that, and most comparisons otherwise; equal keys
+  // stay in walk order, index order.
+  const bool short_key = key_width <= SHORT;
+  std::vector<uint64_t> keys;
+  std::vector<uint16_t> short_keys;
+  std::vector<uint32_t> order;  // record numbers by place in the walk
+  if (in.choice.mode != SelMode::One) {
+    // Pages of a reservation never touched cost nothing; growing by copies would cost twice.
+    const auto most = static_cast<size_t>(std::max<int64_t>(in.record_count, 0));
+    order.reserve(most);
+    if (short_key)
+      short_keys.reserve(most);
+    else
+      keys.reserve(most);
+  }
+  std::string kept, key(std::max(key_width, HEAD), '\0');
   if (!walk_index(f, in, progress, out, [&](std::string_view rec, int64_t recno) {
         size_t at = 0;
         for (size_t k = 0; k < parts.size(); ++k) {
@@ -685,18 +724,29 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
           at += static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
         }
         uint64_t head = 0;
-        for (size_t i = 0; i < 8; ++i)
-          head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-        slots.push_back({head, static_cast<uint32_t>(order.size())});
-        order.push_back(recno);
-        if (!map && key_width > 8)
+        for (size_t i = 0; i < (short_key ? SHORT : HEAD); ++i)
+          head = head << 8 | (i < key_width ? static_cast<unsigned char>(key[i]) : 0u);
+        if (short_key)
+          short_keys.push_back(static_cast<uint16_t>(head));
+        else
+          keys.push_back(head << 32 | order.size());
+        order.push_back(static_cast<uint32_t>(recno));
+        if (!map && key_width > HEAD)
           for (const auto& [off, n] : parts) kept.append(rec.substr(off, n));
       }))
     return false;
-  // What record i of order (or kept piece i) holds in break field b.
-  const auto value = [&](size_t i, int64_t recno, size_t b) -> std::string_view {
+  if (short_key) {
+    std::vector<uint32_t> start(size_t{1} << 16 | 1, 0);
+    for (const uint16_t k : short_keys) ++start[size_t{k} + 1];
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    sorted.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) sorted[start[short_keys[i]]++] = order[i];
+    return true;
+  }
+  // What the record at place i of the walk holds in break field b.
+  const auto value = [&](size_t i, size_t b) -> std::string_view {
     if (map) {
-      const uint64_t at = static_cast<uint64_t>(recno - 1) * reclen + parts[b].first;
+      const uint64_t at = static_cast<uint64_t>(order[i] - 1) * reclen + parts[b].first;
       if (at + parts[b].second > map->size) return {};
       return std::string_view(map->data + at, parts[b].second);
     }
@@ -704,36 +754,61 @@ bool sorted_records(const PreparedReport& p, const ReportFormat& f, const Report
     for (size_t k = 0; k < b; ++k) at += parts[k].second;
     return std::string_view(kept).substr(at, parts[b].second);
   };
-  std::string ka, kb;
-  const auto full_less = [&](uint32_t a, uint32_t b) {
+  // The whole key of the record at place i of the walk.
+  std::string pad;
+  const auto whole_key = [&](size_t i, char* out) {
     for (size_t k = 0; k < parts.size(); ++k) {
       const int fld = p.break_fields[k];
-      const auto w = static_cast<size_t>(sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]));
-      ka.assign(w, ' ');
-      kb.assign(w, ' ');
-      std::string_view va = value(a, order[a], k), vb = value(b, order[b], k);
-      std::string pa, pb;
-      if (va.size() < parts[k].second) va = pa.assign(parts[k].second, ' ');
-      if (vb.size() < parts[k].second) vb = pb.assign(parts[k].second, ' ');
-      write_sort_key(ft.FTYPE[fld], va, ka.data());
-      write_sort_key(ft.FTYPE[fld], vb, kb.data());
-      const int r = std::memcmp(ka.data(), kb.data(), w);
-      if (r != 0) return r;
+      std::string_view v = value(i, k);
+      if (v.size() < parts[k].second) v = pad.assign(parts[k].second, ' ');
+      write_sort_key(ft.FTYPE[fld], v, out);
+      out += sort_key_width(ft.FTYPE[fld], ft.FLEN[fld]);
     }
-    return 0;
   };
-  // Ties go by the place in the walk: index order.
-  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (key_width > 8) {
-      const int r = full_less(a.pos, b.pos);
-      if (r != 0) return r < 0;
+  constexpr uint64_t PLACE = 0xFFFFFFFFu;
+  std::sort(keys.begin(), keys.end());
+  if (key_width > HEAD) {
+    // Records alike in their key heads are put in order by their whole keys, each made once and
+    // kept while its run is sorted; a run too large for that makes them at each comparison.
+    constexpr size_t RUN_BYTES = size_t{8} << 20;
+    std::string made, ka(key_width, ' '), kb(key_width, ' ');
+    std::vector<uint32_t> by;
+    std::vector<uint64_t> moved;
+    for (size_t i = 0; i < keys.size();) {
+      size_t j = i + 1;
+      while (j < keys.size() && (keys[j] ^ keys[i]) <= PLACE) ++j;
+      const size_t m = j - i;
+      const auto first = keys.begin() + static_cast<std::ptrdiff_t>(i);
+      if (m > 1 && m * (key_width + sizeof(uint32_t) + sizeof(uint64_t)) <= RUN_BYTES) {
+        made.resize(m * key_width);
+        for (size_t k = 0; k < m; ++k)
+          whole_key(static_cast<size_t>(keys[i + k] & PLACE), made.data() + k * key_width);
+        by.resize(m);
+        std::iota(by.begin(), by.end(), 0u);
+        // The run is in walk order: equal keys keep it.
+        std::sort(by.begin(), by.end(), [&](uint32_t a, uint32_t b) {
+          const int r =
+              std::memcmp(made.data() + a * key_width, made.data() + b * key_width, key_width);
+          return r != 0 ? r < 0 : a < b;
+        });
+        moved.resize(m);
+        for (size_t k = 0; k < m; ++k) moved[k] = keys[i + by[k]];
+        std::copy(moved.begin(), moved.end(), first);
+      } else if (m > 1) {
+        std::sort(first, first + static_cast<std::ptrdiff_t>(m), [&](uint64_t a, uint64_t b) {
+          whole_key(static_cast<size_t>(a & PLACE), ka.data());
+          whole_key(static_cast<size_t>(b & PLACE), kb.data());
+          const int r = std::memcmp(ka.data(), kb.data(), key_width);
+          return r != 0 ? r < 0 : a < b;
+        });
+      }
+      i = j;
     }
-    return a.pos < b.pos;
-  });
-  std::vector<int64_t> sorted(order.size());
-  for (size_t i = 0; i < slots.size(); ++i) sorted[i] = order[slots[i].pos];
-  order.swap(sorted);
+  }
+  for (uint64_t& k : keys) k = order[static_cast<size_t>(k & PLACE)];
+  // The walk's numbers are no longer needed: the sorted ones take their place.
+  std::copy(keys.begin(), keys.end(), order.begin());
+  sorted.swap(order);
   return true;
 }
 
@@ -742,7 +817,7 @@ ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const
   Run run(p, f, in, sink);
   ReportOutcome& out = run.outcome();
   if (f.order == ReportOrder::Breaks && !p.break_fields.empty()) {
-    std::vector<int64_t> order;
+    std::vector<uint32_t> order;
     if (!sorted_records(p, f, in, progress, out, order)) return out;
     RecordWindow window(in.dta->file(), static_cast<size_t>(in.ft->RECLEN), OP_REPORT);
     const size_t batch = window.capacity();
@@ -751,7 +826,7 @@ ReportOutcome run_prepared(const PreparedReport& p, const ReportFormat& f, const
     for (size_t first = 0; go && first < order.size(); first += batch) {
       window.clear();
       const size_t n = std::min(batch, order.size() - first);
-      for (size_t i = 0; i < n; ++i) window.add(order[first + i]);
+      for (size_t i = 0; i < n; ++i) window.add(static_cast<int64_t>(order[first + i]));
       window.fetch();
       for (size_t i = 0; go && i < n; ++i) {
         run.take(window.record(i), window.number(i));

@@ -1,7 +1,9 @@
 #include "report/run.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -566,6 +568,79 @@ TEST_F(ReportRunTest, EachGroupOfTheFirstBreakOnItsOwnPage) {
             "\fPage 2\n\nNAME\n------\nREGION: W\nSTATE: CA\nBAKER\nEVANS\nIRWIN\n\n"
             "STATE: WA\nGRANT\nKING\n");
   EXPECT_EQ(outcome.pages, 2);
+}
+
+TEST_F(ReportRunTest, AFieldShownAgainKeepsEachColumnsTotals) {
+  ReportFormat f = plain({{"AMOUNT", {}, 0, TotalKind::None},
+                          {"AMOUNT", {}, 0, TotalKind::Sum},
+                          {"AMOUNT", {}, 9, TotalKind::Average},
+                          {"AMOUNT", {}, 0, TotalKind::Count}});
+  f.summary_only = true;
+  EXPECT_EQ(run(f), R"( AMOUNT  AMOUNT    AMOUNT  AMOUNT
+------- ------- --------- -------
+        ------- --------- -------
+All records: 11 records
+Sum      164.00
+Average             16.40
+Count                          10
+1 without a number
+       1 without a number
+)");
+}
+
+// An index not in record order, a short break (counted) and a long one whose values are alike in
+// their first bytes: the order is by the whole value, ties in index order, whether the data file
+// is mapped (host files) or read.
+TEST(ReportSortedOrder, WholeKeysDecideAndTiesKeepIndexOrder) {
+  const FIELDTABLE ft =
+      make_field_table({{"CODE", TYPE_C, 7}, {"NAME", TYPE_C, 2}, {"TAG", TYPE_C, 1}});
+  const std::vector<std::vector<std::string>> rows = {{"ABCDEFZ", "R1", "b"},
+                                                      {"ABCDEFA", "R2", "a"},
+                                                      {"abcdefz", "R3", "B"},
+                                                      {"ABCDE", "R4", "a"},
+                                                      {"ABCDEFA", "R5", "b"}};
+  std::string data, index;
+  for (const auto& row : rows) data += record_bytes(ft, row);
+  for (const int n : {5, 3, 1, 2, 4})
+    index += build_key(ft, record_bytes(ft, rows[static_cast<size_t>(n - 1)])) +
+             encode_pointer(static_cast<float>(n), ft.IDXPTRSIZE);
+  const struct {
+    const char* field;
+    const char* expected;
+  } cases[] = {{"CODE",
+                "NAME\r\n----\r\nCODE: ABCDE\r\nR4\r\n\r\nCODE: ABCDEFA\r\nR5\r\nR2\r\n\r\n"
+                "CODE: abcdefz\r\nR3\r\nR1\r\n"},
+               {"TAG", "NAME\r\n----\r\nTAG: a\r\nR2\r\nR4\r\n\r\nTAG: b\r\nR5\r\nR3\r\nR1\r\n"}};
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tc-rptsort-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  MemFileSystem mem;
+  mem.mkdirs("/db");
+  const std::pair<FileSystem*, std::string> places[] = {{&mem, "/db"}, {&host_files(), tmpl}};
+  for (const auto& [fs, dir] : places) {
+    write_file_atomic(*fs, dir + "/T.DTA", data + end_marker(ft), "test");
+    write_file_atomic(*fs, dir + "/T.IDX", index, "test");
+    DataFile dta(*fs, ft, dir + "/T.DTA");
+    dta.open_data_file(OpenMode::Read);
+    IndexFile idx(*fs, ft, dir + "/T.IDX");
+    idx.open_index_file(OpenMode::Read);
+    ReportRunInput in;
+    in.ft = &ft;
+    in.dta = &dta;
+    in.idx = &idx;
+    in.record_count = 5;
+    for (const auto& c : cases) {
+      ReportFormat f;
+      f.columns = {{"NAME", {}, 0, TotalKind::None}};
+      f.breaks = {{c.field, false}};
+      f.order = ReportOrder::Breaks;
+      f.page.lines = 0;
+      f.page.date = false;
+      ReportDiskText disk;
+      run_report(f, in, disk, {});
+      EXPECT_EQ(disk.text, c.expected) << dir << " " << c.field;
+    }
+  }
+  std::filesystem::remove_all(tmpl);
 }
 
 TEST(ReportPrepare, FormatsThatCannotRun) {
