@@ -15,6 +15,7 @@
 #include "common/letters.h"
 #include "common/record_window.h"
 #include "engine/record_filter.h"
+#include "engine/record_walk.h"
 #include "exchange/csv.h"
 #include "exchange/fixed.h"
 #include "exchange/jsonl.h"
@@ -82,71 +83,20 @@ bool walk_records(const HANDOVER& h, DataFile& dta, IndexFile& idx, const Export
   const int64_t count = whole_count(h.RECCOUNT);
   RecordWindow window(dta.file(), static_cast<size_t>(ft.RECLEN), OP_RECORD_READ);
   ExportProgress at;
-  const auto judged = [&](std::string_view rec, int64_t recno) {
-    const Verdict v = filter.record(rec, static_cast<double>(recno));
-    if (v == Verdict::Invalid) {
-      sum.refusal = filter.message();
-      return false;
-    }
-    if (v == Verdict::Yes) {
-      take(rec);
-      at.written = ++sum.records;
-    }
-    return true;
-  };
-  const auto go_on = [&] {
-    ++at.walked;
-    if (!progress || progress(at)) return true;
-    sum.stopped = true;
-    return false;
-  };
-
-  if (req.recno > 0) {
-    at.total = 1;
-    if (req.recno <= count) {
-      window.add(req.recno);
-      window.fetch();
-      if (!judged(window.record(0), req.recno)) return false;
-    }
-    return go_on();
-  }
-
-  at.total = count;
-  const auto len = static_cast<size_t>(idx.entry_length());
-  const auto keylen = static_cast<size_t>(idx.key_length());
-  const std::string blank_key(keylen, ' ');
-  std::string entries;
-  std::vector<int64_t> slot;
-  const auto batch = static_cast<int64_t>(window.capacity());
-  for (int64_t first = 1; first <= count; first += batch) {
-    const int64_t n = std::min(batch, count - first + 1);
-    const int64_t whole = idx.read_entries(first, n, entries);
-    window.clear();
-    slot.assign(static_cast<size_t>(n), -1);
-    for (int64_t i = 0; i < n; ++i) {
-      // An entry the file lacks, or one pointing past the records, stands for no record.
-      IndexEntry e;
-      std::string_view key = blank_key;
-      if (i < whole) {
-        key = std::string_view(entries).substr(static_cast<size_t>(i) * len, keylen);
-        e.pointer = decode_pointer(
-            std::string_view(entries).substr(static_cast<size_t>(i) * len + keylen, len - keylen));
-      }
-      if (e.record() > count) e.pointer = 0.0f;
-      if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
-      if (filter.entry(key, e.pointer) == Verdict::No) continue;
-      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
-    }
-    if (window.size() > 0) window.fetch();
-    for (int64_t i = 0; i < n; ++i) {
-      const int64_t k = slot[static_cast<size_t>(i)];
-      if (k >= 0 &&
-          !judged(window.record(static_cast<size_t>(k)), window.number(static_cast<size_t>(k))))
-        return false;
-      if (!go_on()) return false;
-    }
-  }
-  return true;
+  at.total = req.recno > 0 ? 1 : count;
+  const WalkEnd end = walk_selected(
+      idx, window, filter, all, count, req.recno,
+      [&](std::string_view rec, int64_t) {
+        take(rec);
+        at.written = ++sum.records;
+      },
+      [&] {
+        ++at.walked;
+        return !progress || progress(at);
+      });
+  if (end == WalkEnd::Refused) sum.refusal = filter.message();
+  if (end == WalkEnd::Stopped) sum.stopped = true;
+  return end == WalkEnd::Done;
 }
 
 // A mail-merge item as the label program reads it back: quoted when it holds a comma or a line
@@ -193,7 +143,7 @@ class TextExport {
         at_(field_offsets(ft)),
         csv_(out, req.format == ExportFormat::Semicolon ? ';'
                   : req.format == ExportFormat::Tab     ? '\t'
-                                                         : ',') {
+                                                        : ',') {
     if (req.format == ExportFormat::Fixed) layout_ = fixed_layout_of(ft, fields_);
     if (req.format == ExportFormat::Jsonl)
       for (const int f : fields_)
@@ -279,7 +229,8 @@ class TextExport {
   bool started_ = false;
 };
 
-ExportSummary text_export(const HANDOVER& h, DataFile& dta, IndexFile& idx, const ExportRequest& req,
+ExportSummary text_export(const HANDOVER& h, DataFile& dta, IndexFile& idx,
+                          const ExportRequest& req,
                           const std::function<void(std::string_view)>& emit,
                           const ExportProgressFn& progress, std::vector<FixedField>* layout) {
   ExportSummary sum;

@@ -17,6 +17,7 @@
 #include "engine/evaluator.h"
 #include "engine/format.h"
 #include "engine/record_filter.h"
+#include "engine/record_walk.h"
 #include "exchange/csv.h"
 #include "sort/sort_order.h"
 
@@ -609,66 +610,17 @@ bool walk_index(const ReportFormat& f, const ReportRunInput& in, const ReportPro
   }
   RecordWindow window(in.dta->file(), static_cast<size_t>(ft.RECLEN), OP_REPORT);
   ReportProgress at;
-  const auto judged = [&](std::string_view rec, int64_t recno) {
-    const Verdict v = filter.record(rec, static_cast<double>(recno));
-    if (v == Verdict::Invalid) {
-      out.refusal = filter.message();
-      return false;
-    }
-    if (v == Verdict::Yes) take(rec, recno);
-    return true;
-  };
-  const auto go_on = [&] {
+  const bool one = in.choice.mode == SelMode::One;
+  at.total = one ? 1 : in.record_count;
+  // A record number below 1 names no record: past the last, it selects nothing.
+  const int64_t only = !one ? 0 : in.choice.record >= 1 ? in.choice.record : in.record_count + 1;
+  const WalkEnd end = walk_selected(*in.idx, window, filter, all, in.record_count, only, take, [&] {
     ++at.done;
-    if (!progress || progress(at)) return true;
-    out.stopped = true;
-    return false;
-  };
-  const int64_t count = in.record_count;
-  if (in.choice.mode == SelMode::One) {
-    at.total = 1;
-    if (in.choice.record >= 1 && in.choice.record <= count) {
-      window.add(in.choice.record);
-      window.fetch();
-      if (!judged(window.record(0), in.choice.record)) return false;
-    }
-    return go_on();
-  }
-  at.total = count;
-  const auto len = static_cast<size_t>(in.idx->entry_length());
-  const auto keylen = static_cast<size_t>(in.idx->key_length());
-  const std::string blank_key(keylen, ' ');
-  std::string entries;
-  std::vector<int64_t> slot;
-  const auto batch = static_cast<int64_t>(window.capacity());
-  for (int64_t first = 1; first <= count; first += batch) {
-    const int64_t n = std::min(batch, count - first + 1);
-    const int64_t whole = in.idx->read_entries(first, n, entries);
-    window.clear();
-    slot.assign(static_cast<size_t>(n), -1);
-    for (int64_t i = 0; i < n; ++i) {
-      IndexEntry e;
-      std::string_view key = blank_key;
-      if (i < whole) {
-        key = std::string_view(entries).substr(static_cast<size_t>(i) * len, keylen);
-        e.pointer = decode_pointer(
-            std::string_view(entries).substr(static_cast<size_t>(i) * len + keylen, len - keylen));
-      }
-      if (e.record() > count) e.pointer = 0.0f;
-      if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
-      if (filter.entry(key, e.pointer) == Verdict::No) continue;
-      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
-    }
-    if (window.size() > 0) window.fetch();
-    for (int64_t i = 0; i < n; ++i) {
-      const int64_t k = slot[static_cast<size_t>(i)];
-      if (k >= 0 &&
-          !judged(window.record(static_cast<size_t>(k)), window.number(static_cast<size_t>(k))))
-        return false;
-      if (!go_on()) return false;
-    }
-  }
-  return true;
+    return !progress || progress(at);
+  });
+  if (end == WalkEnd::Refused) out.refusal = filter.message();
+  if (end == WalkEnd::Stopped) out.stopped = true;
+  return end == WalkEnd::Done;
 }
 
 // The selected record numbers in the order of the break fields, ties in index order; false when
