@@ -63,7 +63,7 @@ TEST_F(ReportTest, DesignedReportIsSavedWrittenToDiskAndViewed) {
   answer(s, "Enter number of database", "1\r");
   answer(s, "Please make Selection", "5");
   answer(s, "2 - Load a report format", "1");
-  // Field, two headings, width, total: Enter through the defaults; S gives NAME's row a Sum.
+  // Field, two headings, width, total: Enter through the defaults; S gives BALANCE a Sum.
   answer(s, "Design a Report: Columns", "NAME\r\r\r\r\rBALANCE\r\r\r\rS");
   answer(s, "Line width 30 of 80", kF10);
   answer(s, "Design a Report: Title, Groups and Page", "Balances by state\r\r\rSTATE\r\r\r\rB\r");
