@@ -221,6 +221,20 @@ TEST_F(DesignTest, AReportWiderThanItsPageIsWarnedAbout) {
       << con.row(25);
 }
 
+// Tab moves through a row's cells as Enter does, the total's included.
+TEST_F(DesignTest, TabGoesToTheNextCell) {
+  keys("REGION\tArea\tcode\t6\tC\tAMOUNT");
+  f10();
+  f10();
+  keys("NN");
+  EXPECT_EQ(design(), DesignEnd::Menu);
+  ASSERT_EQ(f.columns.size(), 2u);
+  EXPECT_EQ(f.columns[0].heading, (std::array<std::string, 2>{"Area", "code"}));
+  EXPECT_EQ(f.columns[0].width, 6);
+  EXPECT_EQ(f.columns[0].total, TotalKind::Count);
+  EXPECT_EQ(f.columns[1].formula, "AMOUNT");
+}
+
 TEST_F(DesignTest, ColumnsAreInsertedAndDeleted) {
   keys("REGION");
   key(key::DOWN);
