@@ -383,6 +383,21 @@ TEST_F(DesignTest, RecordsAreChosenOnRecordSelection) {
   EXPECT_EQ(f.criteria, "NAME = ACME");
 }
 
+// The chart's row holds its answer, the column's label and the column's number apart.
+TEST_F(DesignTest, TheChartRowShowsItsColumnBesideTheLabel) {
+  keys("AMOUNT\r\r\r\rS");
+  f10();
+  downs(3);
+  keys("REGION\r");
+  downs(11);
+  keys("Y");
+  EXPECT_EQ(design(), std::nullopt);
+  EXPECT_TRUE(screen_shows(con, 20, 3,
+                           "Bar chart of group totals (Y/N)?   Y  of column (0: first total)"
+                           "     0"))
+      << con.row(20);
+}
+
 TEST_F(DesignTest, AChartNeedsAGroupAndATotal) {
   keys("AMOUNT\r\r\r\rS");
   f10();
