@@ -154,7 +154,8 @@ class ColumnsForm {
     lf.row = screen_row();
     lf.col = kCol[cell_];
     lf.width = kShown[cell_];
-    lf.end_keys = {kInsertKey, kDeleteKey};
+    // Tab goes to the next cell as Enter does, here as on the total, not to the next row.
+    lf.end_keys = {kInsertKey, kDeleteKey, key::TAB};
     lf.paging = true;
     lf.hooks = &pages_;
     std::string* target = nullptr;
@@ -270,6 +271,7 @@ class ColumnsForm {
   void move(int k) {
     switch (k) {
       case key::ENTER:
+      case key::TAB:
         if (is_new(row_)) return;  // nothing typed: the new row waits
         if (++cell_ == kCells) {
           cell_ = kFormula;

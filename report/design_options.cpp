@@ -19,7 +19,7 @@ constexpr int kTitleRow = 3, kTitleCol = 10, kTitleShown = 66;
 constexpr int kBreakRow = 7, kBreakCol = 22, kBreakShown = 12, kBreakMax = 20;
 constexpr int kOrderRow = 11, kRecordsRow = 12, kRecordsCol = 22, kRecordsShown = 48;
 constexpr int kSummaryRow = 13, kLinesRow = 15, kWidthRow = 16, kMarginRow = 17, kDateRow = 18,
-              kPageNoRow = 19, kChartRow = 20, kChartCol = 44;
+              kPageNoRow = 19, kChartRow = 20, kChartCol = 38, kChartOfCol = 41;
 constexpr int kLegendRow = 23;
 constexpr int kMinPageWidth = 20;  // room for the date and the page number
 
@@ -143,10 +143,11 @@ class OptionsForm {
     answer(kPageNoRow, kAnswerCol, yn(f_.page.page_number), 1);
     answer(kChartRow, kChartCol, yn(f_.chart), 1);
     if (f_.chart) {
-      label(kChartRow, 50, "of column (0: first total)");
+      // Ends before the column's number, which shares the row.
+      label(kChartRow, kChartOfCol, "of column (0: first total)");
       answer(kChartRow, kAnswerCol, std::to_string(f_.chart_column), 2);
     } else {
-      print_at(ui_, kChartRow, 50, std::string(24, ' '), blank);
+      print_at(ui_, kChartRow, kChartOfCol, std::string(kAnswerCol + 2 - kChartOfCol, ' '), blank);
     }
   }
 

@@ -221,6 +221,20 @@ TEST_F(DesignTest, AReportWiderThanItsPageIsWarnedAbout) {
       << con.row(25);
 }
 
+// Tab moves through a row's cells as Enter does, the total's included.
+TEST_F(DesignTest, TabGoesToTheNextCell) {
+  keys("REGION\tArea\tcode\t6\tC\tAMOUNT");
+  f10();
+  f10();
+  keys("NN");
+  EXPECT_EQ(design(), DesignEnd::Menu);
+  ASSERT_EQ(f.columns.size(), 2u);
+  EXPECT_EQ(f.columns[0].heading, (std::array<std::string, 2>{"Area", "code"}));
+  EXPECT_EQ(f.columns[0].width, 6);
+  EXPECT_EQ(f.columns[0].total, TotalKind::Count);
+  EXPECT_EQ(f.columns[1].formula, "AMOUNT");
+}
+
 TEST_F(DesignTest, ColumnsAreInsertedAndDeleted) {
   keys("REGION");
   key(key::DOWN);
@@ -367,6 +381,21 @@ TEST_F(DesignTest, RecordsAreChosenOnRecordSelection) {
   keys("NN");
   EXPECT_EQ(design(), DesignEnd::Menu);
   EXPECT_EQ(f.criteria, "NAME = ACME");
+}
+
+// The chart's row holds its answer, the column's label and the column's number apart.
+TEST_F(DesignTest, TheChartRowShowsItsColumnBesideTheLabel) {
+  keys("AMOUNT\r\r\r\rS");
+  f10();
+  downs(3);
+  keys("REGION\r");
+  downs(11);
+  keys("Y");
+  EXPECT_EQ(design(), std::nullopt);
+  EXPECT_TRUE(screen_shows(con, 20, 3,
+                           "Bar chart of group totals (Y/N)?   Y  of column (0: first total)"
+                           "     0"))
+      << con.row(20);
 }
 
 TEST_F(DesignTest, AChartNeedsAGroupAndATotal) {

@@ -22,11 +22,14 @@ constexpr size_t DISKBLOCK = 64 * 1024;
 
 // ---- Screen.
 
-void ScreenOutput::line(std::string_view text) { lines.emplace_back(text); }
-
-void ScreenOutput::page_end() {
-  if (page_starts.back() != lines.size()) page_starts.push_back(lines.size());
+void ScreenOutput::line(std::string_view text) {
+  if (page_ended_ && page_starts.back() != lines.size()) page_starts.push_back(lines.size());
+  page_ended_ = false;
+  lines.emplace_back(text);
 }
+
+// A page starts with its first line: the run's end after the last page makes none.
+void ScreenOutput::page_end() { page_ended_ = true; }
 
 // ---- Printer.
 

@@ -21,6 +21,9 @@ class ScreenOutput : public ReportSink {
   void page_end() override;
   std::vector<std::string> lines;
   std::vector<size_t> page_starts{0};
+
+ private:
+  bool page_ended_ = false;
 };
 
 // The printer job on PRNPORT: set-up strings as they are, lines in the sink's character set with

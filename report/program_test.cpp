@@ -359,6 +359,17 @@ TEST_F(RptProgramTest, AfterACorrectionTheWholeJobIsSent) {
   EXPECT_EQ(mem.get("/data/LPT1.PRN"), "A\r\nB\r\n");
 }
 
+// The run ends its last page too: the viewer must not count a page after it.
+TEST_F(RptProgramTest, ScreenPagesStartAtTheirFirstLine) {
+  ScreenOutput out;
+  out.line("ONE");
+  out.page_end();
+  out.page_end();
+  out.line("TWO");
+  out.page_end();
+  EXPECT_EQ(out.page_starts, (std::vector<size_t>{0, 1}));
+}
+
 TEST_F(RptProgramTest, DiskFileHasFormFeedsBetweenPagesAndTakesItsPlaceAtClose) {
   mem.put("/data/OUT.TXT", "earlier");
   {
