@@ -299,7 +299,11 @@ void print_screen(Ui& ui, RptState& st) {
   }
   if (printer) printer->close();
   if (disk) disk->close();
-  if (dest == RptDest::Screen) view_report(ui, f.name, screen.lines, screen.page_starts);
+  if (dest == RptDest::Screen) {
+    view_report(ui, f.name, screen.lines, screen.page_starts);
+    // The summary stands on a clear screen, not over the report's last lines.
+    CLEARSCREEN(ui);
+  }
 
   std::vector<std::string> lines = {"Records: " + count_of(out.records)};
   if (dest != RptDest::Csv) lines.push_back("Pages: " + std::to_string(out.pages));
