@@ -192,7 +192,9 @@ LblScreen output_options(Ui& ui, LblState& st) {
   LabelRows rows(ui, st);
   OutputSettings s;
   s.dest = run.OUTDEST == OutDest::Screen ? 'S' : run.OUTDEST == OutDest::Disk ? 'D' : 'P';
-  s.files = {OutputFile{'D', "Name for OUTPUT FILE:", run.OUTFILE}};
+  OutputFile disk;
+  disk.name = run.OUTFILE;
+  s.files = {disk};
   s.box_height = 20;
   s.init_row = 18;
   s.legend_row = 23;

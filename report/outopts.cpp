@@ -16,8 +16,12 @@ bool output_options(Ui& ui, RptState& st) {
   s.letters = kLetters;
   for (size_t i = 0; i < 4; ++i)
     if (kDests[i] == out.dest) s.dest = kLetters[i];
-  s.files = {OutputFile{'D', "Name for OUTPUT FILE:", out.file},
-             OutputFile{'C', "Name for CSV FILE:", out.csv_file}};
+  OutputFile disk, csv;
+  disk.name = out.file;
+  csv.letter = 'C';
+  csv.label = "Name for CSV FILE:";
+  csv.name = out.csv_file;
+  s.files = {disk, csv};
   s.find = [&ui, &st](const std::string& path) {
     FileFound found = FileFound::No;
     rpt_guard(ui, st, RptOp::WriteCheck, [&] { found = find_file(ui, path); });

@@ -130,6 +130,7 @@ class OutputScreen {
     q.row = kFileRow;
     q.col = 41;
     q.max = 25;
+    q.text = f.offered;
     q.draw = [this, &f] {
       output_blank_row(ui_, kFileRow);
       print_at(ui_, kFileRow, 19, f.label, h_.LABELCOLOR);

@@ -16,7 +16,8 @@ namespace tc {
 struct OutputFile {
   char letter = 'D';
   std::string label = "Name for OUTPUT FILE:";
-  std::string name;  // the DOS path; empty until one is chosen
+  std::string name;     // the DOS path; empty until one is chosen
+  std::string offered;  // the name offered when asked for one
 };
 
 // A row of a program's own. `edit` returns the key that ended it: Esc goes back, F10 starts the
