@@ -16,6 +16,7 @@
 #include "common/header.h"
 #include "common/journal.h"
 #include "screens/file_question.h"
+#include "screens/output_options.h"
 #include "screens/progress.h"
 #include "screens/record_page.h"
 #include "ui/allsubs.h"
@@ -23,6 +24,7 @@
 #include "ui/field_panel.h"
 #include "ui/keys.h"
 #include "ui/name_list.h"
+#include "ui/printer.h"
 #include "ui/readdir.h"
 
 namespace tc {
@@ -490,24 +492,69 @@ class DupsScreen {
       if (l.group == kept.group && l.record != 0 && l.record != kept.record) l.deleted = true;
   }
 
+  // The list to a printer port or a disk file, chosen on Output Options.
   void print_list(const DupGroups& g) {
-    FileQuestion q;
-    q.row = 25;
-    q.col = 30;
-    q.text = h_.BASENAME + ".DUP";
-    q.draw = [&] {
-      print_at(ui_, 25, 1, std::string(80, ' '), h_.LABELCOLOR);
-      print_at(ui_, 25, 10, "Print the list to file:", h_.LABELCOLOR);
-    };
-    const FileAnswer a = ask_file_to_write(ui_, q);
-    print_at(ui_, 25, 1, std::string(80, ' '), h_.LABELCOLOR);
-    if (a.path.empty()) return;
-    std::string out = g.summary() + "\r\n\r\n" + RTRIM(heading()) + "\r\n";
-    srch_guard(ui_, st_, SrchOp::Write, [&] {
-      for (const Line& l : lines_) out += RTRIM(text_of(l)) + "\r\n";
-      write_file_atomic(ui_.fs, host_path(ui_, a.path), out, OP_RECORD_WRITE);
+    OutputSettings s;
+    s.dest_prompt = "Write to <P>rinter or <D>isk";
+    s.letters = "PD";
+    s.dest = 'D';
+    OutputFile file;
+    file.offered = h_.BASENAME + ".DUP";
+    s.files = {file};
+    if (!edit_output_options(ui_, s)) return;
+    std::vector<std::string> lines = {g.summary(), "", RTRIM(heading())};
+    srch_guard(ui_, st_, SrchOp::Read, [&] {
+      for (const Line& l : lines_) lines.push_back(RTRIM(text_of(l)));
     });
-    message_line(ui_, "The list is in " + a.path + h_.MSGSUFFIX, 25, h_.NOTICECOLOR);
+    if (s.dest == 'P') {
+      print_lines(lines);
+      message_line(ui_,
+                   printed_message("LPT" + std::to_string(h_.PRNPORT + 1),
+                                   sink_name(h_, h_.PRNPORT), 79 - h_.MSGSUFFIX.size()) +
+                       h_.MSGSUFFIX,
+                   25, h_.NOTICECOLOR);
+      return;
+    }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
+    const std::string& path = s.files[0].name;
+    srch_guard(ui_, st_, SrchOp::Write,
+               [&] { write_file_atomic(ui_.fs, host_path(ui_, path), out, OP_RECORD_WRITE); });
+    message_line(ui_, "The list is in " + path + h_.MSGSUFFIX, 25, h_.NOTICECOLOR);
+  }
+
+  // One printer job: the initialization string, the lines, a form feed. A printer not ready may
+  // be corrected and the whole job is sent again; Esc gives up.
+  void print_lines(const std::vector<std::string>& lines) {
+    const int port = h_.PRNPORT;
+    const std::string end = h_.PRNAUTOLF ? "\r" : "\r\n";
+    begin_print_job(ui_, port);
+    for (const char c : h_.PRNINIT) PRINTCHAR(ui_, static_cast<unsigned char>(c), port);
+    for (const std::string& line : lines) {
+      print_text(ui_, line, port);
+      for (const char c : end) PRINTCHAR(ui_, static_cast<unsigned char>(c), port);
+    }
+    PRINTCHAR(ui_, '\f', port);
+    // Sending empties the job even when it fails: a retry sends the same job again.
+    const std::string job = ui_.print_jobs[static_cast<size_t>(port)];
+    for (;;) {
+      try {
+        ui_.print_jobs[static_cast<size_t>(port)] = job;
+        end_print_job(ui_, port);
+        return;
+      } catch (const TcError& e) {
+        if (e.number() != ERR_DEVICE_FAULT && e.number() != ERR_DEVICE_UNAVAILABLE) {
+          srch_guard(ui_, st_, SrchOp::Other, [&] { throw; });
+          return;
+        }
+        error_beep(ui_);
+        if (message_line(ui_, "Printer not ready, correct" + h_.MSGSUFFIX, 25, h_.NOTICECOLOR) ==
+            key::ESC) {
+          begin_print_job(ui_, port);
+          return;
+        }
+      }
+    }
   }
 
   void review(const DupsRequest& r, const DupGroups& g) {

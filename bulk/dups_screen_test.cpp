@@ -182,17 +182,38 @@ TEST_F(DupsScreenTest, EnterShowsTheRecordInFull) {
 }
 
 TEST_F(DupsScreenTest, PrintWritesTheListToADiskFile) {
-  EXPECT_EQ(sound_list({'P', key::ENTER}), Ending::ScriptRanOut);
-  ASSERT_TRUE(mem.exists("/data/PEOPLE.DUP"));
-  const std::string out = mem.get("/data/PEOPLE.DUP");
-  EXPECT_EQ(out.find("2 groups with 5 records"), 0u) << out;
-  const size_t smyth = out.find("      3 SMYTH        JON");
-  const size_t rule = out.find("-----");
-  const size_t jones = out.find("      5 JONES        MARY");
-  EXPECT_NE(smyth, std::string::npos) << out;
-  EXPECT_LT(smyth, rule);
-  EXPECT_LT(rule, jones);
-  EXPECT_NE(jones, std::string::npos);
+  // Output Options offers the disk with NAME.DUP; a printer port's job goes to its file sink.
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    const char* file;  // null: nothing written
+  };
+  const Case cases[] = {
+      {"disk", {'P', 'D', key::ENTER, key::F10}, "/data/PEOPLE.DUP"},
+      {"printer", {'P', 'P', '2', key::F10}, "/data/LPT2.PRN"},
+      {"esc", {'P', 'D', key::ENTER, key::ESC}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    EXPECT_EQ(sound_list(c.keys), Ending::ScriptRanOut);
+    if (c.file == nullptr) {
+      EXPECT_FALSE(mem.exists("/data/PEOPLE.DUP"));
+      EXPECT_TRUE(on_row(1, "2 groups with 5 records")) << row(1);  // back on the list
+      continue;
+    }
+    ASSERT_TRUE(mem.exists(c.file));
+    const std::string out = mem.get(c.file);
+    mem.remove(c.file);
+    EXPECT_EQ(out.find("2 groups with 5 records"), 0u) << out;
+    const size_t smyth = out.find("      3 SMYTH        JON");
+    const size_t rule = out.find("-----");
+    const size_t jones = out.find("      5 JONES        MARY");
+    EXPECT_NE(smyth, std::string::npos) << out;
+    EXPECT_LT(smyth, rule);
+    EXPECT_LT(rule, jones);
+    EXPECT_NE(jones, std::string::npos);
+  }
 }
 
 class DupsTwoTest : public DupsScreenTest {

@@ -6,6 +6,7 @@
 #include "common/fieldtable.h"
 #include "screens/error_trap.h"
 #include "screens/file_question.h"
+#include "screens/output_options.h"
 #include "screens/progress.h"
 #include "screens/record_selection.h"
 #include "tests/fakes/program_test.h"
@@ -171,6 +172,42 @@ TEST_F(ScreensTest, TrapRetriesADiskNotReadyUntilEscButNeverAFullDisk) {
             std::vector<std::string>{"Sorry, the Data Disk is full, can't save" + ho.MSGSUFFIX});
 
   EXPECT_TRUE(run_trapped(ui, show, 1, true, [] {}));
+}
+
+// A program's own rows sit before and after the initialization string in field order; Up from
+// the first field goes to the last, and the port is passed by when no printer is chosen.
+TEST_F(ScreensTest, OutputOptionsTakesAProgramsRowsInFieldOrder) {
+  std::string visited;
+  const auto row = [&](char name, int at) {
+    return OutputRow{[&, name, at] { output_prompt(ui, at, std::string("Row <") + name + ">"); },
+                     [&, name, at] {
+                       visited += name;
+                       SETCURSOR(ui, at, kOutputValueCol);
+                       return WAITKEYUP(ui);
+                     }};
+  };
+  for (const int last : {key::F10, key::ESC}) {
+    SCOPED_TRACE(last);
+    visited.clear();
+    con.tones.clear();
+    OutputSettings s;
+    s.letters = "SD";
+    s.dest = 'S';
+    s.init_row = 14;
+    s.rows = {row('A', 12), row('B', 17)};
+    s.init_at = 1;
+    // Destination, A, the string, B, back up to A, the destination (P refused), up to B.
+    for (const int k :
+         {key::ENTER, key::DOWN, key::ENTER, key::UP, key::UP, key::UP, int{'P'}, key::UP, last})
+      con.press(k);
+    EXPECT_EQ(edit_output_options(ui, s), last == key::F10);
+    EXPECT_EQ(visited, "ABAB");
+    EXPECT_EQ(s.dest, 'S');
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_TRUE(shows(12, 14, "Row <A>"));
+    EXPECT_TRUE(shows(17, 14, "Row <B>"));
+    EXPECT_TRUE(shows(14, 14, "Printer initialization string"));
+  }
 }
 
 }  // namespace
