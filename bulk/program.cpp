@@ -14,35 +14,7 @@ namespace tc {
 
 namespace {
 
-// Without its database tc-srch has nothing to work on: the failure is shown and TC-MAIN takes
-// over again (or, with TC-MAIN missing too, the program ends).
-[[noreturn]] void give_back(Ui& ui, SrchState& st, const std::string& message) {
-  const HANDOVER& h = ui.ho;
-  st.close_files();
-  if (!message.empty()) {
-    CLEARSCREEN(ui);
-    error_beep(ui);
-    message_line(ui, message + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-  }
-  back_to_find_records(ui, st);
-  throw EndSearch{1};
-}
-
-// Takes up the database TC-MAIN handed over, or hands it back.
-void open_database(Ui& ui, SrchState& st) {
-  const auto failed = open_companion_database(
-      ui, st,
-      [&](const std::function<void()>& fn) {
-        try {
-          srch_guard(ui, st, SrchOp::Journal, fn);
-          return true;
-        } catch (const BackToSrchMenu&) {
-          return false;
-        }
-      },
-      [&](const TcError& e) { search_error_trap(ui, st, e, SrchOp::Open); });
-  if (failed) give_back(ui, st, *failed);
-}
+constexpr CompanionShell<SrchOp, BackToSrchMenu, EndSearch> kShell{CompanionReturn::FindRecords};
 
 struct MenuLine {
   int row;
@@ -95,12 +67,6 @@ std::optional<SrchChoice> menu_choice(int k, bool undo) {
   }
 }
 
-bool retry_op(SrchOp op) { return op == SrchOp::Write || op == SrchOp::Read; }
-
-int show_message(Ui& ui, const std::string& text) {
-  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
-}
-
 void run_choice(Ui& ui, SrchState& st, SrchChoice c) {
   switch (c) {
     case SrchChoice::Replace:
@@ -133,26 +99,12 @@ std::optional<SrchChoice> asked_function(const HANDOVER& h) {
 
 }  // namespace
 
-void back_to_find_records(Ui& ui, SrchState& st) {
-  HANDOVER& h = ui.ho;
-  // TC-MAIN goes on at Find Records, where the user came from; never at a row that would start
-  // tc-srch again.
-  h.SUBFUNC = 0;
-  h.REPEATCHOICE = true;
-  h.CHOICEKEY.assign(1, '3');
-  st.close_files();
-  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
-  // Still here: TC-MAIN is missing and the user gave up, and tc-srch goes on.
-  h.REPEATCHOICE = false;
-}
+void back_to_find_records(Ui& ui, SrchState& st) { companion_back(ui, st, kShell.to); }
 
-void search_error_trap(Ui& ui, SrchState&, const TcError& e, SrchOp op) {
-  show_trap(ui, show_message, e, static_cast<int>(op));
-}
+void search_error_trap(Ui& ui, SrchState&, const TcError& e, SrchOp op) { kShell.trap(ui, e, op); }
 
 void srch_guard(Ui& ui, SrchState&, SrchOp op, const std::function<void()>& fn) {
-  if (!run_trapped(ui, show_message, static_cast<int>(op), retry_op(op), fn))
-    throw BackToSrchMenu{};
+  kShell.guard(ui, op, fn);
 }
 
 SrchChoice search_menu(Ui& ui, SrchState& st) {
@@ -164,8 +116,7 @@ SrchChoice search_menu(Ui& ui, SrchState& st) {
       const int k = WAITKEYUP(ui);
       if (k == key::ENTER) continue;
       if (k == key::ESC) {
-        back_to_find_records(ui, st);
-        open_database(ui, st);
+        kShell.hand_back(ui, st);
         redraw = true;
         continue;
       }
@@ -176,42 +127,24 @@ SrchChoice search_menu(Ui& ui, SrchState& st) {
 }
 
 void run_search_program(Ui& ui, SrchState& st) {
-  HANDOVER& h = ui.ho;
-  if (!h.STARTMARK) throw EndSearch{0};
-  CLEARSCREEN(ui);
-  // Taken over from TC-MAIN, so that it goes back with the database.
-  try {
-    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
-  } catch (const TcError&) {
-    // A database that is not there has no lock; opening it reports that.
-  }
-  open_database(ui, st);
-  std::optional<SrchChoice> direct = asked_function(h);
+  kShell.start(ui, st);
+  std::optional<SrchChoice> direct = asked_function(ui.ho);
   for (;;) {
-    try {
-      if (direct) {
-        const SrchChoice c = *direct;
-        direct.reset();
-        run_choice(ui, st, c);
-        // Started for one function from Find Records, the user goes back there, unless the run
-        // changed records: the menu then offers its undo first.
-        const bool offer_undo = st.changed && run_undoable(ui, JournalKind::change);
+    kShell.step(ui, st, [&] {
+      if (!direct) {
+        run_choice(ui, st, search_menu(ui, st));
         st.changed = false;
-        if (!offer_undo) {
-          back_to_find_records(ui, st);
-          open_database(ui, st);
-        }
-        continue;
+        return;
       }
-      run_choice(ui, st, search_menu(ui, st));
+      const SrchChoice c = *direct;
+      direct.reset();
+      run_choice(ui, st, c);
+      // Started for one function from Find Records, the user goes back there, unless the run
+      // changed records: the menu then offers its undo first.
+      const bool offer_undo = st.changed && run_undoable(ui, JournalKind::change);
       st.changed = false;
-    } catch (const BackToSrchMenu&) {
-    } catch (const TcError& e) {
-      search_error_trap(ui, st, e, SrchOp::Other);
-    }
-    // A step given up with the files closed leaves them to be opened again, and a run put back
-    // half way to be finished, as on start-up.
-    if (!st.dta || !st.dta->is_open() || !st.idx || !st.idx->is_open()) open_database(ui, st);
+      if (!offer_undo) kShell.hand_back(ui, st);
+    });
   }
 }
 

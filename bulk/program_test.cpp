@@ -4,13 +4,20 @@
 #include <tuple>
 
 #include "bulk/srch_test.h"
+#include "tests/fakes/companion_trap.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 
 namespace tc {
 namespace {
 
-class SrchProgramTest : public SrchTest {};
+class SrchProgramTest : public SrchTest {
+ protected:
+  // The program's guard, as the trap's checks run it.
+  auto guard() {
+    return [this](SrchOp op, const std::function<void()>& fn) { srch_guard(ui, st, op, fn); };
+  }
+};
 
 TEST_F(SrchProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
   ho.STARTMARK = false;
@@ -218,43 +225,12 @@ TEST_F(SrchProgramTest, AnotherSessionsRunIsLeftAlone) {
 }
 
 TEST_F(SrchProgramTest, TrapMessagesEndAtTheMenu) {
-  struct Case {
-    int number;
-    SrchOp op;
-    const char* message;
-  };
-  const Case cases[] = {
-      {ERR_DISK_FULL, SrchOp::Write, "Sorry, the Data Disk is full, can't save"},
-      {ERR_DEVICE_IO, SrchOp::Other, "Disk I/O error has occurred"},
-      {ERR_MEDIA, SrchOp::Open, "Disk I/O error has occurred"},
-      {ERR_DEVICE_FAULT, SrchOp::Other, "Printer not ready"},
-      {ERR_FILE_EXISTS, SrchOp::Undo, "Program error has occurred. Error 58 at line 4"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    int calls = 0;
-    const auto fail = [&] {
-      ++calls;
-      throw TcError(c.number, "test");
-    };
-    EXPECT_THROW(srch_guard(ui, st, c.op, fail), ScriptExhausted);  // the message waits
-    EXPECT_TRUE(on_row(25, c.message)) << row(25);
-    con.type(" ");
-    EXPECT_THROW(srch_guard(ui, st, c.op, fail), BackToSrchMenu);
-    EXPECT_EQ(calls, 2);
-  }
+  expect_trap_messages_end_at_menu<BackToSrchMenu>(
+      con, guard(), SrchOp::Open, SrchOp::Undo, "Program error has occurred. Error 58 at line 4");
 }
 
 TEST_F(SrchProgramTest, ADiskNotReadyIsRetriedUntilEsc) {
-  int calls = 0;
-  con.type(" ");  // corrected: the second try works
-  srch_guard(ui, st, SrchOp::Write, [&] {
-    if (++calls == 1) throw TcError(ERR_DISK_NOT_READY, "test");
-  });
-  EXPECT_EQ(calls, 2);
-  con.press(key::ESC);
-  EXPECT_THROW(srch_guard(ui, st, SrchOp::Read, [] { throw TcError(ERR_DISK_NOT_READY, "test"); }),
-               BackToSrchMenu);
+  expect_not_ready_retried_until_esc<BackToSrchMenu, SrchOp>(con, guard());
 }
 
 }  // namespace

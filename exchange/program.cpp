@@ -14,35 +14,7 @@ namespace tc {
 
 namespace {
 
-// Without its database tc-exp has nothing to work on: the failure is shown and TC-MAIN takes
-// over again (or, with TC-MAIN missing too, the program ends).
-[[noreturn]] void give_back(Ui& ui, ExpState& st, const std::string& message) {
-  const HANDOVER& h = ui.ho;
-  st.close_files();
-  if (!message.empty()) {
-    CLEARSCREEN(ui);
-    error_beep(ui);
-    message_line(ui, message + h.MSGSUFFIX, 25, h.NOTICECOLOR);
-  }
-  back_to_main(ui, st);
-  throw EndExchange{1};
-}
-
-// Takes up the database TC-MAIN handed over, or hands it back.
-void open_database(Ui& ui, ExpState& st) {
-  const auto failed = open_companion_database(
-      ui, st,
-      [&](const std::function<void()>& fn) {
-        try {
-          exp_guard(ui, st, ExpOp::Journal, fn);
-          return true;
-        } catch (const BackToExpMenu&) {
-          return false;
-        }
-      },
-      [&](const TcError& e) { exchange_error_trap(ui, st, e, ExpOp::Open); });
-  if (failed) give_back(ui, st, *failed);
-}
+constexpr CompanionShell<ExpOp, BackToExpMenu, EndExchange> kShell{CompanionReturn::MainMenu};
 
 void draw_menu(Ui& ui, bool undo) {
   const HANDOVER& h = ui.ho;
@@ -58,12 +30,6 @@ void draw_menu(Ui& ui, bool undo) {
   PRINTKEYS(ui, "<Esc> to Main Menu", 23, 57, h.LABELCOLOR, h.VALUECOLOR);
   print_at(ui, 24, 34, "Selection  ", h.VALUECOLOR);
   cursor_show(ui, true);
-}
-
-bool retry_op(ExpOp op) { return op == ExpOp::Write || op == ExpOp::Read; }
-
-int show_message(Ui& ui, const std::string& text) {
-  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
 }
 
 void run_choice(Ui& ui, ExpState& st, ExpChoice c) {
@@ -94,21 +60,12 @@ std::optional<ExpChoice> asked_function(const HANDOVER& h) {
 
 }  // namespace
 
-void back_to_main(Ui& ui, ExpState& st) {
-  HANDOVER& h = ui.ho;
-  // The main menu is where the user goes on from: nothing may send it back here at once.
-  h.SUBFUNC = 0;
-  h.REPEATCHOICE = false;
-  st.close_files();
-  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
-}
+void back_to_main(Ui& ui, ExpState& st) { companion_back(ui, st, kShell.to); }
 
-void exchange_error_trap(Ui& ui, ExpState&, const TcError& e, ExpOp op) {
-  show_trap(ui, show_message, e, static_cast<int>(op));
-}
+void exchange_error_trap(Ui& ui, ExpState&, const TcError& e, ExpOp op) { kShell.trap(ui, e, op); }
 
 void exp_guard(Ui& ui, ExpState&, ExpOp op, const std::function<void()>& fn) {
-  if (!run_trapped(ui, show_message, static_cast<int>(op), retry_op(op), fn)) throw BackToExpMenu{};
+  kShell.guard(ui, op, fn);
 }
 
 ExpChoice exchange_menu(Ui& ui, ExpState& st) {
@@ -120,8 +77,7 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
       const int k = WAITKEYUP(ui);
       if (k == key::ENTER) continue;
       if (k == key::ESC) {
-        back_to_main(ui, st);
-        open_database(ui, st);
+        kShell.hand_back(ui, st);
         redraw = true;
         continue;
       }
@@ -191,36 +147,17 @@ void undo_screen(Ui& ui, ExpState& st) {
 }
 
 void run_exchange_program(Ui& ui, ExpState& st) {
-  HANDOVER& h = ui.ho;
-  if (!h.STARTMARK) throw EndExchange{0};
-  CLEARSCREEN(ui);
-  // Taken over from TC-MAIN, so that it goes back with the database.
-  try {
-    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
-  } catch (const TcError&) {
-    // A database that is not there has no lock; opening it reports that.
-  }
-  open_database(ui, st);
-  std::optional<ExpChoice> direct = asked_function(h);
+  kShell.start(ui, st);
+  std::optional<ExpChoice> direct = asked_function(ui.ho);
   for (;;) {
-    try {
-      if (direct) {
-        const ExpChoice c = *direct;
-        direct.reset();
-        run_choice(ui, st, c);
-        // Started for one function from the main menu, the user goes back there.
-        back_to_main(ui, st);
-        open_database(ui, st);
-        continue;
-      }
-      run_choice(ui, st, exchange_menu(ui, st));
-    } catch (const BackToExpMenu&) {
-    } catch (const TcError& e) {
-      exchange_error_trap(ui, st, e, ExpOp::Other);
-    }
-    // A step given up with the files closed (an undo cut short) leaves them to be opened again,
-    // and an undo under way to be finished, as on start-up.
-    if (!st.dta || !st.dta->is_open() || !st.idx || !st.idx->is_open()) open_database(ui, st);
+    kShell.step(ui, st, [&] {
+      if (!direct) return run_choice(ui, st, exchange_menu(ui, st));
+      const ExpChoice c = *direct;
+      direct.reset();
+      run_choice(ui, st, c);
+      // Started for one function from the main menu, the user goes back there.
+      kShell.hand_back(ui, st);
+    });
   }
 }
 

@@ -4,6 +4,7 @@
 #include "common/header.h"
 #include "common/journal.h"
 #include "exchange/exp_test.h"
+#include "tests/fakes/companion_trap.h"
 #include "tests/fakes/test_records.h"
 #include "ui/allsubs.h"
 #include "ui/key-roles.h"
@@ -13,7 +14,13 @@
 namespace tc {
 namespace {
 
-class ExpProgramTest : public ExpTest {};
+class ExpProgramTest : public ExpTest {
+ protected:
+  // The program's guard, as the trap's checks run it.
+  auto guard() {
+    return [this](ExpOp op, const std::function<void()>& fn) { exp_guard(ui, st, op, fn); };
+  }
+};
 
 TEST_F(ExpProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
   ho.STARTMARK = false;
@@ -162,43 +169,12 @@ TEST_F(ExpProgramTest, UndoPutsTheFilesBackAndCountsAgain) {
 }
 
 TEST_F(ExpProgramTest, TrapMessagesEndAtTheMenu) {
-  struct Case {
-    int number;
-    ExpOp op;
-    const char* message;
-  };
-  const Case cases[] = {
-      {ERR_DISK_FULL, ExpOp::Write, "Sorry, the Data Disk is full, can't save"},
-      {ERR_DEVICE_IO, ExpOp::Other, "Disk I/O error has occurred"},
-      {ERR_MEDIA, ExpOp::Open, "Disk I/O error has occurred"},
-      {ERR_DEVICE_FAULT, ExpOp::Other, "Printer not ready"},
-      {ERR_FILE_EXISTS, ExpOp::Undo, "Program error has occurred. Error 58 at line 4"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    int calls = 0;
-    const auto fail = [&] {
-      ++calls;
-      throw TcError(c.number, "test");
-    };
-    EXPECT_THROW(exp_guard(ui, st, c.op, fail), ScriptExhausted);  // the message waits
-    EXPECT_TRUE(on_row(25, c.message)) << row(25);
-    con.type(" ");
-    EXPECT_THROW(exp_guard(ui, st, c.op, fail), BackToExpMenu);
-    EXPECT_EQ(calls, 2);
-  }
+  expect_trap_messages_end_at_menu<BackToExpMenu>(con, guard(), ExpOp::Open, ExpOp::Undo,
+                                                  "Program error has occurred. Error 58 at line 4");
 }
 
 TEST_F(ExpProgramTest, ADiskNotReadyIsRetriedUntilEsc) {
-  int calls = 0;
-  con.type(" ");  // corrected: the second try works
-  exp_guard(ui, st, ExpOp::Write, [&] {
-    if (++calls == 1) throw TcError(ERR_DISK_NOT_READY, "test");
-  });
-  EXPECT_EQ(calls, 2);
-  con.press(key::ESC);
-  EXPECT_THROW(exp_guard(ui, st, ExpOp::Read, [] { throw TcError(ERR_DISK_NOT_READY, "test"); }),
-               BackToExpMenu);
+  expect_not_ready_retried_until_esc<BackToExpMenu, ExpOp>(con, guard());
 }
 
 }  // namespace

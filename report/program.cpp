@@ -29,46 +29,18 @@ const FormatListTexts kReportFormats{
     "Enter Number of Report to load or press <Enter> to define new Report",
     "There are no report formats on this disk", "Enter name of Report format"};
 
-int show_message(Ui& ui, const std::string& text) {
-  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
-}
-
 void notice(Ui& ui, const std::string& text) {
   error_beep(ui);
-  show_message(ui, text + ui.ho.MSGSUFFIX);
+  companion_message(ui, text + ui.ho.MSGSUFFIX);
 }
 
-bool retry_op(RptOp op) { return op == RptOp::Read || op == RptOp::Write; }
-
-// Without its database tc-rpt has nothing to work on: the failure is shown and TC-MAIN takes
-// over again (or, with TC-MAIN missing too, the program ends).
-[[noreturn]] void give_back(Ui& ui, RptState& st, const std::string& message) {
-  st.close_files();
-  if (!message.empty()) {
-    CLEARSCREEN(ui);
-    notice(ui, message);
-  }
-  back_to_main(ui, st);
-  throw EndReport{1};
-}
-
-// Takes up the database TC-MAIN handed over, or hands it back.
-void open_database(Ui& ui, RptState& st) {
+std::string refusal(const HANDOVER& h) {
   // A report runs in index order: an index that must be sorted first would print wrong.
-  if (ui.ho.REINDEX) give_back(ui, st, "The database must be sorted before a report is printed");
-  const auto failed = open_companion_database(
-      ui, st,
-      [&](const std::function<void()>& fn) {
-        try {
-          rpt_guard(ui, st, RptOp::Journal, fn);
-          return true;
-        } catch (const BackToRptMenu&) {
-          return false;
-        }
-      },
-      [&](const TcError& e) { report_error_trap(ui, st, e, RptOp::Open); });
-  if (failed) give_back(ui, st, *failed);
+  return h.REINDEX ? "The database must be sorted before a report is printed" : std::string();
 }
+
+constexpr CompanionShell<RptOp, BackToRptMenu, EndReport> kShell{CompanionReturn::MainMenu,
+                                                                 refusal};
 
 void draw_menu(Ui& ui, const RptState& st) {
   const HANDOVER& h = ui.ho;
@@ -111,21 +83,12 @@ std::string count_of(int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-void back_to_main(Ui& ui, RptState& st) {
-  HANDOVER& h = ui.ho;
-  // The main menu is where the user goes on from: nothing may send it back here at once.
-  h.SUBFUNC = 0;
-  h.REPEATCHOICE = false;
-  st.close_files();
-  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
-}
+void back_to_main(Ui& ui, RptState& st) { companion_back(ui, st, kShell.to); }
 
-void report_error_trap(Ui& ui, RptState&, const TcError& e, RptOp op) {
-  show_trap(ui, show_message, e, static_cast<int>(op));
-}
+void report_error_trap(Ui& ui, RptState&, const TcError& e, RptOp op) { kShell.trap(ui, e, op); }
 
 void rpt_guard(Ui& ui, RptState&, RptOp op, const std::function<void()>& fn) {
-  if (!run_trapped(ui, show_message, static_cast<int>(op), retry_op(op), fn)) throw BackToRptMenu{};
+  kShell.guard(ui, op, fn);
 }
 
 RptChoice report_menu(Ui& ui, RptState& st) {
@@ -136,8 +99,7 @@ RptChoice report_menu(Ui& ui, RptState& st) {
       const int k = WAITKEYUP(ui);
       if (k == key::ENTER) continue;
       if (k == key::ESC) {
-        back_to_main(ui, st);
-        open_database(ui, st);
+        kShell.hand_back(ui, st);
         redraw = true;
         continue;
       }
@@ -320,25 +282,8 @@ void print_screen(Ui& ui, RptState& st) {
 }
 
 void run_report_program(Ui& ui, RptState& st) {
-  HANDOVER& h = ui.ho;
-  if (!h.STARTMARK) throw EndReport{0};
-  CLEARSCREEN(ui);
-  // Taken over from TC-MAIN, so that it goes back with the database.
-  try {
-    st.lock.take(ui.fs, host_path(ui, h.HDRFILE));
-  } catch (const TcError&) {
-    // A database that is not there has no lock; opening it reports that.
-  }
-  open_database(ui, st);
-  for (;;) {
-    try {
-      run_choice(ui, st, report_menu(ui, st));
-    } catch (const BackToRptMenu&) {
-    } catch (const TcError& e) {
-      report_error_trap(ui, st, e, RptOp::Other);
-    }
-    if (!st.dta || !st.dta->is_open() || !st.idx || !st.idx->is_open()) open_database(ui, st);
-  }
+  kShell.start(ui, st);
+  for (;;) kShell.step(ui, st, [&] { run_choice(ui, st, report_menu(ui, st)); });
 }
 
 }  // namespace tc

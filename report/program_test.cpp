@@ -5,13 +5,20 @@
 #include "common/session_lock.h"
 #include "report/output.h"
 #include "report/rpt_test.h"
+#include "tests/fakes/companion_trap.h"
 #include "ui/allsubs.h"
 #include "ui/keys.h"
 
 namespace tc {
 namespace {
 
-class RptProgramTest : public RptTest {};
+class RptProgramTest : public RptTest {
+ protected:
+  // The program's guard, as the trap's checks run it.
+  auto guard() {
+    return [this](RptOp op, const std::function<void()>& fn) { rpt_guard(ui, st, op, fn); };
+  }
+};
 
 TEST_F(RptProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
   ho.STARTMARK = false;
@@ -480,43 +487,12 @@ TEST_F(ViewerTest, OtherKeysBeep) {
 // ---- The trap.
 
 TEST_F(RptProgramTest, TrapMessagesEndAtTheMenu) {
-  struct Case {
-    int number;
-    RptOp op;
-    const char* message;
-  };
-  const Case cases[] = {
-      {ERR_DISK_FULL, RptOp::Write, "Sorry, the Data Disk is full, can't save"},
-      {ERR_DEVICE_IO, RptOp::Other, "Disk I/O error has occurred"},
-      {ERR_MEDIA, RptOp::FormatRead, "Disk I/O error has occurred"},
-      {ERR_DEVICE_FAULT, RptOp::Other, "Printer not ready"},
-      {ERR_FILE_EXISTS, RptOp::Rename, "Program error has occurred. Error 58 at line 6"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    int calls = 0;
-    const auto fail = [&] {
-      ++calls;
-      throw TcError(c.number, "test");
-    };
-    EXPECT_THROW(rpt_guard(ui, st, c.op, fail), ScriptExhausted);  // the message waits
-    EXPECT_TRUE(on_row(25, c.message)) << row(25);
-    con.type(" ");
-    EXPECT_THROW(rpt_guard(ui, st, c.op, fail), BackToRptMenu);
-    EXPECT_EQ(calls, 2);
-  }
+  expect_trap_messages_end_at_menu<BackToRptMenu>(con, guard(), RptOp::FormatRead, RptOp::Rename,
+                                                  "Program error has occurred. Error 58 at line 6");
 }
 
 TEST_F(RptProgramTest, ADiskNotReadyIsRetriedUntilEsc) {
-  int calls = 0;
-  con.type(" ");  // corrected: the second try works
-  rpt_guard(ui, st, RptOp::Write, [&] {
-    if (++calls == 1) throw TcError(ERR_DISK_NOT_READY, "test");
-  });
-  EXPECT_EQ(calls, 2);
-  con.press(key::ESC);
-  EXPECT_THROW(rpt_guard(ui, st, RptOp::Read, [] { throw TcError(ERR_DISK_NOT_READY, "test"); }),
-               BackToRptMenu);
+  expect_not_ready_retried_until_esc<BackToRptMenu, RptOp>(con, guard());
 }
 
 }  // namespace

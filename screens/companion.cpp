@@ -67,4 +67,45 @@ std::optional<std::string> open_companion_database(
   return std::nullopt;
 }
 
+void companion_back(Ui& ui, CompanionState& st, CompanionReturn to) {
+  HANDOVER& h = ui.ho;
+  h.SUBFUNC = 0;
+  // The user goes on where the program was started from, never at a row that would start it
+  // again at once.
+  h.REPEATCHOICE = to == CompanionReturn::FindRecords;
+  if (to == CompanionReturn::FindRecords) h.CHOICEKEY.assign(1, '3');
+  st.close_files();
+  start_next_program(ui, st, centred_transfer(h, "Transferring to Main Menu"), "TC-MAIN.EXE");
+  // Still here: TC-MAIN is missing and the user gave up, and the program goes on.
+  h.REPEATCHOICE = false;
+}
+
+int companion_message(Ui& ui, const std::string& text) {
+  return message_line(ui, text, 25, ui.ho.NOTICECOLOR);
+}
+
+void companion_give_back(Ui& ui, CompanionState& st, const std::string& message,
+                         CompanionReturn to) {
+  st.close_files();
+  if (!message.empty()) {
+    CLEARSCREEN(ui);
+    error_beep(ui);
+    companion_message(ui, message + ui.ho.MSGSUFFIX);
+  }
+  companion_back(ui, st, to);
+}
+
+void companion_take_over(Ui& ui, CompanionState& st) {
+  CLEARSCREEN(ui);
+  try {
+    st.lock.take(ui.fs, host_path(ui, ui.ho.HDRFILE));
+  } catch (const TcError&) {
+    // A database that is not there has no lock; opening it reports that.
+  }
+}
+
+bool companion_files_open(const CompanionState& st) {
+  return st.dta && st.dta->is_open() && st.idx && st.idx->is_open();
+}
+
 }  // namespace tc

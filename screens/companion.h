@@ -1,5 +1,6 @@
-// What tc-exp and tc-srch share of the database TC-MAIN hands them: the two files opened for
-// reading, the session lock, and the journal of the last run that changed the database.
+// What the companion programs (tc-exp, tc-srch, tc-rpt) share: the database TC-MAIN hands them
+// (the two files opened for reading, the session lock, the journal of the last run that changed
+// the database), and the shell around each one's menu: start-up, error trap, way back.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "common/indexfile.h"
 #include "common/journal.h"
 #include "common/session_lock.h"
+#include "screens/error_trap.h"
 #include "ui/program-flow.h"
 #include "ui/ui.h"
 
@@ -50,5 +52,96 @@ std::optional<std::string> open_companion_database(
     Ui& ui, CompanionState& st,
     const std::function<bool(const std::function<void()>&)>& journal_guard,
     const std::function<void(const TcError&)>& open_trap);
+
+// Where a companion program hands the user back to in TC-MAIN: its main menu, or Find Records
+// (REPEATCHOICE with CHOICEKEY "3") for the program started from there.
+enum class CompanionReturn { MainMenu, FindRecords };
+
+// Leaves for TC-MAIN with the database the hand-over names; returns, with the files closed, when
+// TC-MAIN is missing and the user gave up.
+void companion_back(Ui& ui, CompanionState& st, CompanionReturn to);
+// Row 25 with the notice colour: where the trap speaks and waits for a key.
+int companion_message(Ui& ui, const std::string& text);
+// Without its database the program has nothing to work on: the files closed, message (if any)
+// shown on a clear screen, and TC-MAIN takes over again.
+void companion_give_back(Ui& ui, CompanionState& st, const std::string& message,
+                         CompanionReturn to);
+// The screen cleared and the session lock taken over from TC-MAIN, so that it goes back with the
+// database.
+void companion_take_over(Ui& ui, CompanionState& st);
+bool companion_files_open(const CompanionState& st);
+
+// The shell of one companion program, made of what tells them apart: its trap's operations (Op,
+// which names the steps Other, Open, Journal, Read and Write), what is thrown to leave for its
+// menu (BackToMenu) and to end it (End, with its status), and where it hands back to.
+template <class Op, class BackToMenu, class End>
+struct CompanionShell {
+  CompanionReturn to;
+  // Why the program cannot take up the database handed over (empty when it can); may be null.
+  std::string (*refusal)(const HANDOVER& h) = nullptr;
+
+  void trap(Ui& ui, const TcError& e, Op op) const {
+    show_trap(ui, companion_message, e, static_cast<int>(op));
+  }
+
+  // Runs fn; a TcError goes to the trap for op, a disk that is not ready on a Read or Write step
+  // asks to correct it and retries; given up, BackToMenu is thrown.
+  void guard(Ui& ui, Op op, const std::function<void()>& fn) const {
+    const bool retry = op == Op::Read || op == Op::Write;
+    if (!run_trapped(ui, companion_message, static_cast<int>(op), retry, fn)) throw BackToMenu{};
+  }
+
+  [[noreturn]] void give_back(Ui& ui, CompanionState& st, const std::string& message) const {
+    companion_give_back(ui, st, message, to);
+    throw End{1};
+  }
+
+  // Takes up the database TC-MAIN handed over, or hands it back.
+  void open(Ui& ui, CompanionState& st) const {
+    if (refusal) {
+      const std::string why = refusal(ui.ho);
+      if (!why.empty()) give_back(ui, st, why);
+    }
+    const auto failed = open_companion_database(
+        ui, st,
+        [&](const std::function<void()>& fn) {
+          try {
+            guard(ui, Op::Journal, fn);
+            return true;
+          } catch (const BackToMenu&) {
+            return false;
+          }
+        },
+        [&](const TcError& e) { trap(ui, e, Op::Open); });
+    if (failed) give_back(ui, st, *failed);
+  }
+
+  // Leaves for TC-MAIN; still here (TC-MAIN missing and the user gave up), the database is taken
+  // up again.
+  void hand_back(Ui& ui, CompanionState& st) const {
+    companion_back(ui, st, to);
+    open(ui, st);
+  }
+
+  // Start-up from the hand-over: without STARTMARK the program ends at once.
+  void start(Ui& ui, CompanionState& st) const {
+    if (!ui.ho.STARTMARK) throw End{0};
+    companion_take_over(ui, st);
+    open(ui, st);
+  }
+
+  // One turn of the program's loop: fn, its errors trapped, then the files opened again if a
+  // step given up left them closed (and a run put back half way finished, as on start-up).
+  template <class Fn>
+  void step(Ui& ui, CompanionState& st, Fn&& fn) const {
+    try {
+      fn();
+    } catch (const BackToMenu&) {
+    } catch (const TcError& e) {
+      trap(ui, e, Op::Other);
+    }
+    if (!companion_files_open(st)) open(ui, st);
+  }
+};
 
 }  // namespace tc
