@@ -108,22 +108,14 @@ void srch_guard(Ui& ui, SrchState&, SrchOp op, const std::function<void()>& fn) 
 }
 
 SrchChoice search_menu(Ui& ui, SrchState& st) {
-  for (;;) {
-    const bool undo = run_undoable(ui, JournalKind::change);
-    draw_menu(ui, undo);
-    for (bool redraw = false; !redraw;) {
-      SETCURSOR(ui, 24, 45);
-      const int k = WAITKEYUP(ui);
-      if (k == key::ENTER) continue;
-      if (k == key::ESC) {
-        kShell.hand_back(ui, st);
-        redraw = true;
-        continue;
-      }
-      if (const auto c = menu_choice(k, undo)) return *c;
-      error_beep(ui);
-    }
-  }
+  bool undo = false;
+  return kShell.menu<SrchChoice>(
+      ui, st,
+      [&] {
+        undo = run_undoable(ui, JournalKind::change);
+        draw_menu(ui, undo);
+      },
+      [&](int k, bool&) { return menu_choice(k, undo); });
 }
 
 void run_search_program(Ui& ui, SrchState& st) {

@@ -32,6 +32,28 @@ void draw_menu(Ui& ui, bool undo) {
   cursor_show(ui, true);
 }
 
+// The choice a menu key (upper-cased) makes.
+std::optional<ExpChoice> menu_choice(int k, bool undo) {
+  if (key::extended(k)) return std::nullopt;
+  switch (static_cast<char>(k)) {
+    case '1':
+    case 'I':
+      return ExpChoice::Import;
+    case '2':
+    case 'E':
+      return ExpChoice::Export;
+    case '3':
+    case 'C':
+      return ExpChoice::Clone;
+    case '4':
+    case 'U':
+      if (undo) return ExpChoice::Undo;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
 void run_choice(Ui& ui, ExpState& st, ExpChoice c) {
   switch (c) {
     case ExpChoice::Import:
@@ -69,39 +91,14 @@ void exp_guard(Ui& ui, ExpState&, ExpOp op, const std::function<void()>& fn) {
 }
 
 ExpChoice exchange_menu(Ui& ui, ExpState& st) {
-  for (;;) {
-    const bool undo = run_undoable(ui, JournalKind::import);
-    draw_menu(ui, undo);
-    for (bool redraw = false; !redraw;) {
-      SETCURSOR(ui, 24, 45);
-      const int k = WAITKEYUP(ui);
-      if (k == key::ENTER) continue;
-      if (k == key::ESC) {
-        kShell.hand_back(ui, st);
-        redraw = true;
-        continue;
-      }
-      const char c = key::extended(k) ? '\0' : static_cast<char>(k);
-      switch (c) {
-        case '1':
-        case 'I':
-          return ExpChoice::Import;
-        case '2':
-        case 'E':
-          return ExpChoice::Export;
-        case '3':
-        case 'C':
-          return ExpChoice::Clone;
-        case '4':
-        case 'U':
-          if (undo) return ExpChoice::Undo;
-          break;
-        default:
-          break;
-      }
-      error_beep(ui);
-    }
-  }
+  bool undo = false;
+  return kShell.menu<ExpChoice>(
+      ui, st,
+      [&] {
+        undo = run_undoable(ui, JournalKind::import);
+        draw_menu(ui, undo);
+      },
+      [&](int k, bool&) { return menu_choice(k, undo); });
 }
 
 void undo_screen(Ui& ui, ExpState& st) {

@@ -92,39 +92,29 @@ void rpt_guard(Ui& ui, RptState&, RptOp op, const std::function<void()>& fn) {
 }
 
 RptChoice report_menu(Ui& ui, RptState& st) {
-  for (;;) {
-    draw_menu(ui, st);
-    for (bool redraw = false; !redraw;) {
-      SETCURSOR(ui, 24, 45);
-      const int k = WAITKEYUP(ui);
-      if (k == key::ENTER) continue;
-      if (k == key::ESC) {
-        kShell.hand_back(ui, st);
-        redraw = true;
-        continue;
-      }
-      const char c = key::extended(k) ? '\0' : static_cast<char>(k);
-      switch (c) {
-        case '1':
-        case 'D':
-          return RptChoice::Design;
-        case '2':
-        case 'L':
-          return RptChoice::Load;
-        case '3':
-        case 'C':
-        case '4':
-        case 'P':
-          if (st.has_report) return c == '3' || c == 'C' ? RptChoice::Change : RptChoice::Print;
-          notice(ui, "Design or load a report first");
-          redraw = true;
-          continue;
-        default:
-          break;
-      }
-      error_beep(ui);
-    }
-  }
+  return kShell.menu<RptChoice>(
+      ui, st, [&] { draw_menu(ui, st); },
+      [&](int k, bool& redraw) -> std::optional<RptChoice> {
+        const char c = key::extended(k) ? '\0' : static_cast<char>(k);
+        switch (c) {
+          case '1':
+          case 'D':
+            return RptChoice::Design;
+          case '2':
+          case 'L':
+            return RptChoice::Load;
+          case '3':
+          case 'C':
+          case '4':
+          case 'P':
+            if (st.has_report) return c == '3' || c == 'C' ? RptChoice::Change : RptChoice::Print;
+            notice(ui, "Design or load a report first");
+            redraw = true;
+            return std::nullopt;
+          default:
+            return std::nullopt;
+        }
+      });
 }
 
 void design_screen(Ui& ui, RptState& st, bool fresh, const std::string& name) {

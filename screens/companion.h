@@ -14,6 +14,8 @@
 #include "common/journal.h"
 #include "common/session_lock.h"
 #include "screens/error_trap.h"
+#include "ui/allsubs.h"
+#include "ui/keys.h"
 #include "ui/program-flow.h"
 #include "ui/ui.h"
 
@@ -121,6 +123,28 @@ struct CompanionShell {
   void hand_back(Ui& ui, CompanionState& st) const {
     companion_back(ui, st, to);
     open(ui, st);
+  }
+
+  // The program's menu until a choice is made. draw() shows it; pick(k, redraw) says what a key
+  // other than Enter and Esc chose: nullopt beeps, unless pick has said why itself and set
+  // redraw. Esc hands back to TC-MAIN and, still here, shows the menu again.
+  template <class Choice, class Draw, class Pick>
+  Choice menu(Ui& ui, CompanionState& st, const Draw& draw, const Pick& pick) const {
+    for (;;) {
+      draw();
+      for (bool redraw = false; !redraw;) {
+        SETCURSOR(ui, 24, 45);
+        const int k = WAITKEYUP(ui);
+        if (k == key::ENTER) continue;
+        if (k == key::ESC) {
+          hand_back(ui, st);
+          redraw = true;
+          continue;
+        }
+        if (const std::optional<Choice> c = pick(k, redraw)) return *c;
+        if (!redraw) error_beep(ui);
+      }
+    }
   }
 
   // Start-up from the hand-over: without STARTMARK the program ends at once.
