@@ -99,10 +99,6 @@ std::optional<SrchChoice> asked_function(const HANDOVER& h) {
 
 }  // namespace
 
-void back_to_find_records(Ui& ui, SrchState& st) { companion_back(ui, st, kShell.to); }
-
-void search_error_trap(Ui& ui, SrchState&, const TcError& e, SrchOp op) { kShell.trap(ui, e, op); }
-
 void srch_guard(Ui& ui, SrchState&, SrchOp op, const std::function<void()>& fn) {
   kShell.guard(ui, op, fn);
 }

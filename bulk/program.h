@@ -64,12 +64,6 @@ void dups_two_screen(Ui& ui, SrchState& st);
 // "Undo the last change": every byte the last run changed put back, the records counted again.
 void undo_last_change(Ui& ui, SrchState& st);
 
-// Leaves for TC-MAIN's Find Records with the database the hand-over names; returns, with the
-// files closed, when TC-MAIN is missing and the user gave up.
-void back_to_find_records(Ui& ui, SrchState& st);
-
-// The trap's reaction to an error that reached the program's loop; the menu follows.
-void search_error_trap(Ui& ui, SrchState& st, const TcError& e, SrchOp op);
 // Runs fn; a TcError goes to the trap for op: a disk that is not ready (the Read and Write
 // steps) asks to correct it and retries (Esc throws BackToSrchMenu), the rest show their message
 // and throw BackToSrchMenu.

@@ -11,13 +11,7 @@
 namespace tc {
 namespace {
 
-class SrchProgramTest : public SrchTest {
- protected:
-  // The program's guard, as the trap's checks run it.
-  auto guard() {
-    return [this](SrchOp op, const std::function<void()>& fn) { srch_guard(ui, st, op, fn); };
-  }
-};
+class SrchProgramTest : public SrchTest {};
 
 TEST_F(SrchProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
   ho.STARTMARK = false;
@@ -226,11 +220,12 @@ TEST_F(SrchProgramTest, AnotherSessionsRunIsLeftAlone) {
 
 TEST_F(SrchProgramTest, TrapMessagesEndAtTheMenu) {
   expect_trap_messages_end_at_menu<BackToSrchMenu>(
-      con, guard(), SrchOp::Open, SrchOp::Undo, "Program error has occurred. Error 58 at line 4");
+      con, ui, st, srch_guard, SrchOp::Open, SrchOp::Undo,
+      "Program error has occurred. Error 58 at line 4");
 }
 
 TEST_F(SrchProgramTest, ADiskNotReadyIsRetriedUntilEsc) {
-  expect_not_ready_retried_until_esc<BackToSrchMenu, SrchOp>(con, guard());
+  expect_not_ready_retried_until_esc<BackToSrchMenu>(con, ui, st, srch_guard);
 }
 
 }  // namespace

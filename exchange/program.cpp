@@ -84,8 +84,6 @@ std::optional<ExpChoice> asked_function(const HANDOVER& h) {
 
 void back_to_main(Ui& ui, ExpState& st) { companion_back(ui, st, kShell.to); }
 
-void exchange_error_trap(Ui& ui, ExpState&, const TcError& e, ExpOp op) { kShell.trap(ui, e, op); }
-
 void exp_guard(Ui& ui, ExpState&, ExpOp op, const std::function<void()>& fn) {
   kShell.guard(ui, op, fn);
 }

@@ -67,8 +67,6 @@ void undo_screen(Ui& ui, ExpState& st);
 // closed, when TC-MAIN is missing and the user gave up.
 void back_to_main(Ui& ui, ExpState& st);
 
-// The trap's reaction to an error that reached the program's loop; the menu follows.
-void exchange_error_trap(Ui& ui, ExpState& st, const TcError& e, ExpOp op);
 // Runs fn; a TcError goes to the trap for op: a disk that is not ready (the Write steps) asks to
 // correct it and retries (Esc throws BackToExpMenu), the rest show their message and throw
 // BackToExpMenu.

@@ -14,13 +14,7 @@
 namespace tc {
 namespace {
 
-class ExpProgramTest : public ExpTest {
- protected:
-  // The program's guard, as the trap's checks run it.
-  auto guard() {
-    return [this](ExpOp op, const std::function<void()>& fn) { exp_guard(ui, st, op, fn); };
-  }
-};
+class ExpProgramTest : public ExpTest {};
 
 TEST_F(ExpProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
   ho.STARTMARK = false;
@@ -169,12 +163,12 @@ TEST_F(ExpProgramTest, UndoPutsTheFilesBackAndCountsAgain) {
 }
 
 TEST_F(ExpProgramTest, TrapMessagesEndAtTheMenu) {
-  expect_trap_messages_end_at_menu<BackToExpMenu>(con, guard(), ExpOp::Open, ExpOp::Undo,
+  expect_trap_messages_end_at_menu<BackToExpMenu>(con, ui, st, exp_guard, ExpOp::Open, ExpOp::Undo,
                                                   "Program error has occurred. Error 58 at line 4");
 }
 
 TEST_F(ExpProgramTest, ADiskNotReadyIsRetriedUntilEsc) {
-  expect_not_ready_retried_until_esc<BackToExpMenu, ExpOp>(con, guard());
+  expect_not_ready_retried_until_esc<BackToExpMenu>(con, ui, st, exp_guard);
 }
 
 }  // namespace

@@ -12,13 +12,7 @@
 namespace tc {
 namespace {
 
-class RptProgramTest : public RptTest {
- protected:
-  // The program's guard, as the trap's checks run it.
-  auto guard() {
-    return [this](RptOp op, const std::function<void()>& fn) { rpt_guard(ui, st, op, fn); };
-  }
-};
+class RptProgramTest : public RptTest {};
 
 TEST_F(RptProgramTest, WithoutStartmarkEndsAtOnceWithoutTouchingAFile) {
   ho.STARTMARK = false;
@@ -487,12 +481,13 @@ TEST_F(ViewerTest, OtherKeysBeep) {
 // ---- The trap.
 
 TEST_F(RptProgramTest, TrapMessagesEndAtTheMenu) {
-  expect_trap_messages_end_at_menu<BackToRptMenu>(con, guard(), RptOp::FormatRead, RptOp::Rename,
+  expect_trap_messages_end_at_menu<BackToRptMenu>(con, ui, st, rpt_guard, RptOp::FormatRead,
+                                                  RptOp::Rename,
                                                   "Program error has occurred. Error 58 at line 6");
 }
 
 TEST_F(RptProgramTest, ADiskNotReadyIsRetriedUntilEsc) {
-  expect_not_ready_retried_until_esc<BackToRptMenu, RptOp>(con, guard());
+  expect_not_ready_retried_until_esc<BackToRptMenu>(con, ui, st, rpt_guard);
 }
 
 }  // namespace
