@@ -43,29 +43,12 @@ void draw_menu(Ui& ui, bool undo) {
   cursor_show(ui, true);
 }
 
-// The choice a menu key (upper-cased) makes: the digits, and the letters Find Records uses for
-// the same functions.
-std::optional<SrchChoice> menu_choice(int k, bool undo) {
-  if (key::extended(k)) return std::nullopt;
-  switch (static_cast<char>(k)) {
-    case '1':
-    case 'R':
-      return SrchChoice::Replace;
-    case '2':
-    case 'D':
-      return SrchChoice::Delete;
-    case '3':
-      return SrchChoice::Dups;
-    case '4':
-      return SrchChoice::DupsTwo;
-    case '5':
-    case 'U':
-      if (undo) return SrchChoice::Undo;
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
+// The digits, and the letters Find Records uses for the same functions.
+constexpr MenuKey<SrchChoice> kMenuKeys[] = {{'1', 'R', SrchChoice::Replace},
+                                             {'2', 'D', SrchChoice::Delete},
+                                             {'3', 0, SrchChoice::Dups},
+                                             {'4', 0, SrchChoice::DupsTwo},
+                                             {'5', 'U', SrchChoice::Undo}};
 
 void run_choice(Ui& ui, SrchState& st, SrchChoice c) {
   switch (c) {
@@ -111,7 +94,10 @@ SrchChoice search_menu(Ui& ui, SrchState& st) {
         undo = run_undoable(ui, JournalKind::change);
         draw_menu(ui, undo);
       },
-      [&](int k, bool&) { return menu_choice(k, undo); });
+      [&](int k, bool&) {
+        const auto c = menu_key_choice(k, kMenuKeys);
+        return c == SrchChoice::Undo && !undo ? std::nullopt : c;
+      });
 }
 
 void run_search_program(Ui& ui, SrchState& st) {

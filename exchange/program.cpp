@@ -32,27 +32,10 @@ void draw_menu(Ui& ui, bool undo) {
   cursor_show(ui, true);
 }
 
-// The choice a menu key (upper-cased) makes.
-std::optional<ExpChoice> menu_choice(int k, bool undo) {
-  if (key::extended(k)) return std::nullopt;
-  switch (static_cast<char>(k)) {
-    case '1':
-    case 'I':
-      return ExpChoice::Import;
-    case '2':
-    case 'E':
-      return ExpChoice::Export;
-    case '3':
-    case 'C':
-      return ExpChoice::Clone;
-    case '4':
-    case 'U':
-      if (undo) return ExpChoice::Undo;
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr MenuKey<ExpChoice> kMenuKeys[] = {{'1', 'I', ExpChoice::Import},
+                                            {'2', 'E', ExpChoice::Export},
+                                            {'3', 'C', ExpChoice::Clone},
+                                            {'4', 'U', ExpChoice::Undo}};
 
 void run_choice(Ui& ui, ExpState& st, ExpChoice c) {
   switch (c) {
@@ -96,7 +79,10 @@ ExpChoice exchange_menu(Ui& ui, ExpState& st) {
         undo = run_undoable(ui, JournalKind::import);
         draw_menu(ui, undo);
       },
-      [&](int k, bool&) { return menu_choice(k, undo); });
+      [&](int k, bool&) {
+        const auto c = menu_key_choice(k, kMenuKeys);
+        return c == ExpChoice::Undo && !undo ? std::nullopt : c;
+      });
 }
 
 void undo_screen(Ui& ui, ExpState& st) {

@@ -42,6 +42,11 @@ std::string refusal(const HANDOVER& h) {
 constexpr CompanionShell<RptOp, BackToRptMenu, EndReport> kShell{CompanionReturn::MainMenu,
                                                                  refusal};
 
+constexpr MenuKey<RptChoice> kMenuKeys[] = {{'1', 'D', RptChoice::Design},
+                                            {'2', 'L', RptChoice::Load},
+                                            {'3', 'C', RptChoice::Change},
+                                            {'4', 'P', RptChoice::Print}};
+
 void draw_menu(Ui& ui, const RptState& st) {
   const HANDOVER& h = ui.ho;
   CLEARSCREEN(ui);
@@ -95,25 +100,13 @@ RptChoice report_menu(Ui& ui, RptState& st) {
   return kShell.menu<RptChoice>(
       ui, st, [&] { draw_menu(ui, st); },
       [&](int k, bool& redraw) -> std::optional<RptChoice> {
-        const char c = key::extended(k) ? '\0' : static_cast<char>(k);
-        switch (c) {
-          case '1':
-          case 'D':
-            return RptChoice::Design;
-          case '2':
-          case 'L':
-            return RptChoice::Load;
-          case '3':
-          case 'C':
-          case '4':
-          case 'P':
-            if (st.has_report) return c == '3' || c == 'C' ? RptChoice::Change : RptChoice::Print;
-            notice(ui, "Design or load a report first");
-            redraw = true;
-            return std::nullopt;
-          default:
-            return std::nullopt;
+        const auto c = menu_key_choice(k, kMenuKeys);
+        if ((c == RptChoice::Change || c == RptChoice::Print) && !st.has_report) {
+          notice(ui, "Design or load a report first");
+          redraw = true;
+          return std::nullopt;
         }
+        return c;
       });
 }
 

@@ -73,6 +73,24 @@ void companion_give_back(Ui& ui, CompanionState& st, const std::string& message,
 void companion_take_over(Ui& ui, CompanionState& st);
 bool companion_files_open(const CompanionState& st);
 
+// A key of a companion program's menu: its digit and, where it has one, its letter.
+template <class Choice>
+struct MenuKey {
+  char digit;
+  char letter;  // 0: none
+  Choice choice;
+};
+
+// The choice a menu key (upper-cased) makes among keys, if any.
+template <class Choice, size_t N>
+std::optional<Choice> menu_key_choice(int k, const MenuKey<Choice> (&keys)[N]) {
+  if (key::extended(k)) return std::nullopt;
+  const char c = static_cast<char>(k);
+  for (const MenuKey<Choice>& m : keys)
+    if (c == m.digit || (m.letter != 0 && c == m.letter)) return m.choice;
+  return std::nullopt;
+}
+
 // The shell of one companion program, made of what tells them apart: its trap's operations (Op,
 // which names the steps Other, Open, Journal, Read and Write), what is thrown to leave for its
 // menu (BackToMenu) and to end it (End, with its status), and where it hands back to.
