@@ -87,17 +87,7 @@ void srch_guard(Ui& ui, SrchState&, SrchOp op, const std::function<void()>& fn) 
 }
 
 SrchChoice search_menu(Ui& ui, SrchState& st) {
-  bool undo = false;
-  return kShell.menu<SrchChoice>(
-      ui, st,
-      [&] {
-        undo = run_undoable(ui, JournalKind::change);
-        draw_menu(ui, undo);
-      },
-      [&](int k, bool&) {
-        const auto c = menu_key_choice(k, kMenuKeys);
-        return c == SrchChoice::Undo && !undo ? std::nullopt : c;
-      });
+  return kShell.menu_with_undo(ui, st, JournalKind::change, draw_menu, kMenuKeys);
 }
 
 void run_search_program(Ui& ui, SrchState& st) {

@@ -72,17 +72,7 @@ void exp_guard(Ui& ui, ExpState&, ExpOp op, const std::function<void()>& fn) {
 }
 
 ExpChoice exchange_menu(Ui& ui, ExpState& st) {
-  bool undo = false;
-  return kShell.menu<ExpChoice>(
-      ui, st,
-      [&] {
-        undo = run_undoable(ui, JournalKind::import);
-        draw_menu(ui, undo);
-      },
-      [&](int k, bool&) {
-        const auto c = menu_key_choice(k, kMenuKeys);
-        return c == ExpChoice::Undo && !undo ? std::nullopt : c;
-      });
+  return kShell.menu_with_undo(ui, st, JournalKind::import, draw_menu, kMenuKeys);
 }
 
 void undo_screen(Ui& ui, ExpState& st) {

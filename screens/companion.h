@@ -165,6 +165,24 @@ struct CompanionShell {
     }
   }
 
+  // A menu with a row for undoing the last run of kind: draw(ui, undo) shows it, with that row
+  // only while the run can be undone, and the key of Choice::Undo works only then.
+  template <class Choice, size_t N>
+  Choice menu_with_undo(Ui& ui, CompanionState& st, JournalKind kind, void (*draw)(Ui&, bool),
+                        const MenuKey<Choice> (&keys)[N]) const {
+    bool undo = false;
+    return menu<Choice>(
+        ui, st,
+        [&] {
+          undo = run_undoable(ui, kind);
+          draw(ui, undo);
+        },
+        [&](int k, bool&) {
+          const std::optional<Choice> c = menu_key_choice(k, keys);
+          return c == Choice::Undo && !undo ? std::nullopt : c;
+        });
+  }
+
   // Start-up from the hand-over: without STARTMARK the program ends at once.
   void start(Ui& ui, CompanionState& st) const {
     if (!ui.ho.STARTMARK) throw End{0};
