@@ -888,12 +888,10 @@ void append_records(FileSystem& fs, const ImportPaths& p, DataFile& dta, IndexFi
   Journal j =
       write_import_journal(fs, p, whole_count(h.RECCOUNT), dta.reclen(), idx.entry_length());
   try {
-    for (const std::string& r : records) {
-      const int64_t n = whole_count(h.RECCOUNT) + 1;
-      dta.set_record(r);
-      const EntryWrite entry{n, build_key(h.FT, dta.record())};
-      dta.save_record(n, h, idx, &entry);
-    }
+    // The import's own appender: the bytes save_record would write for each record in turn.
+    std::string batch;
+    for (const std::string& r : records) batch += r;
+    dta.append_batch(h, idx, batch);
     // Complete only once every record is on the disk.
     try {
       dta.open_data_file();

@@ -189,7 +189,7 @@ Recovery recover_on_open(FileSystem& fs, const ImportPaths& p, std::string* why 
 std::string recovery_message(Recovery r, const std::string& why);
 
 // Appends whole records (RECLEN bytes each, as record entry would store them) behind the last
-// record with their index entries, through DataFile::save_record, under a journal: written
+// record with their index entries, through DataFile::append_batch, under a journal: written
 // first, finished once both files are synced. A failure puts the files back as they were, as
 // far as it can (what it cannot is put back on the next open), and is rethrown. dta and idx
 // are open, RECCOUNT counted. A record whose field 1 starts with the end marker is a

@@ -256,13 +256,14 @@ TEST_F(ImportJournal, PowerCutAtEveryStepOfAnImportOpensAsBefore) {
 }
 
 TEST_F(ImportJournal, AFailedImportPutsTheFilesBackAtOnce) {
-  // Where the second record's index entry is written, counted in a run that completes.
+  // Where the index entries are written, the records being down already, counted in a run that
+  // completes.
   open();
   const size_t start = fs.log.size();
   append_records(fs, P, *dta, *idx, h, added);
-  int nth = 0, entries = 0;
-  for (size_t i = start; i < fs.log.size() && entries < 2; ++i)
-    if (fs.log[i] == "write " + IDX && ++entries == 2) nth = static_cast<int>(i - start) + 1;
+  int nth = 0;
+  for (size_t i = start; i < fs.log.size() && nth == 0; ++i)
+    if (fs.log[i] == "write " + IDX) nth = static_cast<int>(i - start) + 1;
   ASSERT_GT(nth, 0);
 
   put_before();
