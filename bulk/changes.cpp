@@ -87,8 +87,10 @@ struct ChangeRun::State {
   // The match next() gave last, until it is settled into the CRC of the run's result.
   bool current = false;
   bool applied = false;
-  Change cur;
-  std::string old_entry, new_entry, key;
+  Change cur;  // old_record stays empty: next() copies it for the screen
+  // The match's old bytes inside the journal's piece, valid until the next piece is read.
+  std::string_view old_record, old_entry;
+  std::string new_entry, key;
   PiecedCrc after;
   // Changed records gathered, then written in record order: neighbours in one write, and records
   // a few apart in one write too. A run in index order on a sorted index so costs a few hundred
@@ -188,8 +190,8 @@ void ChangeRun::State::settle() {
   if (!current) return;
   current = false;
   const bool written = applied && cur.outcome == ChangeOutcome::Changed;
-  after.add(written ? std::string_view(cur.new_record) : std::string_view(cur.old_record));
-  after.add(written ? std::string_view(new_entry) : std::string_view(old_entry));
+  after.add(written ? std::string_view(cur.new_record) : old_record);
+  after.add(written ? std::string_view(new_entry) : old_entry);
   if (cur.outcome == ChangeOutcome::Changed && !applied) ++counts.skipped;
 }
 
@@ -277,6 +279,7 @@ int64_t ChangeRun::begin(const ChangeProgress& progress) {
 bool ChangeRun::next(Change& c) {
   if (!s_->advance()) return false;
   c = s_->cur;
+  c.old_record.assign(s_->old_record);
   return true;
 }
 
@@ -299,15 +302,15 @@ bool ChangeRun::State::advance() {
   Change& cur = s.cur;
   cur.record = s.items->record(i);
   cur.entry = s.items->entry(i);
-  cur.old_record.assign(s.items->old_record(i));
-  s.old_entry.assign(s.items->old_entry(i));
+  s.old_record = s.items->old_record(i);
+  s.old_entry = s.items->old_entry(i);
   ++s.counts.matched;
-  if (!s.judge(cur.record, cur.old_record, cur.new_record, cur.why)) {
+  if (!s.judge(cur.record, s.old_record, cur.new_record, cur.why)) {
     cur.outcome = ChangeOutcome::Refused;
-    cur.new_record = cur.old_record;
+    cur.new_record.assign(s.old_record);
     ++s.counts.refused;
     if (s.refusals.size() < kRefusalsKept) s.refusals.push_back({cur.record, cur.why});
-  } else if (cur.new_record == cur.old_record) {
+  } else if (cur.new_record == s.old_record) {
     cur.outcome = ChangeOutcome::Unchanged;
     ++s.counts.unchanged;
   } else {

@@ -1277,6 +1277,7 @@ Compiled compile_formula(std::string_view text, int ctx, const FIELDTABLE& ft,
 
 const Compiled& compile(FormulaCache& cache, std::string_view text, int ctx, const FIELDTABLE& ft,
                         const CompileDefaults& defaults) {
+  if (cache.valid && cache.text_fixed) return cache.compiled;
   const uint64_t print = cache.valid && cache.table_fixed ? cache.table_print : table_print(ft);
   if (cache.valid && cache.text == text && cache.context == ctx && cache.defaults == defaults &&
       cache.table_print == print)

@@ -313,9 +313,8 @@ void format_with(FormatState& s, bool quick) {
     const auto n = static_cast<size_t>(len), w = static_cast<size_t>(s.WIDTH);
     if (s.FIRSTTEXT.empty()) s.FIRSTTEXT.assign(buf, n);
     const size_t lead = s.JUSTIFY == 2 || s.JUSTIFY == 0 ? w - n : s.JUSTIFY == 3 ? (w - n) / 2 : 0;
-    s.text.assign(lead, ' ');
-    s.text.append(buf, n);
-    s.text.resize(w, ' ');
+    s.text.assign(w, ' ');
+    std::copy_n(buf, n, s.text.data() + lead);
     return;
   }
 
