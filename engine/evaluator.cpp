@@ -471,8 +471,9 @@ class Run {
 };
 
 // An operand of quick_arithmetic read as the general loop reads it: a number field, the record
-// number or a number constant; false for any other. text: what PLUS tests for "..".
-bool number_operand(const Compiled& c, const EvalInput& in, const Instr& k, double& x,
+// number or a number constant; false for any other. text: what PLUS tests for "..", trimmed only
+// when asked (text_value passes over the blanks either side itself).
+bool number_operand(const Compiled& c, const EvalInput& in, const Instr& k, bool trim, double& x,
                     std::string_view& text) {
   if (k.op != OP_NONE) return false;
   if (k.kind == 1) {
@@ -484,7 +485,8 @@ bool number_operand(const Compiled& c, const EvalInput& in, const Instr& k, doub
     if (k.value < 0 || static_cast<size_t>(k.value) >= c.fields.size() ||
         c.fields[static_cast<size_t>(k.value)].type <= TYPE_U)
       return false;
-    text = trim_blanks(field_view(c, in, k.value));
+    text = field_view(c, in, k.value);
+    if (trim) text = trim_blanks(text);
     x = text_value(text);
     return true;
   }
@@ -505,7 +507,8 @@ bool quick_arithmetic(const Compiled& c, const EvalInput& in, EvalResult& out, b
   if (op < PLUS || op > POWER) return false;
   double a = 0, b = 0;
   std::string_view ta, tb;
-  if (!number_operand(c, in, code[0], a, ta) || !number_operand(c, in, code[1], b, tb))
+  if (!number_operand(c, in, code[0], op == PLUS, a, ta) ||
+      !number_operand(c, in, code[1], op == PLUS, b, tb))
     return false;
   // PLUS joins texts that begin or end with "..".
   if (op == PLUS && (wild_text(ta) || wild_text(tb))) return false;
