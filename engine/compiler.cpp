@@ -1111,7 +1111,7 @@ namespace {
 // Plain decimals of at most 15 digits, as fields hold them: digits / 10^k of two exact doubles is
 // rounded once, exactly as the full conversion rounds. False for anything else.
 bool plain_text_value(std::string_view s, double& v) {
-  constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;

@@ -102,10 +102,12 @@ int quick_number_pass(const FormatState& s, double x, char (&buf)[kQuickBuf]) {
   const double scaled = x * kPow10[places];
   const double a = std::fabs(scaled);
   if (!(a < kQuickLimit)) return -1;
-  const double whole = std::floor(a);
-  const double frac = a - whole;  // exact
+  // The floor of a non-negative value below 2^53 by a conversion: one instruction where floor
+  // takes several without SSE4.1.
+  const auto units_down = static_cast<int64_t>(a);
+  const double frac = a - static_cast<double>(units_down);  // exact
   if (frac < 0.5 && frac >= 0.5 - (a + 1) * 1e-14) return -1;
-  const uint64_t m = static_cast<uint64_t>(whole) + (frac >= 0.5 ? 1 : 0);
+  const uint64_t m = static_cast<uint64_t>(units_down) + (frac >= 0.5 ? 1 : 0);
 
   // The text comes out already trimmed: no sign blank, and for zero "0" or a point and zeros.
   if (m == 0 && s.NOZEROS) return 0;
