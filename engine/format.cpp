@@ -115,14 +115,11 @@ int quick_number_pass(const FormatState& s, double x, char (&buf)[kQuickBuf]) {
   char* at = end;
   const bool negative = x < 0 && m != 0;
   if (s.PARENS) *--at = !negative ? ' ' : s.PARENCLOSE == 0 ? ')' : static_cast<char>(s.PARENCLOSE);
+  // The decimals one by one: a division by ten is a multiplication, one by 10^places is not.
   uint64_t units = m;
   if (places > 0) {
-    const auto P = static_cast<uint64_t>(kPow10[places]);
-    char* const point = at - places;
-    at = write_digits(m % P, at);
-    while (at > point) *--at = '0';
+    for (int i = 0; i < places; ++i, units /= 10) *--at = static_cast<char>('0' + units % 10);
     *--at = '.';
-    units = m / P;
   }
   // Below one unit the point leads: ".05", but "0" without decimals.
   if (units != 0 || places == 0) {
