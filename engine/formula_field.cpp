@@ -78,8 +78,7 @@ void compute_formula_field(int k, FIELDTABLE& ft, const FormulaFormat& format, b
     s.PARENCLOSE = 0;
     s.FIRSTTEXT.clear();
     FORMAT(s);
-    // The state's text is set afresh by the next record: its buffer trades places with r's.
-    r.text.swap(s.text);
+    r.text.assign(s.text);
   } else {
     r.text.assign(out.text);
   }
