@@ -136,17 +136,21 @@ bool ChangeRun::State::walk(const ChangeProgress& progress, Take take) {
         entry = std::string_view(bytes).substr(static_cast<size_t>(i) * len, len);
         e.pointer = decode_pointer(entry.substr(keylen));
       }
-      if (e.record() > count) e.pointer = 0.0f;
+      int64_t r = e.record();
+      if (r > count) {
+        e.pointer = 0.0f;
+        r = 0;
+      }
       const std::string_view key = entry.substr(0, keylen);
       if (listed) {
-        if (e.record() < 1 || !std::binary_search(only.begin(), only.end(), e.record())) continue;
+        if (r < 1 || !std::binary_search(only.begin(), only.end(), r)) continue;
       } else {
         if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
         if (filter.entry(key, e.pointer) == Verdict::No) continue;
       }
-      if (seen[static_cast<size_t>(e.record())]) continue;
-      seen[static_cast<size_t>(e.record())] = true;
-      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
+      if (seen[static_cast<size_t>(r)]) continue;
+      seen[static_cast<size_t>(r)] = true;
+      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(r));
     }
     if (window.size() > 0) window.fetch();
     for (int64_t i = 0; i < n; ++i) {

@@ -1134,7 +1134,8 @@ bool plain_text_value(std::string_view s, double& v) {
   }
   if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) return false;
-  v = static_cast<double>(m) / kPow10[decimals];
+  v = static_cast<double>(m);
+  if (decimals > 0) v /= kPow10[decimals];
   if (negative) v = -v;
   return true;
 }
