@@ -10,15 +10,7 @@ constexpr int MBF_BIAS = 128;
 constexpr uint32_t HIDDEN_BIT = 1u << 23;
 }  // namespace
 
-std::optional<MbfSingle> float_to_mbf(float v) {
-  // A normal float below 2^127 only moves its bits: the sign into byte 2, the exponent's bias
-  // two higher. Every record pointer takes this way.
-  const auto bits = std::bit_cast<uint32_t>(v);
-  const uint32_t e = (bits >> 23) & 0xff;
-  if (e >= 1 && e <= 253)
-    return MbfSingle{static_cast<uint8_t>(bits & 0xff), static_cast<uint8_t>((bits >> 8) & 0xff),
-                     static_cast<uint8_t>(((bits >> 16) & 0x7f) | ((bits >> 24) & 0x80)),
-                     static_cast<uint8_t>(e + 2)};
+std::optional<MbfSingle> float_to_mbf_computed(float v) {
   if (!std::isfinite(v)) return std::nullopt;
   if (v == 0.0f) return MbfSingle{0, 0, 0, 0};
   int exp = 0;
