@@ -98,8 +98,8 @@ void BM_ReplacementMake(benchmark::State& state) {
     buf.clear_fields();
     buf.set_field(1, "ITEM" + std::to_string(r * 7919 % 10000019));
     const int64_t c = r * 37 % 100000 + 1;
-    buf.set_field(2, std::to_string(c / 100) + "." + std::to_string(c % 100 / 10) +
-                         std::to_string(c % 10));
+    buf.set_field(
+        2, std::to_string(c / 100) + "." + std::to_string(c % 100 / 10) + std::to_string(c % 10));
     buf.set_field(3, std::to_string(r % 50 + 1));
     buf.set_status(STATUS_CR);
     data += buf.record();

@@ -1112,7 +1112,7 @@ namespace {
 // rounded once, exactly as the full conversion rounds. False for anything else.
 bool plain_text_value(std::string_view s, double& v) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   const bool negative = i < s.size() && s[i] == '-';

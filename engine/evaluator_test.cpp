@@ -538,9 +538,9 @@ TEST(Evaluator, OneArithmeticStepWithoutItsTextAsTheGeneralLoop) {
   const FIELDTABLE ft = table();
   const char* operands[] = {"AMOUNT", "PRICE", "QTY", "#", "1.05", "0", "2.5", "\"..5\""};
   const char* ops[] = {" PLUS ", " MINUS ", " TIMES ", " / ", " MOD ", " ^ ", " + "};
-  const char* values[] = {"",       "0",      "-0",   "12.50", "-4.2",  "3",    "1e300", "..7",
-                          "7..",    "abc",    "1.5e", " 2 ",   "99999", "0.005", "-.5",  "1.2.3",
-                          "32768",  "-40000", "8.5",  "1e-9",  "+6",    "2.50",  ".",    "-"};
+  const char* values[] = {"",      "0",      "-0",   "12.50", "-4.2",  "3",     "1e300", "..7",
+                          "7..",   "abc",    "1.5e", " 2 ",   "99999", "0.005", "-.5",   "1.2.3",
+                          "32768", "-40000", "8.5",  "1e-9",  "+6",    "2.50",  ".",     "-"};
   std::mt19937 rng(11);
   auto pick = [&rng](const auto& list) {
     return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)];
@@ -565,8 +565,8 @@ TEST(Evaluator, OneArithmeticStepWithoutItsTextAsTheGeneralLoop) {
     EXPECT_EQ(quick.error, general.error);
     EXPECT_EQ(quick.kind, general.kind);
     EXPECT_EQ(std::bit_cast<uint64_t>(quick.number), std::bit_cast<uint64_t>(general.number));
-    EXPECT_EQ(quick.text, general.kind == ResultKind::NUMBER && general.error == 0 ? ""
-                                                                                    : general.text);
+    EXPECT_EQ(quick.text,
+              general.kind == ResultKind::NUMBER && general.error == 0 ? "" : general.text);
   }
 }
 
