@@ -1,6 +1,6 @@
 // Search and replace over a million records on the host file system: every record's price
 // given by a formula (its formula field computed again, its entry rebuilt) under the change
-// journal, and the undo of that run.
+// journal, and the undo of that run; and the change of one record alone, in memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -80,6 +80,45 @@ struct Shop {
   HANDOVER h;
   ImportPaths paths;
 };
+
+// The change of one record alone, in memory: the new price by its formula, checked for its
+// field, and TOTAL computed again; what the run does per record besides files and journal.
+void BM_ReplacementMake(benchmark::State& state) {
+  HANDOVER h;
+  h.FT = make_field_table({{"NAME", TYPE_C, 20, 8},
+                           {"PRICE", TYPE_N, 8, 0, 2},
+                           {"QTY", TYPE_N, 5},
+                           {"TOTAL", TYPE_F, 10, 0, 2, "PRICE TIMES QTY"}},
+                          LARGEPTRSIZE);
+  h.DELMARK = '~';
+  constexpr int64_t kRecords = 100000;
+  std::string data;
+  DataFile buf(host_files(), h.FT, {});
+  for (int64_t r = 1; r <= kRecords; ++r) {
+    buf.clear_fields();
+    buf.set_field(1, "ITEM" + std::to_string(r * 7919 % 10000019));
+    const int64_t c = r * 37 % 100000 + 1;
+    buf.set_field(
+        2, std::to_string(c / 100) + "." + std::to_string(c % 100 / 10) + std::to_string(c % 10));
+    buf.set_field(3, std::to_string(r % 50 + 1));
+    buf.set_status(STATUS_CR);
+    data += buf.record();
+  }
+  const auto len = static_cast<size_t>(buf.reclen());
+  ReplaceRequest req{"ALL", "PRICE", ReplaceHow::Formula, "PRICE TIMES 1.05", "", {}};
+  req.options.delmark = h.DELMARK;
+  Replacement change(h, req, {});
+  std::string out, why;
+  for (auto _ : state) {
+    for (int64_t r = 0; r < kRecords; ++r)
+      if (!change.make(r + 1, std::string_view(data).substr(static_cast<size_t>(r) * len, len), out,
+                       why))
+        state.SkipWithError("a record refused");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReplacementMake)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceEveryRecord(benchmark::State& state) {
   Shop shop;

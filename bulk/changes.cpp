@@ -87,8 +87,10 @@ struct ChangeRun::State {
   // The match next() gave last, until it is settled into the CRC of the run's result.
   bool current = false;
   bool applied = false;
-  Change cur;
-  std::string old_entry, new_entry, key;
+  Change cur;  // old_record stays empty: next() copies it for the screen
+  // The match's old bytes inside the journal's piece, valid until the next piece is read.
+  std::string_view old_record, old_entry;
+  std::string new_entry, key;
   PiecedCrc after;
   // Changed records gathered, then written in record order: neighbours in one write, and records
   // a few apart in one write too. A run in index order on a sorted index so costs a few hundred
@@ -134,17 +136,21 @@ bool ChangeRun::State::walk(const ChangeProgress& progress, Take take) {
         entry = std::string_view(bytes).substr(static_cast<size_t>(i) * len, len);
         e.pointer = decode_pointer(entry.substr(keylen));
       }
-      if (e.record() > count) e.pointer = 0.0f;
+      int64_t r = e.record();
+      if (r > count) {
+        e.pointer = 0.0f;
+        r = 0;
+      }
       const std::string_view key = entry.substr(0, keylen);
       if (listed) {
-        if (e.record() < 1 || !std::binary_search(only.begin(), only.end(), e.record())) continue;
+        if (r < 1 || !std::binary_search(only.begin(), only.end(), r)) continue;
       } else {
         if (first == 1 && i == 0 && !all) filter.first_evaluation(key, e.pointer);
         if (filter.entry(key, e.pointer) == Verdict::No) continue;
       }
-      if (seen[static_cast<size_t>(e.record())]) continue;
-      seen[static_cast<size_t>(e.record())] = true;
-      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(e.record()));
+      if (seen[static_cast<size_t>(r)]) continue;
+      seen[static_cast<size_t>(r)] = true;
+      slot[static_cast<size_t>(i)] = static_cast<int64_t>(window.add(r));
     }
     if (window.size() > 0) window.fetch();
     for (int64_t i = 0; i < n; ++i) {
@@ -188,8 +194,8 @@ void ChangeRun::State::settle() {
   if (!current) return;
   current = false;
   const bool written = applied && cur.outcome == ChangeOutcome::Changed;
-  after.add(written ? std::string_view(cur.new_record) : std::string_view(cur.old_record));
-  after.add(written ? std::string_view(new_entry) : std::string_view(old_entry));
+  after.add(written ? std::string_view(cur.new_record) : old_record);
+  after.add(written ? std::string_view(new_entry) : old_entry);
   if (cur.outcome == ChangeOutcome::Changed && !applied) ++counts.skipped;
 }
 
@@ -277,6 +283,7 @@ int64_t ChangeRun::begin(const ChangeProgress& progress) {
 bool ChangeRun::next(Change& c) {
   if (!s_->advance()) return false;
   c = s_->cur;
+  c.old_record.assign(s_->old_record);
   return true;
 }
 
@@ -299,15 +306,15 @@ bool ChangeRun::State::advance() {
   Change& cur = s.cur;
   cur.record = s.items->record(i);
   cur.entry = s.items->entry(i);
-  cur.old_record.assign(s.items->old_record(i));
-  s.old_entry.assign(s.items->old_entry(i));
+  s.old_record = s.items->old_record(i);
+  s.old_entry = s.items->old_entry(i);
   ++s.counts.matched;
-  if (!s.judge(cur.record, cur.old_record, cur.new_record, cur.why)) {
+  if (!s.judge(cur.record, s.old_record, cur.new_record, cur.why)) {
     cur.outcome = ChangeOutcome::Refused;
-    cur.new_record = cur.old_record;
+    cur.new_record.assign(s.old_record);
     ++s.counts.refused;
     if (s.refusals.size() < kRefusalsKept) s.refusals.push_back({cur.record, cur.why});
-  } else if (cur.new_record == cur.old_record) {
+  } else if (cur.new_record == s.old_record) {
     cur.outcome = ChangeOutcome::Unchanged;
     ++s.counts.unchanged;
   } else {

@@ -95,7 +95,7 @@ Replacement::Replacement(const HANDOVER& h, const ReplaceRequest& r, DateTime no
   for (int f = 1; f <= nf; ++f)
     if (has_formula(s.ft, f)) s.formulas.push_back(f);
   s.caches.resize(s.formulas.size());
-  for (FormulaCache& c : s.caches) c.table_fixed = true;
+  for (FormulaCache& c : s.caches) c.table_fixed = c.text_fixed = true;
   if (r.how == ReplaceHow::Within) {
     if (r.value.empty()) throw BulkFailure("Give the text to look for");
     s.needle = key_upper(r.value);
@@ -105,7 +105,7 @@ Replacement::Replacement(const HANDOVER& h, const ReplaceRequest& r, DateTime no
     s.calc.FTYPE[k] = numeric(s.ft.FTYPE[k]) ? TYPE_F : TYPE_T;
     s.calc.FMASK[k] = r.value;
     if (s.calc.FTYPE[k] == TYPE_T) s.calc.FDEC[k] = 0;
-    s.calc_cache.table_fixed = true;
+    s.calc_cache.table_fixed = s.calc_cache.text_fixed = true;
     CompileDefaults& d = s.calc_defaults;
     d.format = s.format;
     d.format.DECIMALS = s.calc.FDEC[k];

@@ -78,17 +78,25 @@ std::string_view key_part_of(const FIELDTABLE& ft, std::string_view key, int f) 
   return key.substr(pos, static_cast<size_t>(std::max<int>(ft.FIDXLEN[f], 0)));
 }
 
-std::string encode_pointer(float n, int ptrsize) {
+void append_pointer(std::string& out, float n, int ptrsize) {
   if (ptrsize == LARGEPTRSIZE) {
     const auto m = float_to_mbf(n);
     if (!m) throw TcError(ERR_OVERFLOW, OP_INDEX_POINTER, "no MBF form");
-    return std::string(m->begin(), m->end());
+    out.append(reinterpret_cast<const char*>(m->data()), m->size());
+    return;
   }
   const float whole = std::nearbyint(n);
   if (!(whole >= -32768.0f && whole <= 32767.0f))
     throw TcError(ERR_OVERFLOW, OP_INDEX_POINTER, "record number above a SMALL index");
   const auto bits = static_cast<uint16_t>(static_cast<int16_t>(whole));
-  return {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8)};
+  const char b[2] = {static_cast<char>(bits & 0xff), static_cast<char>(bits >> 8)};
+  out.append(b, 2);
+}
+
+std::string encode_pointer(float n, int ptrsize) {
+  std::string out;
+  append_pointer(out, n, ptrsize);
+  return out;
 }
 
 void bad_pointer_size(size_t n) {
@@ -173,11 +181,16 @@ int64_t IndexFile::read_entries(int64_t first, int64_t count, std::string& bytes
 
 void IndexFile::append_entry(std::string& out, float n, std::string_view key) const {
   // The pointer first: nothing is added when it does not fit.
-  const std::string pointer = encode_pointer(n, ptrsize_);
   const size_t k = std::min<size_t>(key.size(), keylen_);
+  const size_t at = out.size();
   out.append(key.data(), k);
   out.append(keylen_ - k, ' ');
-  out += pointer;
+  try {
+    append_pointer(out, n, ptrsize_);
+  } catch (...) {
+    out.resize(at);  // a refused pointer leaves out as it was
+    throw;
+  }
 }
 
 void IndexFile::write_entry(int64_t e, float n, std::string_view key) {

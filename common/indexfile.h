@@ -67,6 +67,8 @@ std::string_view key_part_of(const FIELDTABLE& ft, std::string_view key, int f);
 // (SMALL: outside -32768..32767 after rounding to a whole number; LARGE: no MBF form) is
 // TcError ERR_OVERFLOW with operation OP_INDEX_POINTER.
 std::string encode_pointer(float n, int ptrsize);
+// encode_pointer's bytes appended to out, for loops over many entries.
+void append_pointer(std::string& out, float n, int ptrsize);
 [[noreturn]] void bad_pointer_size(size_t n);
 // The number in 2 or 4 pointer bytes. Inline: every walk over an index decodes one per entry.
 inline float decode_pointer(std::string_view bytes) {

@@ -474,10 +474,9 @@ uint64_t le64(const char* p) {
   return v;
 }
 
-void put_le64(std::string& out, uint64_t v) {
-  char b[8];
-  for (int i = 0; i < 8; ++i, v >>= 8) b[i] = static_cast<char>(v & 0xFF);
-  out.append(b, sizeof b);
+char* put_le64(char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i, v >>= 8) *p++ = static_cast<char>(v & 0xFF);
+  return p;
 }
 
 }  // namespace
@@ -592,10 +591,14 @@ void ChangeJournal::keep(int64_t record, int64_t entry, std::string_view old_rec
                          std::string_view old_entry) {
   if (committed_ || old_record.size() != j_.change.reclen || old_entry.size() != j_.change.entrylen)
     throw std::logic_error("a record kept that does not fit the journal");
-  put_le64(buf_, static_cast<uint64_t>(record));
-  put_le64(buf_, static_cast<uint64_t>(entry));
-  buf_ += old_record;
-  buf_ += old_entry;
+  // One growth of the piece for the whole item, then the bytes put in place.
+  const size_t at = buf_.size();
+  buf_.resize(at + 16 + old_record.size() + old_entry.size());
+  char* p = buf_.data() + at;
+  p = put_le64(p, static_cast<uint64_t>(record));
+  p = put_le64(p, static_cast<uint64_t>(entry));
+  p = std::copy(old_record.begin(), old_record.end(), p);
+  std::copy(old_entry.begin(), old_entry.end(), p);
   ++j_.change.count;
   if (buf_.size() >= kPieceBytes) flush();
 }

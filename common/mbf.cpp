@@ -10,7 +10,7 @@ constexpr int MBF_BIAS = 128;
 constexpr uint32_t HIDDEN_BIT = 1u << 23;
 }  // namespace
 
-std::optional<MbfSingle> float_to_mbf(float v) {
+std::optional<MbfSingle> float_to_mbf_computed(float v) {
   if (!std::isfinite(v)) return std::nullopt;
   if (v == 0.0f) return MbfSingle{0, 0, 0, 0};
   int exp = 0;

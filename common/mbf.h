@@ -25,7 +25,11 @@ using MbfSingle = std::array<uint8_t, 4>;
 // The MBF form of v, exact for every finite float of magnitude 2^-128 up to (not including)
 // 2^127, which covers every whole number up to 16777216 and its negative; smaller magnitudes
 // and -0 give 0; infinities, NaN and magnitudes from 2^127 up have no MBF form: nullopt.
-std::optional<MbfSingle> float_to_mbf(float v);
+// Inline: every entry written encodes one.
+inline std::optional<MbfSingle> float_to_mbf(float v);
+
+// float_to_mbf by arithmetic, for any float.
+std::optional<MbfSingle> float_to_mbf_computed(float v);
 
 // The value of an MBF single; exact for exponent bytes 3 to 255, the two smallest exponents
 // (values below 2^-126) become the nearest float.
@@ -41,6 +45,18 @@ inline float mbf_bytes_to_float(const unsigned char* p) {
                         (static_cast<uint32_t>(p[2] & 0x7f) << 16) |
                         (static_cast<uint32_t>(p[1]) << 8) | p[0];
   return std::bit_cast<float>(bits);
+}
+
+inline std::optional<MbfSingle> float_to_mbf(float v) {
+  // A normal float below 2^127 only moves its bits: the sign into byte 2, the exponent's bias
+  // two higher. Every record pointer takes this way.
+  const auto bits = std::bit_cast<uint32_t>(v);
+  const uint32_t e = (bits >> 23) & 0xff;
+  if (e >= 1 && e <= 253)
+    return MbfSingle{static_cast<uint8_t>(bits & 0xff), static_cast<uint8_t>((bits >> 8) & 0xff),
+                     static_cast<uint8_t>(((bits >> 16) & 0x7f) | ((bits >> 24) & 0x80)),
+                     static_cast<uint8_t>(e + 2)};
+  return float_to_mbf_computed(v);
 }
 
 }  // namespace tc

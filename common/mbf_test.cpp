@@ -109,6 +109,18 @@ TEST(Mbf, FloatsAcrossTheWholeRangeRoundTrip) {
   }
 }
 
+TEST(Mbf, TheBitMovingEncoderAgreesWithTheArithmeticOneEverywhere) {
+  // Every 257th bit pattern, and both neighbours of every exponent's edges.
+  auto same = [](uint32_t bits) {
+    const float v = std::bit_cast<float>(bits);
+    if (float_to_mbf(v) != float_to_mbf_computed(v)) ADD_FAILURE() << std::hex << bits;
+  };
+  for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 257) same(static_cast<uint32_t>(bits));
+  for (uint32_t e = 0; e < 256; ++e)
+    for (uint32_t sign : {0u, 0x80000000u})
+      for (uint32_t m : {0u, 1u, 0x400000u, 0x7fffffu}) same(sign | e << 23 | m);
+}
+
 TEST(Mbf, TheBytesDecoderAgreesWithTheArithmeticOneEverywhere) {
   // Every exponent byte with both signs and scattered mantissas, the tiny exponents included.
   for (uint32_t bits = 0; bits < (1u << 25); bits += 37) {

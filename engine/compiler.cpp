@@ -1111,8 +1111,8 @@ namespace {
 // Plain decimals of at most 15 digits, as fields hold them: digits / 10^k of two exact doubles is
 // rounded once, exactly as the full conversion rounds. False for anything else.
 bool plain_text_value(std::string_view s, double& v) {
-  constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   const bool negative = i < s.size() && s[i] == '-';
@@ -1134,7 +1134,8 @@ bool plain_text_value(std::string_view s, double& v) {
   }
   if (digits == 0) return false;
   if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) return false;
-  v = static_cast<double>(m) / kPow10[decimals];
+  v = static_cast<double>(m);
+  if (decimals > 0) v /= kPow10[decimals];
   if (negative) v = -v;
   return true;
 }
@@ -1277,6 +1278,7 @@ Compiled compile_formula(std::string_view text, int ctx, const FIELDTABLE& ft,
 
 const Compiled& compile(FormulaCache& cache, std::string_view text, int ctx, const FIELDTABLE& ft,
                         const CompileDefaults& defaults) {
+  if (cache.valid && cache.text_fixed) return cache.compiled;
   const uint64_t print = cache.valid && cache.table_fixed ? cache.table_print : table_print(ft);
   if (cache.valid && cache.text == text && cache.context == ctx && cache.defaults == defaults &&
       cache.table_print == print)

@@ -205,6 +205,9 @@ struct FormulaCache {
   // Set by a caller whose field table keeps its fields while the cache is used (its own copy):
   // the table is then not looked at again to tell whether it changed.
   bool table_fixed = false;
+  // Set by a caller that compiles one text, in one context with the same defaults, for as long
+  // as the cache is used (a run over many records): once compiled it is returned unexamined.
+  bool text_fixed = false;
   Compiled compiled;
   // Empties the kept text so that the next compile starts afresh.
   void forget() { valid = false; }

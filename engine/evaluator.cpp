@@ -18,11 +18,45 @@ const std::string MSG_UNCLEAR = "Search criteria are unclear. Must be a comparis
 // The number shown in "Formula error" for a failure the engine did not foresee.
 constexpr int UNEXPECTED_FAILURE = 51;
 
+bool wild_text(std::string_view t) { return t.starts_with("..") || t.ends_with(".."); }
+
 bool wild(const Value& v) {
   // The text of a number never carries "..", so a computed one need not be written to tell.
-  if (v.stale) return false;
-  const std::string_view t = v.str();
-  return t.starts_with("..") || t.ends_with("..");
+  return !v.stale && wild_text(v.str());
+}
+
+// a op b for the arithmetic codes PLUS to POWER; false when the computation fails.
+bool arithmetic_value(int op, double a, double b, double& x) {
+  x = 0;
+  switch (op) {
+    case PLUS:
+      x = a + b;
+      break;
+    case MINUS:
+      x = a - b;
+      break;
+    case TIMES:
+      x = a * b;
+      break;
+    case DIVIDE:
+      if (b == 0) return false;
+      x = a / b;
+      break;
+    case POWER:
+      x = std::pow(a, b);
+      break;
+    case MOD: {
+      const bool small = a <= 32767 && b <= 32767;
+      const double l = std::nearbyint(small ? a : std::fabs(a));
+      const double d = std::nearbyint(small ? b : std::fabs(b));
+      if (d == 0) return false;
+      x = std::fmod(l, d);
+      break;
+    }
+    default:
+      break;
+  }
+  return std::isfinite(x);
 }
 
 // How a text rule compares two texts: upper-cased character by character through key_upper's
@@ -310,35 +344,7 @@ class Run {
 
   StepResult arithmetic(int op, double a, double b, Value& r) {
     double x = 0;
-    switch (op) {
-      case PLUS:
-        x = a + b;
-        break;
-      case MINUS:
-        x = a - b;
-        break;
-      case TIMES:
-        x = a * b;
-        break;
-      case DIVIDE:
-        if (b == 0) return STEP_ERROR;
-        x = a / b;
-        break;
-      case POWER:
-        x = std::pow(a, b);
-        break;
-      case MOD: {
-        const bool small = a <= 32767 && b <= 32767;
-        const double l = std::nearbyint(small ? a : std::fabs(a));
-        const double d = std::nearbyint(small ? b : std::fabs(b));
-        if (d == 0) return STEP_ERROR;
-        x = std::fmod(l, d);
-        break;
-      }
-      default:
-        break;
-    }
-    if (!std::isfinite(x)) return STEP_ERROR;
+    if (!arithmetic_value(op, a, b, x)) return STEP_ERROR;
     set_number(r, x);
     return STEP_OK;
   }
@@ -464,6 +470,58 @@ class Run {
   std::string message_;
 };
 
+// An operand of quick_arithmetic read as the general loop reads it: a number field, the record
+// number or a number constant; false for any other. text: what PLUS tests for "..", trimmed only
+// when asked (text_value passes over the blanks either side itself).
+bool number_operand(const Compiled& c, const EvalInput& in, const Instr& k, bool trim, double& x,
+                    std::string_view& text) {
+  if (k.op != OP_NONE) return false;
+  if (k.kind == 1) {
+    if (k.value == 0) {
+      x = in.record_number;
+      text = {};
+      return true;
+    }
+    if (k.value < 0 || static_cast<size_t>(k.value) >= c.fields.size() ||
+        c.fields[static_cast<size_t>(k.value)].type <= TYPE_U)
+      return false;
+    text = field_view(c, in, k.value);
+    if (trim) text = trim_blanks(text);
+    x = text_value(text);
+    return true;
+  }
+  if (k.kind != 0 || k.value < 0 || k.value > CONSTSLOTS) return false;
+  const Constant& n = c.consts[static_cast<size_t>(k.value)];
+  x = n.number;
+  text = n.text;
+  return true;
+}
+
+// A formula field's formula of one arithmetic step on two numbers (PRICE TIMES QTY, PRICE
+// TIMES 1.05), whose number the caller formats itself: the general loop's result without its
+// stack. false when the formula is of another form; failed when the computation fails.
+bool quick_arithmetic(const Compiled& c, const EvalInput& in, EvalResult& out, bool& failed) {
+  const auto& code = c.code;
+  if (in.number_text || c.context <= 4 || code.size() != 3 || c.nconst >= CONSTSLOTS) return false;
+  const int op = code[2].op;
+  if (op < PLUS || op > POWER) return false;
+  double a = 0, b = 0;
+  std::string_view ta, tb;
+  if (!number_operand(c, in, code[0], op == PLUS, a, ta) ||
+      !number_operand(c, in, code[1], op == PLUS, b, tb))
+    return false;
+  // PLUS joins texts that begin or end with "..".
+  if (op == PLUS && (wild_text(ta) || wild_text(tb))) return false;
+  double x = 0;
+  failed = !arithmetic_value(op, a, b, x);
+  if (failed) return true;
+  out.kind = ResultKind::NUMBER;
+  out.number = x;
+  out.text.clear();
+  out.width = 0;
+  return true;
+}
+
 // The pre-screen of a find on the index values; false when it does not apply.
 bool prescreen(const Compiled& c, const EvalInput& in, Prescreen& p, bool& result) {
   const auto& code = c.code;
@@ -570,6 +628,13 @@ void evaluate(Evaluator& ev, const Compiled& c, const EvalInput& in, EvalResult&
     out.number = t ? 1 : 0;
     out.text = t ? "True" : "False";
     out.width = static_cast<int>(out.text.size());
+    return;
+  }
+  if (bool failed = false; quick_arithmetic(c, in, out, failed)) {
+    if (failed) {
+      out.error = 2;
+      error_result();
+    }
     return;
   }
   size_t pc = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -528,6 +529,44 @@ TEST(Evaluator, ANumberWithoutItsTextKeepsItsValue) {
     EXPECT_EQ(without.kind, with.kind);
     // Only a number's text is left out; a text or truth value keeps it.
     EXPECT_EQ(without.text, with.kind == ResultKind::NUMBER ? "" : with.text);
+  }
+}
+
+// One arithmetic step on two numbers whose text the caller leaves out takes a shortcut; with the
+// text asked for the general loop runs. Both give the same number, kind and failure.
+TEST(Evaluator, OneArithmeticStepWithoutItsTextAsTheGeneralLoop) {
+  const FIELDTABLE ft = table();
+  const char* operands[] = {"AMOUNT", "PRICE", "QTY", "#", "1.05", "0", "2.5", "\"..5\""};
+  const char* ops[] = {" PLUS ", " MINUS ", " TIMES ", " / ", " MOD ", " ^ ", " + "};
+  const char* values[] = {"",      "0",      "-0",   "12.50", "-4.2",  "3",     "1e300", "..7",
+                          "7..",   "abc",    "1.5e", " 2 ",   "99999", "0.005", "-.5",   "1.2.3",
+                          "32768", "-40000", "8.5",  "1e-9",  "+6",    "2.50",  ".",     "-"};
+  std::mt19937 rng(11);
+  auto pick = [&rng](const auto& list) {
+    return list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)];
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const std::string text = std::string(pick(operands)) + pick(ops) + pick(operands);
+    const std::vector<std::string> v = {"SMITH", pick(values), pick(values), pick(values)};
+    SCOPED_TRACE(text + " on " + v[1] + "|" + v[2] + "|" + v[3]);
+    // A formula field may not read the record number; a report column may.
+    const int ctx = text.find('#') == std::string::npos ? CTX_FORMULA_FIELD : CTX_REPORT;
+    const Compiled c = compile_formula(text, ctx, ft, {});
+    ASSERT_EQ(c.error, 0) << c.message;
+    const std::string rec = record(ft, v);
+    Evaluator ev;
+    EvalInput in;
+    in.record = rec;
+    in.record_number = static_cast<double>(i % 7);
+    EvalResult general, quick;
+    evaluate(ev, c, in, general);
+    in.number_text = false;
+    evaluate(ev, c, in, quick);
+    EXPECT_EQ(quick.error, general.error);
+    EXPECT_EQ(quick.kind, general.kind);
+    EXPECT_EQ(std::bit_cast<uint64_t>(quick.number), std::bit_cast<uint64_t>(general.number));
+    EXPECT_EQ(quick.text,
+              general.kind == ResultKind::NUMBER && general.error == 0 ? "" : general.text);
   }
 }
 

@@ -84,15 +84,17 @@ bool rounds_to_zero(double n, int decimals) {
   return std::floor(n * std::pow(10.0, decimals) + 0.5) == 0;
 }
 
+constexpr size_t kQuickBuf = 64;
+
 // number_pass for fixed decimals (0 to 13) and values of fewer than 10^14 units, in whole
-// numbers, written trimmed into buf (64 chars); returns its length, or -1 where only the general
-// path can tell.
+// numbers, written trimmed to the end of buf, right to left so that no digit is moved; returns
+// its length, or -1 where only the general path can tell.
 //
 // round_decimals judges a half on the 15 significant digits of x * P. With d whole digits in
 // x * P those keep 15 - d >= 1 decimals, so a fraction of .5 or more stays at .5 or more, and one
 // below .5 - 10^(d - 15) stays below: only that thin band needs the decimal conversion. The
 // rounded value m / P has at most 14 digits, so its standard text is m's digits with a point.
-int quick_number_pass(const FormatState& s, double x, char* buf) {
+int quick_number_pass(const FormatState& s, double x, char (&buf)[kQuickBuf]) {
   if (s.DECIMALS < 0 || s.DECIMALS >= DECIMALS_FLOATING) return -1;
   // A blank for the opening parenthesis is trimmed away with the other leading blanks.
   if (s.PARENS && static_cast<char>(s.PARENOPEN) == ' ') return -1;
@@ -100,53 +102,39 @@ int quick_number_pass(const FormatState& s, double x, char* buf) {
   const double scaled = x * kPow10[places];
   const double a = std::fabs(scaled);
   if (!(a < kQuickLimit)) return -1;
-  const double whole = std::floor(a);
-  const double frac = a - whole;  // exact
+  // The floor of a non-negative value below 2^53 by a conversion: one instruction where floor
+  // takes several without SSE4.1.
+  const auto units_down = static_cast<int64_t>(a);
+  const double frac = a - static_cast<double>(units_down);  // exact
   if (frac < 0.5 && frac >= 0.5 - (a + 1) * 1e-14) return -1;
-  const uint64_t m = static_cast<uint64_t>(whole) + (frac >= 0.5 ? 1 : 0);
+  const uint64_t m = static_cast<uint64_t>(units_down) + (frac >= 0.5 ? 1 : 0);
 
   // The text comes out already trimmed: no sign blank, and for zero "0" or a point and zeros.
-  char* at = buf;
-  if (m != 0 || !s.NOZEROS) {
-    const bool negative = x < 0 && m != 0;
-    if (negative) *at++ = '-';
-    if (s.DOLLAR) *at++ = '$';
-    if (m == 0) {
-      if (places == 0) {
-        *at++ = '0';
-      } else {
-        *at++ = '.';
-        at = std::fill_n(at, places, '0');
+  if (m == 0 && s.NOZEROS) return 0;
+  char* const end = buf + kQuickBuf;
+  char* at = end;
+  const bool negative = x < 0 && m != 0;
+  if (s.PARENS) *--at = !negative ? ' ' : s.PARENCLOSE == 0 ? ')' : static_cast<char>(s.PARENCLOSE);
+  // The decimals one by one: a division by ten is a multiplication, one by 10^places is not.
+  uint64_t units = m;
+  if (places > 0) {
+    for (int i = 0; i < places; ++i, units /= 10) *--at = static_cast<char>('0' + units % 10);
+    *--at = '.';
+  }
+  // Below one unit the point leads: ".05", but "0" without decimals.
+  if (units != 0 || places == 0) {
+    if (s.COMMAS) {
+      for (int k = 0; k == 0 || units != 0; ++k, units /= 10) {
+        if (k > 0 && k % 3 == 0) *--at = ',';
+        *--at = static_cast<char>('0' + units % 10);
       }
     } else {
-      char digits[24];
-      char* const end = digits + sizeof digits;
-      char* first = write_digits(m, end);
-      while (end - first < places) *--first = '0';
-      const int whole_digits = static_cast<int>(end - first) - places;
-      if (s.COMMAS) {
-        for (int i = 0; i < whole_digits; ++i) {
-          if (i > 0 && (whole_digits - i) % 3 == 0) *at++ = ',';
-          *at++ = first[i];
-        }
-      } else {
-        at = std::copy_n(first, whole_digits, at);
-      }
-      if (places > 0) {
-        *at++ = '.';
-        at = std::copy_n(first + whole_digits, places, at);
-      }
-    }
-    if (s.PARENS) {
-      if (negative) {
-        buf[0] = s.PARENOPEN == 0 ? '(' : static_cast<char>(s.PARENOPEN);
-        *at++ = s.PARENCLOSE == 0 ? ')' : static_cast<char>(s.PARENCLOSE);
-      } else {
-        *at++ = ' ';
-      }
+      at = write_digits(units, at);
     }
   }
-  return static_cast<int>(at - buf);
+  if (s.DOLLAR) *--at = '$';
+  if (negative) *--at = s.PARENS ? (s.PARENOPEN == 0 ? '(' : static_cast<char>(s.PARENOPEN)) : '-';
+  return static_cast<int>(end - at);
 }
 
 // The text of a finite number x: rounded, cut to DECIMALS, blanked when zero, with commas,
@@ -306,16 +294,16 @@ void format_with(FormatState& s, bool quick) {
 
   // The usual case, a number that fits at once, goes from the shortcut's text straight into the
   // width; anything to fit starts over below.
-  char buf[64];
+  char buf[kQuickBuf];
   const int len =
       quick && s.kind == ResultKind::NUMBER && std::isfinite(x) ? quick_number_pass(s, x, buf) : -1;
   if (len >= 0 && len <= s.WIDTH) {
     const auto n = static_cast<size_t>(len), w = static_cast<size_t>(s.WIDTH);
-    if (s.FIRSTTEXT.empty()) s.FIRSTTEXT.assign(buf, n);
+    const char* const text = buf + kQuickBuf - n;
+    if (s.FIRSTTEXT.empty()) s.FIRSTTEXT.assign(text, n);
     const size_t lead = s.JUSTIFY == 2 || s.JUSTIFY == 0 ? w - n : s.JUSTIFY == 3 ? (w - n) / 2 : 0;
-    s.text.assign(lead, ' ');
-    s.text.append(buf, n);
-    s.text.resize(w, ' ');
+    s.text.assign(w, ' ');
+    std::copy_n(text, n, s.text.data() + lead);
     return;
   }
 
@@ -337,7 +325,7 @@ void format_with(FormatState& s, bool quick) {
       const int n = quick ? quick_number_pass(s, x, buf) : -1;
       trimmed = n >= 0;
       if (trimmed) {
-        s.text.assign(buf, static_cast<size_t>(n));
+        s.text.assign(buf + kQuickBuf - n, static_cast<size_t>(n));
       } else {
         s.text = number_pass(s, x, quick);
       }

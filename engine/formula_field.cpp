@@ -76,7 +76,8 @@ void compute_formula_field(int k, FIELDTABLE& ft, const FormulaFormat& format, b
     s.JUSTIFY = c.format.JUSTIFY;
     s.PARENOPEN = 0;
     s.PARENCLOSE = 0;
-    s.FIRSTTEXT.clear();
+    // FIRSTTEXT decides nothing FORMAT writes and nobody here reads it: left as the first record
+    // set it, it is not copied for every record.
     FORMAT(s);
     r.text.assign(s.text);
   } else {
