@@ -30,6 +30,9 @@ class File {
   virtual uint64_t size() = 0;
   virtual void truncate(uint64_t len) = 0;
   virtual void sync() = 0;
+  // Starts writing n bytes at off to the disk without waiting for them, so that a later sync
+  // waits less; promises nothing, fails never.
+  virtual void start_writeback(uint64_t /*off*/, uint64_t /*n*/) {}
   // The file's bytes as they are now mapped for reading, seeing later writes to them through any
   // descriptor; null where the file cannot be mapped (empty, or not on the host), and readers
   // use read_at. A mapping never grows with the file.

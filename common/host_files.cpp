@@ -108,6 +108,12 @@ class HostFile : public File {
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno, OP_SYNC, path_);
   }
 
+  void start_writeback(uint64_t off, uint64_t n) override {
+    // Only a hint: the sync that follows reports any failure.
+    (void)::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(n),
+                            SYNC_FILE_RANGE_WRITE);
+  }
+
   std::unique_ptr<FileMapping> map_for_reading() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;

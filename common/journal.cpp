@@ -608,6 +608,9 @@ void ChangeJournal::flush() {
   body_.add(buf_);
   try {
     file_->append(buf_.data(), buf_.size());
+    // On its way to the disk while the walk goes on: the commit's sync then waits less.
+    file_->start_writeback(end_, buf_.size());
+    end_ += buf_.size();
   } catch (const TcError& e) {
     throw TcError(e.number(), OP_JOURNAL_WRITE, e.what());
   }

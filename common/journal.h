@@ -256,6 +256,7 @@ class ChangeJournal {
   ImportPaths p_;
   Journal j_;
   std::string temp_, buf_;
+  uint64_t end_ = 2 * CHANGE_SLOT;  // where the next piece goes
   std::unique_ptr<File> file_;
   Crc32 body_;
   bool committed_ = false;

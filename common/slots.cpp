@@ -51,6 +51,7 @@ void Slots::write(File& f) {
     const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
     if (follows) {
       f.write_at(at, bytes_.data() + i * len_, count * len_);
+      f.start_writeback(at, count * len_);
       return;
     }
     span_.resize(count * len_);
@@ -65,6 +66,8 @@ void Slots::write(File& f) {
       std::copy_n(bytes_.data() + order_[k] * len_, len_,
                   span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_);
     f.write_at(at, span_.data(), span_.size());
+    // On its way to the disk while the run goes on: the final sync then waits less.
+    f.start_writeback(at, span_.size());
   });
 }
 
