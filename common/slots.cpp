@@ -47,11 +47,13 @@ void Slots::read(File& f) {
 }
 
 void Slots::write(File& f) {
+  uint64_t low = UINT64_MAX, high = 0;
   each_span([&](int64_t first, size_t count, size_t i, size_t j, bool follows) {
     const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
+    low = std::min(low, at);
+    high = std::max(high, at + count * len_);
     if (follows) {
       f.write_at(at, bytes_.data() + i * len_, count * len_);
-      f.start_writeback(at, count * len_);
       return;
     }
     span_.resize(count * len_);
@@ -66,9 +68,9 @@ void Slots::write(File& f) {
       std::copy_n(bytes_.data() + order_[k] * len_, len_,
                   span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_);
     f.write_at(at, span_.data(), span_.size());
-    // On its way to the disk while the run goes on: the final sync then waits less.
-    f.start_writeback(at, span_.size());
   });
+  // On their way to the disk while the run goes on: the final sync then waits less.
+  if (low < high) f.start_writeback(low, high - low);
 }
 
 }  // namespace tc
