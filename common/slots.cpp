@@ -69,8 +69,13 @@ void Slots::write(File& f) {
                   span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_);
     f.write_at(at, span_.data(), span_.size());
   });
-  // On their way to the disk while the run goes on: the final sync then waits less.
-  if (low < high) f.start_writeback(low, high - low);
+  // On their way to the disk while the run goes on, so that the final sync waits less; only
+  // past what was sent before, as a page under way holds up a write to it until it is out.
+  high -= high % kPageBytes;
+  if (low >= sent_ && low < high) {
+    f.start_writeback(low, high - low);
+    sent_ = high;
+  }
 }
 
 }  // namespace tc

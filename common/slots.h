@@ -40,6 +40,7 @@ class Slots {
   static constexpr uint64_t kGatherBytes = 8 << 20;
   static constexpr uint64_t kSpanBytes = 1 << 20;
   static constexpr uint64_t kBridgeBytes = 4096;  // less than a call costs
+  static constexpr uint64_t kPageBytes = 4096;
 
   // Calls on(first, count, i, j, follows) for each span of slots first..first+count-1, which
   // holds the slots order_[i..j); follows when those are slots i..j-1, one after another.
@@ -50,6 +51,7 @@ class Slots {
   std::vector<int64_t> numbers_;
   std::string bytes_, span_;
   std::vector<size_t> order_;
+  uint64_t sent_ = 0;  // the bytes before this were sent to the disk by write
 };
 
 }  // namespace tc
