@@ -48,10 +48,12 @@ void Slots::read(File& f) {
 
 void Slots::write(File& f) {
   uint64_t low = UINT64_MAX, high = 0;
+  bool in_order = true;
   each_span([&](int64_t first, size_t count, size_t i, size_t j, bool follows) {
     const uint64_t at = static_cast<uint64_t>(first - 1) * len_;
     low = std::min(low, at);
     high = std::max(high, at + count * len_);
+    in_order = in_order && follows;
     if (follows) {
       f.write_at(at, bytes_.data() + i * len_, count * len_);
       return;
@@ -69,10 +71,11 @@ void Slots::write(File& f) {
                   span_.data() + static_cast<size_t>(numbers_[order_[k]] - first) * len_);
     f.write_at(at, span_.data(), span_.size());
   });
-  // On their way to the disk while the run goes on, so that the final sync waits less; only
-  // past what was sent before, as a page under way holds up a write to it until it is out.
+  // On their way to the disk while the run goes on, so that the final sync waits less. A page
+  // under way holds up a write to it until it is out: only slots gathered one after another,
+  // past those sent before, whose pages a later gathering in the same order will not touch.
   high -= high % kPageBytes;
-  if (low >= sent_ && low < high) {
+  if (in_order && low >= sent_ && low < high) {
     f.start_writeback(low, high - low);
     sent_ = high;
   }
